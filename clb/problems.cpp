@@ -1,0 +1,27 @@
+// Numbered problem reports of a CLB import, with their cap.
+#include "clb/reader.h"
+
+#include "host/format.h"
+#include "host/link.h"
+
+int LineProblemCount = 0;
+
+constexpr size_t ProblemMessageSize = 256;   // at most 255 characters and the NUL
+
+void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond)
+{
+    ++LineProblemCount;
+    if (LineProblemCount <= ClbShownProblems) {
+        char message[ProblemMessageSize];
+        FormatBounded(message, sizeof message, TranslateFormat("%s on line %d"), text ? text : "", lineNumber);
+        char caption[3] = {captionFirst, captionSecond, '\0'};   // a NUL ends the caption early
+        ShowMessage(message, caption);
+    } else if (LineProblemCount == ClbShownProblems + 1) {
+        ShowMessage(Translate("Too many errors, no more error messages will be shown."), Translate("Warning"));
+    }
+}
+
+void ResetLineProblems()
+{
+    LineProblemCount = 0;
+}

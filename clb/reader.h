@@ -1,0 +1,46 @@
+// The CLB line reader and its numbered problem reports.
+#pragma once
+
+#include "host/platform.h"
+
+constexpr int ClbMaxFieldChars = 500;                // field characters a line may carry
+constexpr int ClbTextSize = ClbMaxFieldChars + 1;    // and the NUL after them
+constexpr int ClbShownProblems = 19;                 // reports shown before the notice
+
+// One line as read. The fields are found by the lengths alone: the group is the
+// first groupLength characters of text, the UIN the next uinLength, the
+// nickname the next nickLength.
+struct ClbRecord {
+    int groupLength;             // 0 until the group field ends
+    int uinLength;               // 0 until the UIN field ends
+    int nickLength;              // 0 until the nickname field ends
+    char text[ClbTextSize];      // every field character of the line, then a NUL
+};
+
+// Results of ReadClbLine; any other value is the stopping byte of an
+// "Invalid UIN" or "Error, too many characters" line, as a signed 8-bit
+// number, 1 for a NUL byte, or ClbStopByteTwo.
+constexpr int ClbGoodRecord = 0;         // the record holds a good line
+constexpr int ClbEndOfFile = 2;          // nothing (more) to read; no record
+constexpr int ClbEarlyLineBreak = 10;    // the LF came before the third ";"; line consumed
+constexpr int ClbTooManySeparators = 59; // a fourth ";"; the rest of the line is unread
+// The stopping byte 2, kept apart from ClbEndOfFile so that the import skips
+// that line and goes on instead of ending there.
+constexpr int ClbStopByteTwo = 0x102;
+
+// Reads one line into record, one byte per read call, and stops right after
+// the byte that decides the result. Problems are reported with lineNumber.
+int ReadClbLine(ClbRecord* record, HANDLE file, int lineNumber);
+
+// Reads and drops bytes up to and including the next LF, or to the end of the file.
+void SkipRestOfLine(HANDLE file);
+
+// Problems reported since the plug-in was loaded, or since ResetLineProblems.
+extern int LineProblemCount;
+
+// Shows "<text> on line <lineNumber>" with the two caption characters, up
+// to ClbShownProblems times; the next call shows the notice, later ones nothing.
+void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond);
+
+// Starts the count again; each import calls it so that it shows its own first problems.
+void ResetLineProblems();

@@ -1,0 +1,242 @@
+// The CLB line reader: results, fields, reports and where each call stops.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clb/reader.h"
+#include "tests/support/fixture.h"
+
+using testing_support::OpenForReading;
+using testing_support::RestOfFile;
+
+namespace {
+
+struct ReaderCase {
+    const char* name;
+    std::string input;
+    int result;
+    int groupLength, uinLength, nickLength;
+    std::string text;                   // empty: nothing stored, the sentinel stays
+    std::vector<std::string> boxes;     // "caption|text"
+    std::string rest;                   // what the next read call gets
+};
+
+const std::string CRLF = "\r\n";
+std::string Cap(char a, char b) { return std::string{a, b}; }
+std::string Msg(char a, char b, const std::string& text) { return Cap(a, b) + "|" + text + " on line 7"; }
+
+const char* const EarlyBreak = "Syntax error, early line break";
+const char* const StrangeSeq = "Warning, strange sequence";
+const char* const StrangeChar = "Warning, strange character sequence";
+const char* const TooMany = "Syntax error, too many \";\" characters";
+const char* const BadUin = "Invalid UIN";
+const char* const TooLong = "Error, too many characters";
+
+const std::vector<ReaderCase>& Cases()
+{
+    static const std::vector<ReaderCase> cases = {
+        {"crlf", "grp;123;nick;\r\nnext", 0, 3, 3, 4, "grp123nick", {}, "next"},
+        {"crcrlf", "grp;123;nick;\r\r\nnext", 0, 3, 3, 4, "grp123nick", {}, "next"},
+        {"lf alone", "grp;123;nick;\nnext", 0, 3, 3, 4, "grp123nick", {}, "next"},
+        {"four crs", "grp;123;nick;\r\r\r\r\nnext", 0, 3, 3, 4, "grp123nick", {}, "next"},
+        {"eof after third separator", "grp;123;nick;", 0, 3, 3, 4, "grp123nick", {}, ""},
+        {"eof after third separator and crs", "grp;123;nick;\r\r", 0, 3, 3, 4, "grp123nick", {}, ""},
+        {"eof inside nickname", "grp;123;nick", 2, 3, 3, 0, "grp123nick", {}, ""},
+        {"empty file", "", 2, 0, 0, 0, "", {}, ""},
+        {"early lf", "grp;123;nick\nnext", 10, 3, 3, 0, "grp123nick", {Msg('k', '\n', EarlyBreak)}, "next"},
+        {"early crlf", "grp;123;nick\r\nnext", 10, 3, 3, 0, "grp123nick",
+         {Msg('k', '\r', StrangeSeq), Msg('\r', '\n', EarlyBreak)}, "next"},
+        {"text after third separator, crlf", "grp;123;nick;xyz\r\n", 0, 3, 3, 4, "grp123nickxyz",
+         {Msg('z', '\r', StrangeSeq)}, ""},
+        {"text after third separator, lf", "grp;123;nick;xyz\n", 0, 3, 3, 4, "grp123nickxyz", {}, ""},
+        {"fourth separator", "grp;123;nick;;\r\n", 59, 3, 3, 4, "grp123nick", {Msg(';', ';', TooMany)}, "\r\n"},
+        {"fourth separator after cr", "grp;123;nick;\r;\n", 59, 3, 3, 4, "grp123nick", {Msg('\r', ';', TooMany)}, "\n"},
+        {"empty group", ";123;nick;\n", 'n', 3, 0, 0, "123", {Msg(';', 'n', BadUin)}, "ick;\n"},
+        {"empty uin", "grp;;nick;\n", 'n', 3, 0, 0, "grp",
+         {Msg(';', ';', StrangeChar), Msg(';', 'n', BadUin)}, "ick;\n"},
+        {"three empty fields", ";;;\nnext", 0, 0, 0, 0, "", {Msg(';', ';', StrangeChar), Msg(';', ';', StrangeChar)}, "next"},
+        {"empty nickname, lf", "grp;123;;\n", 0, 3, 3, 0, "grp123", {Msg(';', ';', StrangeChar)}, ""},
+        {"empty nickname at eof", "grp;123;;", 2, 3, 3, 0, "grp123", {Msg(';', ';', StrangeChar)}, ""},
+        {"letter in uin", "grp;12a;nick;\n", 'a', 3, 0, 0, "grp12", {Msg('2', 'a', BadUin)}, ";nick;\n"},
+        {"nul in uin", std::string("grp;12\0;nick;\n", 14), 1, 3, 0, 0, "grp12", {std::string("2|") + BadUin + " on line 7"}, ";nick;\n"},
+        {"byte two in uin", std::string("grp;12\x02;x;\n"), ClbStopByteTwo, 3, 0, 0, "grp12",
+         {Msg('2', '\x02', BadUin)}, ";x;\n"},
+        {"high byte in uin", "grp;12\xe9;x;\n", -23, 3, 0, 0, "grp12", {Msg('2', '\xe9', BadUin)}, ";x;\n"},
+        {"only lf", "\nnext", 10, 0, 0, 0, "", {Msg('\n', '\n', EarlyBreak)}, "next"},
+        {"only crlf", "\r\nnext", 10, 0, 0, 0, "", {Msg('\n', '\r', StrangeSeq), Msg('\r', '\n', EarlyBreak)}, "next"},
+        {"cr inside uin", "grp;1\r23;nick;\r\n", 0, 3, 0, 0, "grp123nick", {Msg('1', '\r', StrangeSeq)}, ""},
+        {"cr inside nickname", "grp;123;bob\r;\n", 0, 3, 3, 0, "grp123bob",
+         {Msg('b', '\r', StrangeSeq), Msg('\r', ';', StrangeChar)}, ""},
+        {"cr inside group", "g\rp;1;n;\n", 0, 0, 0, 0, "gp1n", {Msg('g', '\r', StrangeSeq)}, ""},
+        {"thirteen digit uin", "g;1234567890123;n;\n", 0, 1, 13, 1, "g1234567890123n", {}, ""},
+        {"byte order mark", "\xef\xbb\xbfg;1;n;\n", 0, 4, 1, 1, "\xef\xbb\xbfg1n", {}, ""},
+        {"lines ending in cr alone", "a;1;b;\rc;2;d;\r", 59, 1, 1, 1, "a1bc", {Msg('c', ';', TooMany)}, "2;d;\r"},
+    };
+    return cases;
+}
+
+class ClbReaderTest : public HostTest {};
+
+TEST_F(ClbReaderTest, CasesTable)
+{
+    for (const ReaderCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        devhost::DesktopReset();
+        ResetLineProblems();
+        HANDLE file = OpenForReading(WriteTemp("line.clb", c.input));
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ClbRecord record;
+        memset(&record, 0xcc, sizeof record);
+        int result = ReadClbLine(&record, file, 7);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(record.groupLength, c.groupLength);
+        EXPECT_EQ(record.uinLength, c.uinLength);
+        EXPECT_EQ(record.nickLength, c.nickLength);
+        if (c.text.empty()) {
+            EXPECT_EQ(static_cast<unsigned char>(record.text[0]), 0xcc) << "nothing was to be stored";
+        } else {
+            EXPECT_EQ(std::string(record.text, strnlen(record.text, ClbTextSize)), c.text);
+            EXPECT_EQ(static_cast<unsigned char>(record.text[c.text.size() + 1]), 0xcc) << "written past the NUL";
+        }
+        EXPECT_EQ(Boxes(), c.boxes);
+        EXPECT_EQ(RestOfFile(file), c.rest);
+        CloseHandle(file);
+    }
+}
+
+TEST_F(ClbReaderTest, EveryBoxIsModalOkWithoutOwner)
+{
+    HANDLE file = OpenForReading(WriteTemp("a.clb", "grp;;nick;\n"));
+    ClbRecord record;
+    ReadClbLine(&record, file, 1);
+    CloseHandle(file);
+    ASSERT_EQ(devhost::BoxesSeen().size(), 2u);
+    for (const auto& box : devhost::BoxesSeen()) {
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
+    }
+}
+
+TEST_F(ClbReaderTest, FiveHundredCharactersFitTheFiveHundredFirstDoesNot)
+{
+    struct {
+        const char* name;
+        std::string line;
+        int result;
+        std::string rest;
+    } rows[] = {
+        {"500 in the fields", std::string(250, 'g') + ";1;" + std::string(249, 'n') + ";\r\n", 0, ""},
+        {"501st in the nickname", std::string(250, 'g') + ";1;" + std::string(250, 'n') + ";\r\n", 'n', ";\r\n"},
+        {"501st after the third separator", std::string(497, 'g') + ";1;n;xy\r\n", 'y', "\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        devhost::DesktopReset();
+        ResetLineProblems();
+        HANDLE file = OpenForReading(WriteTemp("long.clb", row.line));
+        ClbRecord record;
+        memset(&record, 0xcc, sizeof record);
+        EXPECT_EQ(ReadClbLine(&record, file, 3), row.result);
+        EXPECT_EQ(strnlen(record.text, ClbTextSize), 500u);
+        EXPECT_EQ(record.text[500], '\0');
+        EXPECT_EQ(RestOfFile(file), row.rest);
+        CloseHandle(file);
+        if (row.result != 0) {
+            EXPECT_EQ(Boxes(), std::vector<std::string>{std::string(1, row.line[row.line.size() - row.rest.size() - 2]) +
+                                                        row.line[row.line.size() - row.rest.size() - 1] + "|" +
+                                                        TooLong + " on line 3"});
+        }
+    }
+}
+
+TEST_F(ClbReaderTest, SkipRestOfLineStopsAfterLfOrAtTheEnd)
+{
+    HANDLE file = OpenForReading(WriteTemp("s.clb", "abc;;\r\nrest\nlast"));
+    SkipRestOfLine(file);
+    EXPECT_EQ(RestOfFile(file), "rest\nlast");
+    CloseHandle(file);
+
+    file = OpenForReading(WriteTemp("t.clb", "no line end"));
+    SkipRestOfLine(file);
+    EXPECT_EQ(RestOfFile(file), "");
+    CloseHandle(file);
+}
+
+TEST_F(ClbReaderTest, NineteenProblemsThenTheNoticeThenSilence)
+{
+    for (int i = 1; i <= 25; ++i)
+        ReportLineProblem("Invalid UIN", i, 'a', 'b');
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 20u);
+    EXPECT_EQ(boxes[0], "ab|Invalid UIN on line 1");
+    EXPECT_EQ(boxes[18], "ab|Invalid UIN on line 19");
+    EXPECT_EQ(boxes[19], "Warning|Too many errors, no more error messages will be shown.");
+    EXPECT_EQ(LineProblemCount, 25);
+    ResetLineProblems();
+    ReportLineProblem("Invalid UIN", 30, 'a', 'b');
+    EXPECT_EQ(Boxes().back(), "ab|Invalid UIN on line 30");
+}
+
+TEST_F(ClbReaderTest, ProblemMessageIsTranslatedAndCutTo255)
+{
+    host().translations["%s on line %d"] = "Line %d: %s";       // other order of conversions: refused
+    host().translations["Warning"] = "Achtung";
+    ReportLineProblem(std::string(400, 'x').c_str(), 12345, 'a', '\0');
+    ASSERT_EQ(devhost::BoxesSeen().size(), 1u);
+    EXPECT_EQ(devhost::BoxesSeen()[0].text, std::string(255, 'x'));
+    EXPECT_EQ(devhost::BoxesSeen()[0].caption, "a");
+
+    host().translations["%s on line %d"] = "%s in Zeile %d";
+    ReportLineProblem("Fehler", 4, 'a', 'b');
+    EXPECT_EQ(devhost::BoxesSeen()[1].text, "Fehler in Zeile 4");
+}
+
+// Whatever a file holds, the reader never stores past text and every call ends.
+TEST_F(ClbReaderTest, FilesThatAreNoClbFilesAtAll)
+{
+    std::string random;
+    unsigned seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random.push_back(static_cast<char>(seed >> 16));
+    }
+    std::string high;
+    for (int i = 0; i < 3000; ++i)
+        high.push_back(static_cast<char>(128 + i % 128));
+    struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"random bytes", random},
+        {"nul bytes", std::string(5000, '\0')},
+        {"bytes 128-255", high},
+        {"a 10 MB line without a LF", std::string(10 * 1024 * 1024, 'z')},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        HANDLE file = OpenForReading(WriteTemp("junk.bin", f.bytes));
+        struct {
+            ClbRecord record;
+            unsigned char guard[64];
+        } block;
+        ClbRecord& record = block.record;
+        memset(&block, 0xcc, sizeof block);
+        int calls = 0, result;
+        do {
+            memset(record.text, 0, sizeof record.text);
+            result = ReadClbLine(&record, file, ++calls);
+            if (result != ClbEndOfFile && result != ClbGoodRecord && result != ClbEarlyLineBreak)
+                SkipRestOfLine(file);
+            EXPECT_LE(strnlen(record.text, ClbTextSize), static_cast<size_t>(ClbMaxFieldChars));
+            EXPECT_LE(record.groupLength + record.uinLength + record.nickLength, ClbMaxFieldChars);
+        } while (result != ClbEndOfFile && calls < 1000000);
+        EXPECT_EQ(result, ClbEndOfFile);
+        for (unsigned char g : block.guard)
+            ASSERT_EQ(g, 0xcc) << "written past text";
+        CloseHandle(file);
+        ResetLineProblems();
+        devhost::DesktopReset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The common test fixture and file helpers.
+#include "tests/support/fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace testing_support {
+
+std::string MakeTempFolder()
+{
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        auto candidate = base / ("quorbel-test-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(candidate))
+            return candidate.generic_string();
+    }
+}
+
+void RemoveTree(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+bool FileExists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+std::string PlatformPath(const std::string& path)
+{
+    return path;
+}
+
+HANDLE OpenForReading(const std::string& path)
+{
+    return CreateFileA(PlatformPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string RestOfFile(HANDLE file)
+{
+    std::string rest;
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr) || got == 0)
+            return rest;
+        rest.append(buffer, got);
+    }
+}
+
+}  // namespace testing_support
+
+void HostTest::SetUp()
+{
+    host().Reset();
+    devhost::DesktopReset();
+    HostLink = host().Link();
+    ResetLineProblems();
+    folder_ = testing_support::MakeTempFolder();
+}
+
+void HostTest::TearDown()
+{
+    EXPECT_EQ(host().OutstandingTexts(), 0) << "a text value was not released";
+    EXPECT_EQ(host().BadFrees(), 0) << "a text value was released that the host did not hand out";
+    testing_support::RemoveTree(folder_);
+}
+
+std::string HostTest::WriteTemp(const std::string& name, const std::string& bytes)
+{
+    std::string path = TempPath(name);
+    testing_support::WriteFileBytes(path, bytes);
+    return path;
+}
+
+std::vector<std::string> HostTest::Boxes() const
+{
+    std::vector<std::string> all;
+    for (const auto& b : devhost::BoxesSeen())
+        all.push_back(b.caption + "|" + b.text);
+    return all;
+}

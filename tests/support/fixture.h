@@ -1,0 +1,44 @@
+// What every test starts from: an empty stand-in host linked to the plug-in,
+// a fresh scripted desktop, and a temporary folder for files.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "clb/reader.h"
+#include "devhost/desktop.h"
+#include "devhost/host.h"
+#include "host/link.h"
+
+namespace testing_support {
+
+// A folder of its own for each test, removed afterwards.
+std::string MakeTempFolder();
+void RemoveTree(const std::string& folder);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+// A path as the platform's file calls want it (a Windows path under Wine).
+std::string PlatformPath(const std::string& path);
+
+// Opens path for reading as the import does.
+HANDLE OpenForReading(const std::string& path);
+// What is left to read through the handle: where the last call stopped.
+std::string RestOfFile(HANDLE file);
+
+}  // namespace testing_support
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    devhost::Host& host() { return devhost::Host::Get(); }
+    std::string TempPath(const std::string& name) const { return folder_ + "/" + name; }
+    std::string WriteTemp(const std::string& name, const std::string& bytes);
+    // Every message box shown so far as "caption|text".
+    std::vector<std::string> Boxes() const;
+
+    std::string folder_;
+};
