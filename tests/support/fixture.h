@@ -30,7 +30,7 @@ std::string RestOfFile(HANDLE file);
 }  // namespace testing_support
 
 class HostTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 

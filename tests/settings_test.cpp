@@ -1,0 +1,114 @@
+// The plug-in's settings: each reader's default and the rules of reading.
+#include "settings/settings.h"
+
+#include "host/names.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+class SettingsTest : public HostTest {};
+
+struct SwitchReader {
+    const char* setting;
+    int (*read)();
+    int whenMissing;
+};
+
+const SwitchReader Readers[] = {
+    {"ExportMenu", ExportMenuShown, 1},
+    {"ImportMenu", ImportMenuShown, 0},
+    {"StartupImport", StartupImportOn, 0},
+    {"StartupExport", StartupExportOn, 0},
+    {"IcqStyleBr", IcqStyleLineEnds, 0},
+    {"FormatGSICQ", CdbFormat, 1},
+    {"IncHiddenContacts", IncludeHiddenContacts, 0},
+};
+
+TEST_F(SettingsTest, EverySwitchReaderWithItsDefaultAndStoredValues)
+{
+    struct Stored {
+        const char* name;
+        bool present;
+        devhost::Value value;
+        int expected;   // -1: the reader's default
+    } stored[] = {
+        {"missing", false, {}, -1},
+        {"byte 0", true, {DbvtByte, 0, {}}, 0},
+        {"byte 1", true, {DbvtByte, 1, {}}, 1},
+        {"byte 2", true, {DbvtByte, 2, {}}, 1},
+        {"byte 255", true, {DbvtByte, 255, {}}, 1},
+        {"word 0x0100: first byte 0", true, {DbvtWord, 0x0100, {}}, 0},
+        {"dword 7", true, {DbvtDword, 7, {}}, 1},
+        {"text \"1\"", true, {DbvtText, 0, "1"}, 1},
+        {"empty text", true, {DbvtText, 0, ""}, 0},
+    };
+    for (const SwitchReader& reader : Readers) {
+        for (const Stored& s : stored) {
+            SCOPED_TRACE(std::string(reader.setting) + ", " + s.name);
+            host().Reset();
+            HostLink = host().Link();
+            if (s.present)
+                host().Set(nullptr, ModuleName, reader.setting, s.value);
+            EXPECT_EQ(reader.read(), s.expected < 0 ? reader.whenMissing : s.expected);
+            EXPECT_EQ(host().OutstandingTexts(), 0);
+        }
+    }
+}
+
+TEST_F(SettingsTest, AnotherModulesSwitchIsNotOurs)
+{
+    host().SetByte(nullptr, "Other", "ExportMenu", 0);
+    host().SetByte(nullptr, "Other", "FormatGSICQ", 0);
+    EXPECT_EQ(ExportMenuShown(), 1);
+    EXPECT_EQ(CdbFormat(), 1);
+}
+
+TEST_F(SettingsTest, OwnTextOnlyWhenStoredAsText)
+{
+    struct {
+        const char* name;
+        bool present;
+        devhost::Value value;
+        int result;
+    } rows[] = {
+        {"missing", false, {}, 1},
+        {"text", true, {DbvtText, 0, "C:\\x.clb"}, 0},
+        {"empty text", true, {DbvtText, 0, ""}, 0},
+        {"number", true, {DbvtDword, 5, {}}, 1},
+        {"byte", true, {DbvtByte, 1, {}}, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host().Reset();
+        HostLink = host().Link();
+        if (row.present)
+            host().Set(nullptr, ModuleName, "ClbPath", row.value);
+        DBVARIANT v;
+        int result = ReadOwnText("ClbPath", &v);
+        EXPECT_EQ(result, row.result);
+        if (result == 0) {
+            EXPECT_EQ(std::string(v.text), row.value.text);
+            FreeSetting(&v);
+        }
+        EXPECT_EQ(host().OutstandingTexts(), 0);
+    }
+}
+
+TEST_F(SettingsTest, WritesUseTheStoredTypes)
+{
+    WriteOwnSwitch("StartupImport", 7);
+    WriteOwnSwitch("StartupExport", 0);
+    WriteOwnText("ExportPath", "");
+    const devhost::Value* a = host().Find(nullptr, ModuleName, "StartupImport");
+    const devhost::Value* b = host().Find(nullptr, ModuleName, "StartupExport");
+    const devhost::Value* c = host().Find(nullptr, ModuleName, "ExportPath");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->type, DbvtByte);
+    EXPECT_EQ(a->number, 1u);
+    EXPECT_EQ(b->type, DbvtByte);
+    EXPECT_EQ(b->number, 0u);
+    EXPECT_EQ(c->type, DbvtText);
+    EXPECT_EQ(c->text, "");
+}
+
+}  // namespace
