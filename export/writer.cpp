@@ -1,0 +1,158 @@
+// The line writer of CLB and CDB exports.
+#include "export/writer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/link.h"
+#include "host/names.h"
+#include "settings/settings.h"
+
+const char* const ProtocolNames[4] = {"ICQ", "JABBER", "MMP", "MSN"};
+
+namespace {
+
+constexpr int GroupListEnd = 32767;   // entries from here on are never searched
+constexpr size_t NumberSize = 16;
+constexpr int ApparentModeFlagged = 40072;
+constexpr char CrLf[] = "\r\n";
+constexpr char CrCrLf[] = "\r\r\n";
+
+// Reads a number setting; 0 with *out set when present as a number. A text
+// found there is released and counts as missing.
+int ReadNumber(HANDLE contact, const char* module, const char* setting, DWORD* out)
+{
+    DBVARIANT value = {};
+    if (ReadSetting(contact, module, setting, &value) != 0)
+        return 1;
+    switch (value.type) {
+    case DbvtByte: *out = value.byteValue; return 0;
+    case DbvtWord: *out = value.wordValue; return 0;
+    case DbvtDword: *out = value.dwordValue; return 0;
+    case DbvtText: FreeSetting(&value); return 1;
+    default: return 1;
+    }
+}
+
+// Copies a text setting into out (at most LineFieldSize - 1 characters);
+// returns 0 when present as text. The value goes back to the host in every case.
+int ReadTextField(HANDLE contact, const char* module, const char* setting, char* out)
+{
+    DBVARIANT value = {};
+    value.type = DbvtText;
+    value.text = nullptr;
+    int missing = ReadSetting(contact, module, setting, &value);
+    int result = 1;
+    if (missing == 0 && value.type == DbvtText && value.text != nullptr) {
+        snprintf(out, LineFieldSize, "%s", value.text);
+        result = 0;
+    }
+    FreeSetting(&value);
+    return result;
+}
+
+// Appends piece to line if the line stays within LineSize - 1 characters.
+bool Append(char* line, size_t* length, const char* piece)
+{
+    size_t n = strlen(piece);
+    if (*length + n > LineSize - 1)
+        return false;
+    memcpy(line + *length, piece, n + 1);
+    *length += n;
+    return true;
+}
+
+}  // namespace
+
+void ReplaceSemicolons(char* text)
+{
+    size_t length = strlen(text);
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] == ';')
+            text[i] = ':';
+}
+
+int FindGroupPosition(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    for (int i = 0; i < GroupListEnd; ++i) {
+        char entry[NumberSize];
+        snprintf(entry, sizeof entry, "%d", i);
+        DBVARIANT value = {};
+        if (ReadSetting(nullptr, "CListGroups", entry, &value) != 0)
+            return -1;
+        bool same = value.type == DbvtText && value.text != nullptr && value.text[0] != '\0' &&
+                    strcmp(value.text + 1, name) == 0;
+        FreeSetting(&value);
+        if (same)
+            return i + 1;
+    }
+    return -1;
+}
+
+int WriteContactLine(HANDLE contact, HANDLE file)
+{
+    DWORD number = 0;
+    if (!IncludeHiddenContacts() && ReadNumber(contact, "CList", "Hidden", &number) == 0 && (number & 0xff) != 0)
+        return LineHidden;
+
+    char identifier[LineFieldSize] = "";
+    int kind = ProtocolNone;
+    DWORD uin = 0;
+    if (ReadNumber(contact, "ICQ", "UIN", &uin) == 0 && uin != 0) {
+        // Our own import reads back only digits, so a CLB line keeps the
+        // number unsigned; the mobile clients read the signed text.
+        snprintf(identifier, sizeof identifier, CdbFormat() ? "%d" : "%u",
+                 CdbFormat() ? static_cast<int>(uin) : static_cast<unsigned>(uin));
+        kind = ProtocolIcq;
+    }
+    if (kind == ProtocolNone && CdbFormat() && ReadTextField(contact, "JABBER", "jid", identifier) == 0 &&
+        identifier[0] != '\0')
+        kind = ProtocolJabber;
+    if (kind == ProtocolNone)
+        return LineNoIdentifier;
+
+    char group[LineFieldSize] = "";
+    if (ReadTextField(contact, "CList", "Group", group) == 0)
+        ReplaceSemicolons(group);
+    // A CLB group field is never empty: a line that starts with ";" would not read back.
+    if (group[0] == '\0' && !CdbFormat())
+        strcpy(group, "General");
+
+    char nick[LineFieldSize];
+    const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
+                                                              reinterpret_cast<WPARAM>(contact), 0));
+    snprintf(nick, sizeof nick, "%s", name != nullptr ? name : Translate("Unknown"));
+    ReplaceSemicolons(nick);
+
+    // The longer line end, four separators and 2 more: the fields get at most 484.
+    if (strlen(identifier) + strlen(nick) + strlen(group) + 9 > 493)
+        return LineTooLong;
+
+    char line[LineSize];
+    size_t length = 0;
+    line[0] = '\0';
+    bool fits = Append(line, &length, group) && Append(line, &length, ";") && Append(line, &length, identifier) &&
+                Append(line, &length, ";") && Append(line, &length, nick) && Append(line, &length, ";");
+    if (fits && CdbFormat()) {
+        int position = FindGroupPosition(group);
+        char field[NumberSize];
+        snprintf(field, sizeof field, "%d;", position == -1 ? 0 : position + 1);
+        DWORD mode = 0;
+        bool flagged = ReadNumber(contact, "ICQ", "ApparentMode", &mode) == 0 &&
+                       static_cast<WORD>(mode) == ApparentModeFlagged;
+        char protocol[NumberSize];
+        snprintf(protocol, sizeof protocol, "%s;", ProtocolNames[kind]);
+        fits = Append(line, &length, field) && Append(line, &length, flagged ? "1;" : "0;") &&
+               Append(line, &length, "0;") && Append(line, &length, protocol);
+    }
+    if (fits)
+        fits = Append(line, &length, IcqStyleLineEnds() ? CrCrLf : CrLf);
+    if (!fits)
+        return LineTooLong;
+
+    DWORD written = 0;
+    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    return written == length ? LineWritten : LineWriteFailed;
+}

@@ -1,0 +1,30 @@
+// One contact as one line of a CLB or CDB export file.
+#pragma once
+
+#include "host/platform.h"
+
+// Results of WriteContactLine.
+constexpr int LineWritten = 0;       // the line was written in full
+constexpr int LineWriteFailed = 1;   // the write put fewer bytes than the line holds
+constexpr int LineTooLong = 2;       // the line would be too long; nothing written
+constexpr int LineNoIdentifier = 3;  // no UIN (nor, in CDB mode, jid); nothing written
+constexpr int LineHidden = 4;        // hidden, and hidden contacts are left out; nothing written
+
+constexpr int LineFieldSize = 500;   // a field: at most 499 characters and the NUL
+constexpr int LineSize = 500;        // a line, line end included: at most 499 characters
+constexpr int LineFieldsLimit = 484; // the three fields of a line together
+
+// Protocol kind of a contact's identifier; indexes ProtocolNames.
+enum ProtocolKind { ProtocolNone = -1, ProtocolIcq = 0, ProtocolJabber = 1, ProtocolMmp = 2, ProtocolMsn = 3 };
+extern const char* const ProtocolNames[4];
+
+// Writes the contact as one line, CLB or CDB as "FormatGSICQ" says, with a
+// single write call; returns one of the Line* results.
+int WriteContactLine(HANDLE contact, HANDLE file);
+
+// 0 for a null or empty name; the number of the first "CListGroups" entry
+// whose full name is name (case-sensitive), plus 1; -1 when none matches.
+int FindGroupPosition(const char* name);
+
+// Replaces every ";" of text by ":", in place.
+void ReplaceSemicolons(char* text);

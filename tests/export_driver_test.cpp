@@ -1,0 +1,222 @@
+// Whole exports through the stand-in host, and a CLB export read back by the import.
+#include "export/export.h"
+
+#include <algorithm>
+#include <map>
+
+#include "host/names.h"
+#include "import/import.h"
+#include "tests/support/fixture.h"
+
+using testing_support::ReadFileBytes;
+
+namespace {
+
+class ExportDriverTest : public HostTest {
+public:
+    HANDLE Icq(DWORD uin, const std::string& nick, const char* group = nullptr)
+    {
+        HANDLE c = host().AddContact();
+        host().SetDword(c, "ICQ", "UIN", uin);
+        host().SetText(c, "Protocol", "p", "ICQ");
+        host().SetText(c, "CList", "MyHandle", nick);
+        if (group != nullptr)
+            host().SetText(c, "CList", "Group", group);
+        return c;
+    }
+    std::string ExportFromMenu()
+    {
+        std::string path = TempPath("out.clb");
+        devhost::AnswerFileDialog(path);
+        ExportContacts(0);
+        return ReadFileBytes(path);
+    }
+    void Clb() { host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0); }
+};
+
+TEST_F(ExportDriverTest, GroupsInListOrderThenTheRest)
+{
+    Clb();
+    host().AddGroup("B");
+    host().AddGroup("A");
+    Icq(1, "one", "A");
+    Icq(2, "two");
+    Icq(3, "three", "B");
+    Icq(4, "four", "A");
+    Icq(5, "five", "b");          // written in B's pass, with its own letter case
+    EXPECT_EQ(ExportFromMenu(),
+              "B;3;three;\r\n"
+              "b;5;five;\r\n"
+              "A;1;one;\r\n"
+              "A;4;four;\r\n"
+              "General;2;two;\r\n");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Backup done|5 contacts saved\nThere are 5 contacts in the database"});
+}
+
+TEST_F(ExportDriverTest, EveryContactOnceAndNoneLeftOut)
+{
+    Clb();
+    host().AddGroup("Team");
+    host().AddGroup("TEAM");
+    host().SetText(nullptr, "CListGroups", "3", "\x01" "Far");   // past the gap at 2: never walked
+    Icq(1, "in both", "team");
+    Icq(2, "nowhere", "Lost");
+    Icq(3, "empty", "");
+    Icq(4, "far", "Far");
+    EXPECT_EQ(ExportFromMenu(),
+              "team;1;in both;\r\n"
+              "Lost;2;nowhere;\r\n"
+              "General;3;empty;\r\n"
+              "Far;4;far;\r\n");
+}
+
+TEST_F(ExportDriverTest, CdbNumbersForContactsOutsideTheList)
+{
+    host().AddGroup("Team");
+    Icq(1, "a", "Team");
+    Icq(2, "b", "Lost");
+    Icq(3, "c");
+    EXPECT_EQ(ExportFromMenu(),
+              "Team;1;a;2;0;0;ICQ;\r\n"
+              "Lost;2;b;0;0;0;ICQ;\r\n"
+              ";3;c;1;0;0;ICQ;\r\n");
+}
+
+TEST_F(ExportDriverTest, SummariesAndSilentSkips)
+{
+    struct {
+        const char* name;
+        int contacts;         // ICQ contacts
+        int hidden;           // and hidden ones
+        std::string box;
+    } rows[] = {
+        {"none", 0, 0, "Error|No contacts found."},
+        {"all hidden", 0, 2, "Error|No contacts found."},
+        {"one", 1, 1, "Backup done|1 contact saved\nThere are 2 contacts in the database"},
+        {"three", 3, 0, "Backup done|3 contacts saved\nThere are 3 contacts in the database"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host().Reset();
+        HostLink = host().Link();
+        devhost::DesktopReset();
+        for (int i = 0; i < row.contacts; ++i)
+            Icq(static_cast<DWORD>(10 + i), "c");
+        for (int i = 0; i < row.hidden; ++i)
+            host().SetByte(Icq(static_cast<DWORD>(20 + i), "h"), "CList", "Hidden", 1);
+        std::string path = WriteTemp("old.cdb", "old content\r\n");
+        devhost::AnswerFileDialog(path);
+        ExportContacts(0);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{row.box});
+        std::string written = ReadFileBytes(path);
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), row.contacts);
+    }
+}
+
+TEST_F(ExportDriverTest, StartUpExportWritesExportPathWithoutSummary)
+{
+    Icq(1, "a");
+    std::string path = WriteTemp("start.cdb", "stale");
+    host().SetText(nullptr, ModuleName, "ExportPath", path);
+    ExportContacts(1);
+    EXPECT_EQ(ReadFileBytes(path), ";1;a;1;0;0;ICQ;\r\n");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(devhost::FileDialogsSeen().empty());
+}
+
+TEST_F(ExportDriverTest, ExistingFileReplacedEvenWhenNothingIsSaved)
+{
+    for (int fromStartup : {0, 1}) {
+        SCOPED_TRACE(fromStartup);
+        std::string path = WriteTemp("old.cdb", "old content\r\n");
+        if (fromStartup)
+            host().SetText(nullptr, ModuleName, "ExportPath", path);
+        else
+            devhost::AnswerFileDialog(path);
+        ExportContacts(fromStartup);
+        EXPECT_EQ(ReadFileBytes(path), "");
+    }
+}
+
+TEST_F(ExportDriverTest, NothingHappensWithoutAFile)
+{
+    Icq(1, "a");
+    ExportContacts(1);                               // no "ExportPath"
+    host().SetDword(nullptr, ModuleName, "ExportPath", 4);
+    ExportContacts(1);                               // not a text
+    devhost::CancelFileDialog();
+    ExportContacts(0);
+    devhost::AnswerFileDialog(TempPath("no/such/folder/x.cdb"));
+    ExportContacts(0);
+    host().SetText(nullptr, ModuleName, "ExportPath", "");
+    ExportContacts(1);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ExportDriverTest, TooLongContactIsReportedAndTheExportGoesOn)
+{
+    Clb();
+    Icq(1, std::string(480, 'n'));
+    Icq(2, "b");
+    EXPECT_EQ(ExportFromMenu(), "General;2;b;\r\n");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "Error|One contact had too long nickname or groupname.\nThe contact was not saved.",
+                           "Backup done|1 contact saved\nThere are 2 contacts in the database"}));
+}
+
+TEST_F(ExportDriverTest, JabberOnlyInCdb)
+{
+    HANDLE j = host().AddContact();
+    host().SetText(j, "JABBER", "jid", "ann@x.org");
+    host().SetText(j, "CList", "MyHandle", "Ann");
+    EXPECT_EQ(ExportFromMenu(), ";ann@x.org;Ann;1;0;0;JABBER;\r\n");
+    devhost::DesktopReset();
+    Clb();
+    EXPECT_EQ(ExportFromMenu(), "");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|No contacts found."});
+}
+
+TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)
+{
+    Clb();
+    host().SetByte(nullptr, ModuleName, "IncHiddenContacts", 1);
+    host().AddGroup("Work");
+    host().AddGroup("Work\\Team");
+    host().AddGroup("Work\\Team\\Core");
+    host().AddGroup("Fam;ily");
+    Icq(100, "Ann", "Work\\Team\\Core");
+    Icq(0x80000000u, "Big;Guy", "Fam;ily");
+    Icq(0xFFFFFFFFu, "Max", "Work");
+    Icq(7, "Loose");
+    host().SetByte(Icq(8, "Shy", "Work\\Team"), "CList", "Hidden", 1);
+    HANDLE j = host().AddContact();
+    host().SetText(j, "JABBER", "jid", "j@x");
+    host().SetText(j, "CList", "Group", "Work");
+    std::string clb = ExportFromMenu();
+
+    host().Reset();
+    HostLink = host().Link();
+    devhost::DesktopReset();
+    devhost::AnswerFileDialog(WriteTemp("back.clb", clb));
+    ImportContacts(0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Done|5 contacts imported\nThere are 5 contacts in the database"});
+    std::map<DWORD, std::pair<std::string, std::string>> back;
+    for (HANDLE c : host().Contacts()) {
+        const devhost::Value* group = host().Find(c, "CList", "Group");
+        back[host().Find(c, "ICQ", "UIN")->number] = {host().Find(c, "CList", "MyHandle")->text,
+                                                      group ? group->text : "(none)"};
+    }
+    std::map<DWORD, std::pair<std::string, std::string>> expected = {
+        {100, {"Ann", "Work\\Team\\Core"}},
+        {0x80000000u, {"Big:Guy", "Fam:ily"}},
+        {0xFFFFFFFFu, {"Max", "Work"}},
+        {7, {"Loose", "(none)"}},
+        {8, {"Shy", "Work\\Team"}},
+    };
+    EXPECT_EQ(back, expected);
+    auto groups = host().Groups();
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<std::string>{"Fam:ily", "Work", "Work\\Team", "Work\\Team\\Core"}));
+}
+
+}  // namespace
