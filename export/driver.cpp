@@ -82,6 +82,7 @@ int ExportContacts(int fromStartup)
         return 0;
 
     std::vector<ExportEntry> contacts = ReadContacts();
+    BeginExportLookups();
     int saved = 0;
     bool going = true;
     for (WPARAM number = 1; going; ++number) {
@@ -105,6 +106,7 @@ int ExportContacts(int fromStartup)
         if (!e.handled)
             going = Save(e.contact, file, &saved);
     }
+    EndExportLookups();
     CloseHandle(file);
     if (!going || fromStartup)
         return 0;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "host/link.h"
 #include "host/names.h"
@@ -62,7 +64,49 @@ bool Append(char* line, size_t* length, const char* piece)
     return true;
 }
 
+// The position of the first entry of each full name.
+struct ExportLookups {
+    std::unordered_map<std::string, int> positions;
+};
+ExportLookups* Lookups = nullptr;
+
+// Walks the group list; calls visit(position, full name) for each named entry
+// until it returns true. Returns that position, or -1 at the end of the list.
+template <typename Visit>
+int WalkGroupList(Visit visit)
+{
+    for (int i = 0; i < GroupListEnd; ++i) {
+        char entry[NumberSize];
+        snprintf(entry, sizeof entry, "%d", i);
+        DBVARIANT value = {};
+        if (ReadSetting(nullptr, "CListGroups", entry, &value) != 0)
+            return -1;
+        bool found = value.type == DbvtText && value.text != nullptr && value.text[0] != '\0' &&
+                     visit(i + 1, value.text + 1);
+        FreeSetting(&value);
+        if (found)
+            return i + 1;
+    }
+    return -1;
+}
+
 }  // namespace
+
+void BeginExportLookups()
+{
+    EndExportLookups();
+    Lookups = new ExportLookups;
+    WalkGroupList([](int position, const char* name) {
+        Lookups->positions.emplace(name, position);   // keeps the first entry of a name
+        return false;
+    });
+}
+
+void EndExportLookups()
+{
+    delete Lookups;
+    Lookups = nullptr;
+}
 
 void ReplaceSemicolons(char* text)
 {
@@ -76,19 +120,11 @@ int FindGroupPosition(const char* name)
 {
     if (name == nullptr || name[0] == '\0')
         return 0;
-    for (int i = 0; i < GroupListEnd; ++i) {
-        char entry[NumberSize];
-        snprintf(entry, sizeof entry, "%d", i);
-        DBVARIANT value = {};
-        if (ReadSetting(nullptr, "CListGroups", entry, &value) != 0)
-            return -1;
-        bool same = value.type == DbvtText && value.text != nullptr && value.text[0] != '\0' &&
-                    strcmp(value.text + 1, name) == 0;
-        FreeSetting(&value);
-        if (same)
-            return i + 1;
+    if (Lookups != nullptr) {
+        auto it = Lookups->positions.find(name);
+        return it == Lookups->positions.end() ? -1 : it->second;
     }
-    return -1;
+    return WalkGroupList([name](int, const char* entry) { return strcmp(entry, name) == 0; });
 }
 
 int WriteContactLine(HANDLE contact, HANDLE file)

@@ -26,5 +26,10 @@ int WriteContactLine(HANDLE contact, HANDLE file);
 // whose full name is name (case-sensitive), plus 1; -1 when none matches.
 int FindGroupPosition(const char* name);
 
+// While an export runs, FindGroupPosition answers from one walk of the group
+// list, which nothing changes until the export ends; outside it, it walks.
+void BeginExportLookups();
+void EndExportLookups();
+
 // Replaces every ";" of text by ":", in place.
 void ReplaceSemicolons(char* text);

@@ -13,4 +13,4 @@ int Unload(void);
 }
 
 // Keeps the module instance, whatever the reason; returns 1.
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);

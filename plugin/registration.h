@@ -1,0 +1,14 @@
+// What Load registers with the host: the menu commands and the updater entry.
+#pragma once
+
+#include "host/records.h"
+
+// Service handlers of the two main-menu items.
+INT_PTR OnExportMenuCommand(WPARAM wParam, LPARAM lParam);
+INT_PTR OnImportMenuCommand(WPARAM wParam, LPARAM lParam);
+
+// Creates the service and its main-menu item.
+void AddMenuCommand(const char* service, HostHandler handler, int position, const char* text);
+
+// Hook of "Miranda/System/ModulesLoaded": registers with the updater when it exists.
+INT_PTR OnModulesLoaded(WPARAM wParam, LPARAM lParam);
