@@ -7,6 +7,7 @@
 #include "host/names.h"
 #include "import/import.h"
 #include "tests/support/fixture.h"
+#include "tests/support/full_device.h"
 
 using testing_support::ReadFileBytes;
 
@@ -162,6 +163,25 @@ TEST_F(ExportDriverTest, TooLongContactIsReportedAndTheExportGoesOn)
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            "Error|One contact had too long nickname or groupname.\nThe contact was not saved.",
                            "Backup done|1 contact saved\nThere are 2 contacts in the database"}));
+}
+
+TEST_F(ExportDriverTest, FailedWriteEndsTheExportWithOneBoxAndNoSummary)
+{
+    for (int fromStartup : {0, 1}) {
+        SCOPED_TRACE(fromStartup);
+        host().Reset();
+        HostLink = host().Link();
+        devhost::DesktopReset();
+        Icq(1, "a");
+        Icq(2, "b");
+        Icq(3, "c");
+        if (fromStartup)
+            host().SetText(nullptr, ModuleName, "ExportPath", testing_support::FullDevicePath());
+        else
+            devhost::AnswerFileDialog(testing_support::FullDevicePath());
+        EXPECT_EQ(ExportContacts(fromStartup), 0);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Error writing to the file. Is the disk full?"});
+    }
 }
 
 TEST_F(ExportDriverTest, JabberOnlyInCdb)

@@ -35,7 +35,8 @@ public:
     void TearDown() override;
 
     devhost::Host& host() { return devhost::Host::Get(); }
-    std::string TempPath(const std::string& name) const { return folder_ + "/" + name; }
+    // A path in the test's folder, in the platform's own form.
+    std::string TempPath(const std::string& name) const { return testing_support::PlatformPath(folder_ + "/" + name); }
     std::string WriteTemp(const std::string& name, const std::string& bytes);
     // Every message box shown so far as "caption|text".
     std::vector<std::string> Boxes() const;
