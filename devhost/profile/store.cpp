@@ -1,0 +1,380 @@
+// The profile store over SQLite.
+#include "devhost/profile/store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+namespace devhost::profile {
+
+namespace {
+
+// The first bytes of every SQLite database file.
+constexpr char SqliteMagic[16] = "SQLite format 3";  // and its NUL
+constexpr int HeaderSize = 100;
+constexpr int UserVersionOffset = 60;
+constexpr int ApplicationIdOffset = 68;
+
+DWORD BigEndian32(const unsigned char* p)
+{
+    return (DWORD{p[0]} << 24) | (DWORD{p[1]} << 16) | (DWORD{p[2]} << 8) | DWORD{p[3]};
+}
+
+std::string SecondsText(int ms)
+{
+    char text[32];
+    snprintf(text, sizeof text, ms % 1000 == 0 ? "%.0f" : "%.1f", ms / 1000.0);
+    return std::string(text) + (ms == 1000 ? " second" : " seconds");
+}
+
+struct Closer {
+    sqlite3* db;
+    ~Closer()
+    {
+        if (db != nullptr)
+            sqlite3_close(db);
+    }
+};
+
+// One value of a query with a single row and column.
+bool QueryInt(sqlite3* db, const char* sql, sqlite3_int64* out)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = sqlite3_step(s) == SQLITE_ROW;
+    if (ok)
+        *out = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return ok;
+}
+
+std::string ColumnBytes(sqlite3_stmt* s, int column)
+{
+    const void* bytes = sqlite3_column_blob(s, column);
+    int size = sqlite3_column_bytes(s, column);
+    return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
+}
+
+}  // namespace
+
+std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
+                                   std::string* error)
+{
+    auto fail = [&](OpenStatus why, const std::string& message) {
+        *status = why;
+        *error = message;
+        return std::unique_ptr<Store>();
+    };
+    const std::string untouched = "; it was left as it is";
+
+    // Look at the file ourselves before SQLite does: SQLite would roll back
+    // a journal left beside a database that is not ours.
+    bool fresh = false;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
+        fresh = true;
+    } else if (S_ISDIR(st.st_mode)) {
+        return fail(OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file");
+    } else if (!S_ISREG(st.st_mode)) {
+        return fail(OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + untouched);
+    } else if (st.st_size == 0) {
+        fresh = true;
+    } else {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
+        unsigned char header[HeaderSize];
+        ssize_t got = read(fd, header, sizeof header);
+        close(fd);
+        if (got != HeaderSize || memcmp(header, SqliteMagic, sizeof SqliteMagic) != 0)
+            return fail(OpenStatus::NotAProfile, path + " is not a quorbel profile (not an SQLite database)" + untouched);
+        if (BigEndian32(header + ApplicationIdOffset) != static_cast<DWORD>(ApplicationId))
+            return fail(OpenStatus::NotAProfile, path + " is an SQLite database but not a quorbel profile" + untouched);
+        DWORD version = BigEndian32(header + UserVersionOffset);
+        if (version > static_cast<DWORD>(SchemaVersion))
+            return fail(OpenStatus::NewerSchema, path + " was written by a newer quorbel (profile schema " +
+                                                     std::to_string(version) + "; this one reads schema " +
+                                                     std::to_string(SchemaVersion) + ")" + untouched);
+    }
+
+    // One connection, used by one thread: no locks inside SQLite, and no
+    // count of its memory (that one is refused once SQLite runs, harmlessly).
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    Closer closer{db};
+    if (rc != SQLITE_OK) {
+        int sys = db != nullptr ? sqlite3_system_errno(db) : 0;
+        std::string why = sys != 0 ? strerror(sys) : (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        return fail(OpenStatus::Failed, "cannot " + std::string(fresh ? "create" : "open") + " the profile " + path +
+                                            ": " + why);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return fail(OpenStatus::Failed, "the profile " + path + " cannot be written (read-only)");
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+
+    // The lock is taken here and kept: in exclusive locking mode SQLite never
+    // gives it back before the connection closes.
+    if (sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db));
+    rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        return fail(OpenStatus::Busy, "the profile " + path + " is in use by another program (waited " +
+                                          SecondsText(busyTimeoutMs) + "); try again when it has finished");
+    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+        return fail(OpenStatus::NotAProfile, path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) + ")" +
+                                                 untouched);
+    if (rc != SQLITE_OK)
+        return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db));
+
+    std::unique_ptr<Store> store(new Store);
+    store->path_ = path;
+    store->db_ = db;
+    closer.db = nullptr;
+    auto refuse = [&](OpenStatus why, const std::string& message) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fail(why, message);   // store's destructor closes the connection
+    };
+
+    sqlite3_int64 pages = 0, appId = 0, version = 0, objects = 0, tables = 0;
+    if (!QueryInt(db, "PRAGMA page_count", &pages) || !QueryInt(db, "PRAGMA application_id", &appId) ||
+        !QueryInt(db, "PRAGMA user_version", &version) || !QueryInt(db, "SELECT count(*) FROM sqlite_master", &objects))
+        return refuse(OpenStatus::NotAProfile, path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) +
+                                                   ")" + untouched);
+    bool created = false;
+    if (objects == 0 && appId == 0 && version == 0 && (fresh || pages <= 1)) {
+        // A new file, or one whose creation was cut short and rolled back.
+        if (!store->CreateSchema())
+            return refuse(OpenStatus::Failed, "cannot create the profile " + path + ": " + sqlite3_errmsg(db));
+        created = true;
+    } else {
+        if (appId != ApplicationId)
+            return refuse(OpenStatus::NotAProfile, path + " is an SQLite database but not a quorbel profile" + untouched);
+        if (version > SchemaVersion)
+            return refuse(OpenStatus::NewerSchema, path + " was written by a newer quorbel (profile schema " +
+                                                       std::to_string(version) + "; this one reads schema " +
+                                                       std::to_string(SchemaVersion) + ")" + untouched);
+        if (version < 1 ||
+            !QueryInt(db,
+                      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('contacts', 'settings')",
+                      &tables) ||
+            tables != 2)
+            return refuse(OpenStatus::NotAProfile, path + " is a damaged quorbel profile (its tables are missing)" +
+                                                       untouched);
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return refuse(OpenStatus::Failed, "cannot " + std::string(created ? "create" : "open") + " the profile " +
+                                              path + ": " + sqlite3_errmsg(db));
+
+    if (!store->Prepare("INSERT INTO contacts (id) VALUES (?1)", &store->insertContact_) ||
+        !store->Prepare("INSERT INTO settings (contact, module, name, type, number, text) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                        "ON CONFLICT (contact, module, name) DO UPDATE SET "
+                        "type = excluded.type, number = excluded.number, text = excluded.text "
+                        "WHERE type IS NOT excluded.type OR number IS NOT excluded.number "
+                        "OR text IS NOT excluded.text",
+                        &store->writeSetting_))
+        return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db));
+    *status = created ? OpenStatus::Created : OpenStatus::Opened;
+    error->clear();
+    return store;
+}
+
+bool Store::CreateSchema()
+{
+    // Texts are the host's 8-bit texts, kept as bytes: no encoding is assumed.
+    static const char schema[] =
+        "CREATE TABLE contacts (id INTEGER PRIMARY KEY CHECK (id > 0));"
+        "CREATE TABLE settings ("
+        "  contact INTEGER NOT NULL,"   // 0: the null contact's global settings
+        "  module BLOB NOT NULL,"
+        "  name BLOB NOT NULL,"
+        "  type INTEGER NOT NULL,"      // the DBVARIANT type byte
+        "  number INTEGER NOT NULL,"    // byte, word or double word
+        "  text BLOB,"                  // type 255
+        "  PRIMARY KEY (contact, module, name)"
+        ") WITHOUT ROWID;";
+    if (!Exec(schema))
+        return false;
+    char pragmas[128];
+    snprintf(pragmas, sizeof pragmas, "PRAGMA application_id = %d; PRAGMA user_version = %d;", ApplicationId,
+             SchemaVersion);
+    return Exec(pragmas);
+}
+
+Store::~Store()
+{
+    if (db_ == nullptr)
+        return;
+    if (inTransaction_)
+        Exec("ROLLBACK");
+    sqlite3_finalize(insertContact_);
+    sqlite3_finalize(writeSetting_);
+    sqlite3_close(db_);
+}
+
+bool Store::Exec(const char* sql)
+{
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool Store::Prepare(const char* sql, sqlite3_stmt** statement)
+{
+    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
+}
+
+bool Store::LoadInto(Host& host, std::string* error)
+{
+    host.SetPersistence(nullptr);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT id FROM contacts ORDER BY id", -1, &s, nullptr) != SQLITE_OK) {
+        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        host.AddContactWithId(static_cast<DWORD>(sqlite3_column_int64(s, 0)));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+
+    if (sqlite3_prepare_v2(db_, "SELECT contact, module, name, type, number, text FROM settings", -1, &s,
+                           nullptr) != SQLITE_OK) {
+        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        DWORD contact = static_cast<DWORD>(sqlite3_column_int64(s, 0));
+        std::string module = ColumnBytes(s, 1), name = ColumnBytes(s, 2);
+        Value v;
+        v.type = static_cast<BYTE>(sqlite3_column_int(s, 3));
+        v.number = static_cast<DWORD>(sqlite3_column_int64(s, 4));
+        switch (v.type) {
+        case DbvtByte: v.number &= 0xff; break;
+        case DbvtWord: v.number &= 0xffff; break;
+        case DbvtDword: break;
+        case DbvtText: v.text = ColumnBytes(s, 5); v.number = 0; break;
+        default: continue;   // no type the host knows
+        }
+        host.Set(contact == 0 ? nullptr : Host::HandleOf(contact), module.c_str(), name.c_str(), v, false);
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+    host.SetPersistence(this);
+    return true;
+}
+
+void Store::Fail(const std::string& what)
+{
+    failed_ = true;
+    failure_ = "could not store " + what + " in the profile " + path_ + ": " + sqlite3_errmsg(db_);
+    if (inTransaction_) {
+        // SQLite may have rolled back already after a full disk or an I/O error.
+        if (sqlite3_get_autocommit(db_) == 0)
+            Exec("ROLLBACK");
+        inTransaction_ = false;
+        failure_ += "; nothing written since safety mode went off was kept, the profile holds what it held before";
+    } else {
+        failure_ += "; the profile holds what was stored before this change";
+    }
+}
+
+bool Store::Step(sqlite3_stmt* statement, const std::string& what)
+{
+    int rc = sqlite3_step(statement);
+    bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        Fail(what);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return ok;
+}
+
+void Store::ContactAdded(DWORD id)
+{
+    if (failed_)
+        return;
+    sqlite3_bind_int64(insertContact_, 1, id);
+    Step(insertContact_, "a new contact");
+}
+
+void Store::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
+{
+    if (failed_)
+        return;
+    sqlite3_stmt* s = writeSetting_;
+    sqlite3_bind_int64(s, 1, id);
+    // The texts outlive the statement's run: bound without a copy.
+    sqlite3_bind_blob(s, 2, module, static_cast<int>(strlen(module)), SQLITE_STATIC);
+    sqlite3_bind_blob(s, 3, setting, static_cast<int>(strlen(setting)), SQLITE_STATIC);
+    sqlite3_bind_int(s, 4, value.type);
+    if (value.type == DbvtText) {
+        sqlite3_bind_int64(s, 5, 0);
+        if (value.text.empty())
+            sqlite3_bind_zeroblob(s, 6, 0);
+        else
+            sqlite3_bind_blob(s, 6, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_int64(s, 5, value.number);
+        sqlite3_bind_null(s, 6);
+    }
+    Step(s, std::string("the setting ") + module + "/" + setting);
+}
+
+void Store::SafetyMode(int on)
+{
+    if (failed_)
+        return;
+    if (on == 0) {
+        if (inTransaction_)
+            return;
+        if (!Exec("BEGIN")) {
+            Fail("the start of a transaction");
+            return;
+        }
+        inTransaction_ = true;
+    } else if (inTransaction_) {
+        if (!Exec("COMMIT")) {
+            Fail("the changes made while safety mode was off");
+            return;
+        }
+        inTransaction_ = false;
+    }
+}
+
+bool Store::Close()
+{
+    if (db_ == nullptr)
+        return !failed_;
+    if (inTransaction_ && !failed_) {
+        if (!Exec("COMMIT"))
+            Fail("the changes made while safety mode was off");
+        inTransaction_ = false;
+    }
+    if (inTransaction_)
+        Exec("ROLLBACK");
+    inTransaction_ = false;
+    sqlite3_finalize(insertContact_);
+    sqlite3_finalize(writeSetting_);
+    insertContact_ = writeSetting_ = nullptr;
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return !failed_;
+}
+
+}  // namespace devhost::profile

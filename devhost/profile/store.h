@@ -1,0 +1,90 @@
+// The stand-in messenger's profile: its contacts, their settings and the
+// global settings, kept in an SQLite database file between runs.
+//
+// The host keeps serving every read from memory; the store is told of each
+// change (devhost::Persistence) and writes it through. Safety mode maps onto
+// transactions: while it is on, each write is committed on its own; while it
+// is off, writes gather in one transaction that is committed when it comes
+// back on, so a run killed in between leaves the profile as it was.
+//
+// One process owns a profile at a time: the store takes SQLite's exclusive
+// lock when it opens the file and keeps it until it closes, so that no other
+// process can read a state that this one is about to change, nor write under
+// it. A second process waits for the lock up to its busy timeout.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "devhost/host.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace devhost::profile {
+
+// The schema this build reads and writes (PRAGMA user_version).
+constexpr int SchemaVersion = 1;
+// Marks the file as a profile (PRAGMA application_id): "QRB1".
+constexpr int ApplicationId = 0x51524231;
+constexpr int DefaultBusyTimeoutMs = 5000;
+
+enum class OpenStatus {
+    Opened,          // an existing profile
+    Created,         // a new, empty profile
+    Busy,            // another process held the profile past the busy timeout
+    NotAProfile,     // the file is something else; it was not touched
+    NewerSchema,     // made by a newer build; it was not touched
+    Failed,          // the file could not be opened or created
+};
+
+class Store : public Persistence {
+public:
+    ~Store() override;
+
+    // Opens the profile at path, or creates it when no file is there (or an
+    // empty one). On failure the result is null, status says why and error
+    // holds a message for the user.
+    static std::unique_ptr<Store> Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
+                                       std::string* error);
+
+    // Fills host, which the caller has just reset, with the profile's
+    // contacts in their order and with their handles, and with every setting,
+    // without telling anyone; then attaches the store to it for the writes
+    // that follow. False, with error set, when the profile cannot be read.
+    bool LoadInto(Host& host, std::string* error);
+
+    // Persistence.
+    void ContactAdded(DWORD id) override;
+    void SettingWritten(DWORD id, const char* module, const char* setting, const Value& value) override;
+    void SafetyMode(int on) override;
+
+    // True once a write could not be stored; from then on nothing more is
+    // written, so the profile keeps its last committed state.
+    bool Failed() const { return failed_; }
+    // What went wrong, for the user: which change, why, and what the profile holds.
+    const std::string& Failure() const { return failure_; }
+
+    // Ends the run: a transaction still open is committed (or rolled back
+    // after a failure) and the file is closed. False when something of this
+    // run was not stored.
+    bool Close();
+
+private:
+    Store() = default;
+    bool Exec(const char* sql);
+    bool Prepare(const char* sql, sqlite3_stmt** statement);
+    void Fail(const std::string& what);
+    bool Step(sqlite3_stmt* statement, const std::string& what);
+    bool CreateSchema();
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insertContact_ = nullptr;
+    sqlite3_stmt* writeSetting_ = nullptr;
+    std::string path_;
+    bool inTransaction_ = false;
+    bool failed_ = false;
+    std::string failure_;
+};
+
+}  // namespace devhost::profile

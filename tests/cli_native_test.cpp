@@ -1,0 +1,711 @@
+// The `quorbel` program run as a user runs it, each test on a profile of its own.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <regex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include "devhost/cli/langpack.h"
+#include "tests/support/fixture.h"
+
+extern char** environ;
+
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;   // nullopt: unset
+
+struct Outcome {
+    int exit = -1;               // -1 when killed by a signal
+    int signal = 0;
+    std::string out, err;
+};
+
+struct Child {
+    pid_t pid = -1;
+    int outFd = -1, errFd = -1;
+    std::string out, err;        // read so far
+};
+
+// Starts the program with args; env changes the environment; fileLimit, when
+// nonzero, is the largest file the program may write, as on a full disk;
+// asUser, when nonzero, is the user it runs as (for a caller that is root).
+Child Spawn(const std::vector<std::string>& args, const Env& env = {}, rlim_t fileLimit = 0, uid_t asUser = 0)
+{
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        abort();
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        std::string key = entry.substr(0, entry.find('='));
+        if (env.count(key) == 0)
+            envText.push_back(entry);
+    }
+    for (const auto& kv : env)
+        if (kv.second)
+            envText.push_back(kv.first + "=" + *kv.second);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        close(out[1]);
+        close(err[1]);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        if (asUser != 0 && (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0))
+            _exit(126);
+        if (fileLimit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {fileLimit, fileLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv, envp;
+        argv.push_back(const_cast<char*>(QUORBEL_PROGRAM));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (auto& e : envText)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(QUORBEL_PROGRAM, argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    return Child{pid, out[0], err[0], {}, {}};
+}
+
+// Reads what the child writes until want appears on its standard error, or
+// the child ends, or timeout passes; true when want appeared.
+bool ReadUntil(Child& c, const std::string& want, std::chrono::milliseconds timeout)
+{
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (c.err.find(want) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || (c.outFd < 0 && c.errFd < 0))
+            return false;
+        struct pollfd fds[2] = {{c.outFd, POLLIN, 0}, {c.errFd, POLLIN, 0}};
+        if (poll(fds, 2, static_cast<int>(left.count())) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            int& fd = i == 0 ? c.outFd : c.errFd;
+            if (fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[65536];
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fd);
+                fd = -1;
+            } else {
+                (i == 0 ? c.out : c.err).append(buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    return true;
+}
+
+Outcome Finish(Child& c)
+{
+    ReadUntil(c, std::string(1, '\0') + "never", std::chrono::minutes(5));
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    Outcome o;
+    o.out = c.out;
+    o.err = c.err;
+    if (WIFEXITED(status))
+        o.exit = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        o.signal = WTERMSIG(status);
+    return o;
+}
+
+std::string Query(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
+            sqlite3_column_text(s, 0) != nullptr)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        else
+            out = std::string("error: ") + sqlite3_errmsg(db);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+std::string Cwd()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+std::string Example(const std::string& name)
+{
+    return std::string(QUORBEL_SOURCE_DIR) + "/examples/" + name;
+}
+
+// What the example file's import shows: the problems on standard error.
+const char* const ExampleProblems =
+    "[8x] Invalid UIN on line 6\n"
+    "[4\\r] Warning, strange sequence on line 10\n"
+    "[\\r\\n] Syntax error, early line break on line 10\n"
+    "[  ] Too long UIN on line 12\n"
+    "[;;] Syntax error, too many \";\" characters on line 14\n";
+
+const char* const ExampleContacts =
+    "PROTOCOL  UIN/JID   NICKNAME          GROUP\n"
+    "ICQ       12345678  Anna              Friends\n"
+    "ICQ       23456789  Bob: the drummer  Friends\\School\n"
+    "ICQ       34567890  Carla             Friends\\School\\Band\n"
+    "ICQ       45678901  Dmitri (boss)     Work\n"
+    "ICQ       56789012  Eve: QA: nights   Work\\Projects\n"
+    "ICQ       67890123  Grace\n"
+    "ICQ       78901234\n"
+    "ICQ       89012345  Mum & Dad         Family\n"
+    "ICQ       90123456  Zo\xc3\xab               Family\n"
+    "ICQ       13572468  Jo\xc3\xa3o              Travel mates\\2024 trip\n";
+
+class CliTest : public HostTest {
+protected:
+    std::string Profile() const { return TempPath("profile.db"); }
+
+    // The program on this test's profile.
+    Outcome Quorbel(std::vector<std::string> args, const Env& env = {}, rlim_t fileLimit = 0)
+    {
+        args.insert(args.begin(), {"--profile", Profile()});
+        Child c = Spawn(args, env, fileLimit);
+        return Finish(c);
+    }
+
+    Outcome Ok(std::vector<std::string> args)
+    {
+        Outcome o = Quorbel(args);
+        EXPECT_EQ(o.exit, 0) << "quorbel " << args[0] << "\nstdout:\n" << o.out << "stderr:\n" << o.err;
+        return o;
+    }
+
+    // Everything a user can see of the profile.
+    std::string State()
+    {
+        return Ok({"contacts", "--json"}).out + Ok({"groups", "--json"}).out + Ok({"options", "--json"}).out;
+    }
+
+    // A big CLB file: a good line, a bad one that shows a report, then many
+    // good lines, so that an import of it is still running when the report
+    // comes out.
+    std::string BigClb(int lines)
+    {
+        std::string text = "Big;500000000;First;\r\nBig;12x;Broken;\r\n";
+        for (int i = 1; i <= lines; ++i)
+            text += "Big\\Level " + std::to_string(i % 100) + ";" + std::to_string(600000000 + i) + ";Contact " +
+                    std::to_string(i) + ";\r\n";
+        return WriteTemp("big.clb", text);
+    }
+};
+
+TEST_F(CliTest, ImportThenContactsShowsTheReportsTheSummaryAndTheList)
+{
+    Outcome o = Quorbel({"import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.err, ExampleProblems);
+    EXPECT_EQ(o.out, "[Done] 10 contacts imported\n       There are 10 contacts in the database\n");
+    EXPECT_TRUE(FileExists(Profile()));
+
+    EXPECT_EQ(Ok({"contacts"}).out, ExampleContacts);
+    EXPECT_EQ(Ok({"groups"}).out,
+              "NUMBER  GROUP\n"
+              "1       Friends\n"
+              "2       Friends\\School\n"
+              "3       Friends\\School\\Band\n"
+              "4       Work\n"
+              "5       Work\\Projects\n"
+              "6       Family\n"
+              "7       Travel mates\n"
+              "8       Travel mates\\2024 trip\n");
+    std::string json = Ok({"contacts", "--json"}).out;
+    EXPECT_NE(json.find("{\"handle\": 7, \"protocol\": \"ICQ\", \"uin\": 78901234, \"jid\": null, "
+                        "\"nickname\": null, \"group\": null}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"nickname\": \"Bob: the drummer\", \"group\": \"Friends\\\\School\"}"), std::string::npos)
+        << json;
+}
+
+TEST_F(CliTest, ASecondImportOfTheSameFileAddsNothing)
+{
+    Ok({"import", Example("contacts.clb")});
+    std::string before = Ok({"contacts", "--json"}).out + Ok({"groups", "--json"}).out;
+    // This time through the main-menu item, which the option makes exist.
+    Ok({"options", "ImportMenu=1"});
+    Outcome o = Quorbel({"import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "[Done] 0 contacts imported\n       There are 10 contacts in the database\n");
+    EXPECT_EQ(o.err, ExampleProblems);
+    EXPECT_EQ(Ok({"contacts", "--json"}).out + Ok({"groups", "--json"}).out, before);
+}
+
+TEST_F(CliTest, ExportWritesBothFormatsByteForByte)
+{
+    WriteTemp("in.clb", "Friends;123456789;Bob;\r\n");
+    Ok({"import", TempPath("in.clb")});
+    Ok({"add", "JABBER", "bob@jabber.org", "Bob", "Friends"});
+    Ok({"add", "ICQ", "5", "x;y;", "a;b"});
+    Ok({"add", "icq", "77", "Solo"});
+    EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n1       Friends\n2       a;b\n");
+
+    const std::string cdb =
+        "Friends;123456789;Bob;2;0;0;ICQ;\r\n"
+        "Friends;bob@jabber.org;Bob;2;0;0;JABBER;\r\n"
+        "a:b;5;x:y:;0;0;0;ICQ;\r\n"
+        ";77;Solo;1;0;0;ICQ;\r\n";
+    const std::string clb =
+        "Friends;123456789;Bob;\r\n"
+        "a:b;5;x:y:;\r\n"
+        "General;77;Solo;\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;   // stored before the export
+        std::vector<std::string> flags;
+        std::string file;
+    } cases[] = {
+        {"stored format, none stored: CDB", {}, {}, cdb},
+        {"--clb", {}, {"--clb"}, clb},
+        {"--cdb", {}, {"--cdb"}, cdb},
+        {"stored CLB", {"FormatGSICQ=0"}, {}, clb},
+        {"stored CLB, --cdb", {"FormatGSICQ=0"}, {"--cdb"}, cdb},
+        {"CR CR LF", {"FormatGSICQ=off", "IcqStyleBr=on"}, {}, "Friends;123456789;Bob;\r\r\na:b;5;x:y:;\r\r\nGeneral;77;Solo;\r\r\n"},
+        // Without the menu item the export runs as the options page's button runs it.
+        {"menu item hidden", {"ExportMenu=0"}, {"--cdb"}, "Friends;123456789;Bob;2;0;0;ICQ;\r\r\nFriends;bob@jabber.org;Bob;2;0;0;JABBER;\r\r\na:b;5;x:y:;0;0;0;ICQ;\r\r\n;77;Solo;1;0;0;ICQ;\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.options.empty()) {
+            std::vector<std::string> args = {"options"};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            Ok(args);
+        }
+        std::string options = Ok({"options", "--json"}).out;
+        std::vector<std::string> args = {"export"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        args.push_back(TempPath("out"));
+        Outcome o = Ok(args);
+        int lines = static_cast<int>(std::count(c.file.begin(), c.file.end(), '\n'));
+        EXPECT_EQ(o.out, "[Backup done] " + std::to_string(lines) +
+                             " contacts saved\n              There are 4 contacts in the database\n");
+        EXPECT_EQ(ReadFileBytes(TempPath("out")), c.file);
+        // The flag was for that export only.
+        EXPECT_EQ(Ok({"options", "--json"}).out, options);
+    }
+}
+
+TEST_F(CliTest, AddStoresAContactAsTheMessengersProtocolsDo)
+{
+    Ok({"add", "ICQ", "42", "Ann", "A"});
+    Outcome o = Ok({"add", "Jabber", "Bob@Example.org", "Bob", "A\\B\\C"});
+    EXPECT_EQ(o.out, "Added the JABBER contact Bob@Example.org \"Bob\" in the group A\\B\\C.\n");
+    Ok({"add", "ICQ", "43", ""});
+    auto rows = [&](const std::string& where) {
+        return Query(Profile(), "SELECT group_concat(row, ' | ') FROM (SELECT contact || ' ' || CAST(module AS TEXT) || "
+                                "'/' || CAST(name AS TEXT) || ' ' || type || ' ' || CASE type WHEN 255 THEN hex(text) ELSE number END AS row "
+                                "FROM settings WHERE " + where + " ORDER BY contact, module, name)");
+    };
+    // Texts shown in hexadecimal: 41 is "A", 5C a backslash, 01 the flags.
+    EXPECT_EQ(rows("contact > 0"),
+              "1 CList/Group 255 41 | 1 CList/MyHandle 255 416E6E | 1 ICQ/UIN 4 42 | 1 Protocol/p 255 494351 | "
+              "2 CList/Group 255 415C425C43 | 2 CList/MyHandle 255 426F62 | 2 JABBER/jid 255 426F62404578616D706C652E6F7267 | "
+              "2 Protocol/p 255 4A4142424552 | "
+              "3 CList/MyHandle 255  | 3 ICQ/UIN 4 43 | 3 Protocol/p 255 494351");
+    EXPECT_EQ(rows("contact = 0 AND CAST(module AS TEXT) = 'CListGroups'"),
+              "0 CListGroups/0 255 0141 | 0 CListGroups/1 255 01415C42 | 0 CListGroups/2 255 01415C425C43");
+    // The same JID in other letter case is the same contact.
+    o = Quorbel({"add", "JABBER", "bob@example.ORG", "Bob again"});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("the profile already has the JABBER contact Bob@Example.org (Bob); nothing was added"),
+              std::string::npos)
+        << o.err;
+}
+
+TEST_F(CliTest, OptionsAreStoredAllNineTogetherAndReadBack)
+{
+    std::string fresh = Ok({"options"}).out;
+    EXPECT_NE(fresh.find("ExportMenu         on (not set)       on"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("FormatGSICQ        on (not set)       on"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("ImportMenu         off (not set)      off"), std::string::npos) << fresh;
+
+    Outcome o = Quorbel({"options", "--json", "clbpath=in/backup.clb", "StartupExport=yes", "FormatGSICQ=false",
+                         "IncHiddenContacts=ON"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    std::string expected =
+        "[\n"
+        "  {\"name\": \"ClbPath\", \"kind\": \"path\", \"value\": \"" + Cwd() + "/in/backup.clb\", \"default\": \"\", \"set\": true},\n"
+        "  {\"name\": \"ExportPath\", \"kind\": \"path\", \"value\": \"\", \"default\": \"\", \"set\": true},\n"
+        "  {\"name\": \"StartupImport\", \"kind\": \"switch\", \"value\": false, \"default\": false, \"set\": true},\n"
+        "  {\"name\": \"StartupExport\", \"kind\": \"switch\", \"value\": true, \"default\": false, \"set\": true},\n"
+        "  {\"name\": \"ImportMenu\", \"kind\": \"switch\", \"value\": false, \"default\": false, \"set\": true},\n"
+        "  {\"name\": \"ExportMenu\", \"kind\": \"switch\", \"value\": true, \"default\": true, \"set\": true},\n"
+        "  {\"name\": \"IcqStyleBr\", \"kind\": \"switch\", \"value\": false, \"default\": false, \"set\": true},\n"
+        "  {\"name\": \"FormatGSICQ\", \"kind\": \"switch\", \"value\": false, \"default\": true, \"set\": true},\n"
+        "  {\"name\": \"IncHiddenContacts\", \"kind\": \"switch\", \"value\": true, \"default\": false, \"set\": true}\n"
+        "]\n";
+    EXPECT_EQ(o.out, expected);
+    EXPECT_EQ(Ok({"options", "--json"}).out, expected);
+    // Stored with the types the plug-in reads: texts and bytes of 0 or 1.
+    EXPECT_EQ(Query(Profile(), "SELECT group_concat(name || ':' || type || ':' || number, ',') FROM "
+                               "(SELECT CAST(name AS TEXT) AS name, type, number FROM settings "
+                               "WHERE contact = 0 AND CAST(module AS TEXT) = 'K_Quorbel' ORDER BY 1)"),
+              "ClbPath:255:0,ExportMenu:1:1,ExportPath:255:0,FormatGSICQ:1:0,IcqStyleBr:1:0,ImportMenu:1:0,"
+              "IncHiddenContacts:1:1,StartupExport:1:1,StartupImport:1:0");
+
+    // The exported file follows the stored format; an empty path stays empty.
+    Ok({"options", "ExportPath="});
+    EXPECT_NE(Ok({"options"}).out.find("ExportPath         (empty)"), std::string::npos);
+}
+
+TEST_F(CliTest, StartRunsTheStartUpImportAndThenTheStartUpExport)
+{
+    WriteTemp("start.clb", "Team\\Core;42;Answer;\r\nTeam;43;Next;\r\n");
+    Ok({"options", "StartupImport=1", "ClbPath=" + TempPath("start.clb"), "StartupExport=1",
+        "ExportPath=" + TempPath("start.cdb")});
+    Outcome o = Quorbel({"start"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    // The start-up export shows no summary; the import does, as it created contacts.
+    EXPECT_EQ(o.out, "[Done] 2 contacts imported\n       There are 2 contacts in the database\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(ReadFileBytes(TempPath("start.cdb")), "Team;43;Next;2;0;0;ICQ;\r\nTeam\\Core;42;Answer;3;0;0;ICQ;\r\n");
+
+    // Every start runs them: the second import finds nothing new and says nothing.
+    remove(TempPath("start.cdb").c_str());
+    o = Quorbel({"contacts"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "PROTOCOL  UIN/JID  NICKNAME  GROUP\nICQ       42       Answer    Team\\Core\nICQ       43       Next      Team\n");
+    EXPECT_TRUE(FileExists(TempPath("start.cdb")));
+
+    // A start-up file that is gone: the plug-in skips the run in silence, the
+    // command line says why.
+    remove(TempPath("start.clb").c_str());
+    o = Quorbel({"start"});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("the start-up import cannot use ClbPath \"" + TempPath("start.clb") +
+                         "\": No such file or directory"),
+              std::string::npos)
+        << o.err;
+}
+
+TEST_F(CliTest, BadInputGetsAClearMessageAndChangesNothing)
+{
+    Ok({"import", Example("contacts.clb")});
+    std::string before = State();
+    WriteTemp("binary.clb", std::string("Friends;1;a;\r\n\0\x01\x02", 17));
+    WriteTemp("afile", "x");
+    const std::string longPath(300, 'p');
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exit;
+        std::string says;
+    } cases[] = {
+        {"missing CLB", {"import", TempPath("missing.clb")}, 1, "cannot import " + TempPath("missing.clb") + ": No such file or directory"},
+        {"CLB is a folder", {"import", folder_}, 1, "it is a folder"},
+        {"binary CLB", {"import", TempPath("binary.clb")}, 1, "it is not a CLB file: it holds binary data"},
+        {"export folder missing", {"export", TempPath("nowhere/out.cdb")}, 1, "the folder " + TempPath("nowhere") + " does not exist"},
+        {"export folder is a file", {"export", TempPath("afile/out.cdb")}, 1, TempPath("afile") + " is not a folder"},
+        {"export path is a folder", {"export", folder_}, 1, "it is a folder"},
+        {"disk full", {"export", "/dev/full"}, 1, "[Error] Error writing to the file. Is the disk full?"},
+        {"unknown option name", {"options", "ClbFile=x"}, 2, "unknown option name \"ClbFile\"; the options are ClbPath, ExportPath"},
+        {"switch of the wrong kind", {"options", "ImportMenu=1", "StartupImport=maybe"}, 2, "StartupImport is a switch"},
+        {"path too long", {"options", "ExportPath=/" + longPath}, 2, "ExportPath takes a path of at most 259 characters"},
+        {"no NAME=VALUE", {"options", "ImportMenu"}, 2, "options takes NAME=VALUE"},
+        {"unknown command", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
+        {"unknown flag", {"contacts", "--frobnicate"}, 2, "unknown option --frobnicate"},
+        {"no command", {}, 2, "no command given"},
+        {"import without file", {"import"}, 2, "import takes one file name"},
+        {"--json with import", {"import", "x.clb", "--json"}, 2, "--json goes with contacts, groups and options"},
+        {"--clb with contacts", {"contacts", "--clb"}, 2, "--clb and --cdb go with export"},
+        {"--clb and --cdb", {"export", "--clb", "--cdb", "x"}, 2, "cannot be given together"},
+        {"extra argument", {"contacts", "all"}, 2, "contacts takes no arguments"},
+        {"bad UIN", {"add", "ICQ", "12x", "Nick"}, 2, "the UIN 12x is not an ICQ number"},
+        {"UIN 0", {"add", "ICQ", "0", "Nick"}, 2, "the UIN 0 is not an ICQ number"},
+        {"UIN too big", {"add", "ICQ", "4294967296", "Nick"}, 2, "is not an ICQ number (1 to 4294967295)"},
+        {"unknown protocol", {"add", "AIM", "x", "Nick"}, 2, "unknown protocol AIM"},
+        {"JID with a space", {"add", "JABBER", "a b@c", "Nick"}, 2, "is not usable"},
+        {"nickname with a line break", {"add", "ICQ", "5", "two\nlines"}, 2, "the nickname \"two\\nlines\" holds control characters"},
+        {"too few for add", {"add", "ICQ", "5"}, 2, "add takes a protocol"},
+        {"UIN already there", {"add", "ICQ", "12345678", "Anna 2"}, 1, "the profile already has the ICQ contact 12345678 (Anna)"},
+        {"bad busy timeout", {"contacts"}, 2, "QUORBEL_BUSY_TIMEOUT takes a number of seconds"},
+        {"missing translation file", {"--langpack", TempPath("none.lang"), "contacts"}, 1, "cannot read the translation file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Env env;
+        if (std::string(c.name) == "bad busy timeout")
+            env["QUORBEL_BUSY_TIMEOUT"] = "soon";
+        Outcome o = Quorbel(c.args, env);
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        if (c.exit == 2) {
+            EXPECT_NE(o.err.find("Try 'quorbel --help'"), std::string::npos) << o.err;
+        }
+        EXPECT_EQ(State(), before);
+    }
+}
+
+TEST_F(CliTest, AFileThatIsNoProfileOrIsNewerIsRefusedAndLeftAsItIs)
+{
+    // A profile of a later schema, made from a real one.
+    Ok({"add", "ICQ", "1", "One"});
+    Query(Profile(), "PRAGMA user_version = 7");
+    std::string newer = TempPath("newer.db");
+    rename(Profile().c_str(), newer.c_str());
+    std::string text = WriteTemp("notes.txt", "Friends;1;a;\r\n");
+    std::string other = TempPath("other.db");
+    sqlite3* db = nullptr;
+    sqlite3_open(other.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    struct Case {
+        std::string path, says;
+    } cases[] = {
+        {newer, "was written by a newer quorbel (profile schema 7; this one reads schema 1); it was left as it is"},
+        {text, "is not a quorbel profile (not an SQLite database); it was left as it is"},
+        {other, "is an SQLite database but not a quorbel profile; it was left as it is"},
+        {folder_, "is a folder, not a profile file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes = c.path == folder_ ? "" : ReadFileBytes(c.path);
+        for (const char* command : {"contacts", "import"}) {
+            std::vector<std::string> args = {"--profile", c.path, command};
+            if (std::string(command) == "import")
+                args.push_back(Example("contacts.clb"));
+            Child child = Spawn(args);
+            Outcome o = Finish(child);
+            EXPECT_EQ(o.exit, 1);
+            EXPECT_EQ(o.out, "");
+            EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        }
+        if (c.path != folder_) {
+            EXPECT_EQ(ReadFileBytes(c.path), bytes);
+            EXPECT_FALSE(FileExists(c.path + "-journal"));
+        }
+    }
+}
+
+TEST_F(CliTest, AFullDiskUnderTheProfileKeepsItAsItWasBeforeTheImport)
+{
+    Ok({"add", "JABBER", "keep@example.org", "Keep"});
+    std::string before = State();
+    std::string big = BigClb(20000);
+    Outcome o = Quorbel({"import", big}, {}, 256 * 1024);
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("could not store"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("the profile holds what it held before"), std::string::npos) << o.err;
+    EXPECT_EQ(Query(Profile(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(State(), before);
+}
+
+TEST_F(CliTest, UnreadableFilesAreRefused)
+{
+    // Root reads and writes whatever the permissions say, so root runs the
+    // program as an ordinary user who owns the profile.
+    uid_t user = 0;
+    if (geteuid() == 0) {
+        const struct passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr)
+            GTEST_SKIP() << "running as root and there is no user nobody to run the program as";
+        user = nobody->pw_uid;
+        Child probe = Spawn({"--version"}, {}, 0, user);
+        if (Finish(probe).exit != 0)
+            GTEST_SKIP() << "running as root, and the user nobody cannot run " << QUORBEL_PROGRAM;
+    }
+    Ok({"add", "ICQ", "1", "One"});
+    std::string before = State();
+    std::string locked = WriteTemp("locked.clb", "Friends;2;b;\r\n");
+    chmod(locked.c_str(), 0);
+    mkdir(TempPath("ro").c_str(), 0555);
+    if (user != 0) {
+        ASSERT_EQ(chown(folder_.c_str(), user, user), 0);
+        ASSERT_EQ(chown(Profile().c_str(), user, user), 0);
+    }
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--profile", Profile()});
+        Child c = Spawn(args, {}, 0, user);
+        return Finish(c);
+    };
+    Outcome o = run({"import", locked});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("cannot import " + locked + ": Permission denied"), std::string::npos) << o.err;
+    o = run({"export", TempPath("ro/out.cdb")});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("the folder " + TempPath("ro") + " cannot be written: Permission denied"), std::string::npos)
+        << o.err;
+    // The user may use the profile: the refusals came from the files alone.
+    o = run({"contacts"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(State(), before);
+    chmod(TempPath("ro").c_str(), 0755);
+}
+
+TEST_F(CliTest, AnImportKilledMidwayLeavesTheProfileAsItWasBeforeIt)
+{
+    Ok({"import", Example("contacts.clb")});
+    Ok({"add", "JABBER", "lena@example.org", "Lena", "Friends\\Jabber"});
+    std::string before = State();
+    std::string big = BigClb(300000);
+
+    Child importer = Spawn({"--profile", Profile(), "import", big});
+    // Line 1 has been added by the time line 2 is reported.
+    ASSERT_TRUE(ReadUntil(importer, "Invalid UIN on line 2", std::chrono::seconds(60))) << importer.err;
+    kill(importer.pid, SIGKILL);
+    Outcome o = Finish(importer);
+    ASSERT_EQ(o.signal, SIGKILL) << "the import ended before it was killed:\n" << o.out << o.err;
+    EXPECT_EQ(o.out.find("[Done]"), std::string::npos) << "the import ended before it was killed";
+
+    EXPECT_EQ(Query(Profile(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(State(), before);
+}
+
+TEST_F(CliTest, ASecondProgramWaitsForTheProfileAndThenGivesUpOrGoesOn)
+{
+    Ok({"add", "ICQ", "1", "One"});
+    std::string before = Ok({"contacts"}).out;
+    std::string big = BigClb(300000);
+
+    Child importer = Spawn({"--profile", Profile(), "import", big});
+    ASSERT_TRUE(ReadUntil(importer, "Invalid UIN on line 2", std::chrono::seconds(60))) << importer.err;
+    kill(importer.pid, SIGSTOP);
+
+    // A short wait runs out while the import holds the profile.
+    auto start = std::chrono::steady_clock::now();
+    Outcome o = Quorbel({"contacts"}, {{"QUORBEL_BUSY_TIMEOUT", "0.4"}});
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("is in use by another program (waited 0.4 seconds); try again when it has finished"),
+              std::string::npos)
+        << o.err;
+    EXPECT_GE(waited, std::chrono::milliseconds(350));
+
+    // A longer one goes on once the import is gone, and sees the profile as
+    // it was before that import.
+    Child waiter = Spawn({"--profile", Profile(), "contacts"}, {{"QUORBEL_BUSY_TIMEOUT", "30"}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(waitpid(waiter.pid, nullptr, WNOHANG), 0) << "the second program did not wait";
+    kill(importer.pid, SIGKILL);
+    kill(importer.pid, SIGCONT);
+    Finish(importer);
+    o = Finish(waiter);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, before);
+    EXPECT_EQ(Query(Profile(), "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(CliTest, TheDefaultProfileLivesInTheUsersDataFolder)
+{
+    std::string data = TempPath("data"), home = TempPath("home"), other = TempPath("other");
+    mkdir(home.c_str(), 0755);
+    mkdir(other.c_str(), 0755);
+    struct Case {
+        Env env;
+        std::string profile;
+    } cases[] = {
+        {{{"XDG_DATA_HOME", data}, {"HOME", home}}, data + "/quorbel/profile.db"},
+        {{{"XDG_DATA_HOME", std::nullopt}, {"HOME", home}}, home + "/.local/share/quorbel/profile.db"},
+        {{{"XDG_DATA_HOME", "relative/ignored"}, {"HOME", other}}, other + "/.local/share/quorbel/profile.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        Child child = Spawn({"add", "ICQ", "9", "Nine"}, c.env);
+        Outcome o = Finish(child);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_TRUE(FileExists(c.profile));
+        child = Spawn({"contacts"}, c.env);
+        o = Finish(child);
+        EXPECT_EQ(o.out, "PROTOCOL  UIN/JID  NICKNAME  GROUP\nICQ       9        Nine\n");
+    }
+    Child child = Spawn({"contacts"}, {{"XDG_DATA_HOME", std::nullopt}, {"HOME", std::nullopt}});
+    Outcome o = Finish(child);
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("--profile PATH"), std::string::npos) << o.err;
+}
+
+TEST_F(CliTest, ATranslationFileStandsInForTheLanguagePack)
+{
+    std::string lang = WriteTemp("de.lang",
+                                 "# German\r\n"
+                                 "Done=Fertig\r\n"
+                                 "%d contacts imported\\nThere are %d contacts in the database="
+                                 "%d Kontakte importiert\\nDie Datenbank hat %d Kontakte\r\n"
+                                 "Invalid UIN=Ung\xfcltige UIN\r\n"
+                                 "%s on line %d=%s in Zeile %s\r\n"
+                                 "no separator here\r\n");
+    Outcome o = Quorbel({"--langpack", lang, "import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "[Fertig] 10 Kontakte importiert\n         Die Datenbank hat 10 Kontakte\n");
+    // The line whose codes differ is refused; the plug-in's own English stands.
+    EXPECT_NE(o.err.find(lang + ":5: the translation's format codes (%s %s) differ from the English text's (%s %d)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find(lang + ":6: no \"=\""), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("[8x] Ung\xfcltige UIN on line 6\n"), std::string::npos) << o.err;
+}
+
+TEST(LangpackTest, FormatCodesAreReadAsAFormattingFunctionReadsThem)
+{
+    using quorbel_cli::FormatCodes;
+    struct Case {
+        const char* text;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"plain", {}},
+        {"100%% sure", {}},
+        {"%d of %d", {"%d", "%d"}},
+        {"%-5.2ld|%s|%%|%u", {"%-5.2ld", "%s", "%u"}},
+        {"ends in %", {"%"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatCodes(c.text), c.codes) << c.text;
+}
+
+TEST_F(CliTest, HelpAndVersionNeedNoProfile)
+{
+    Child c = Spawn({"--help"}, {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}});
+    Outcome o = Finish(c);
+    EXPECT_EQ(o.exit, 0);
+    for (const char* word : {"import FILE", "export [--clb|--cdb] FILE", "add ICQ UIN NICK [GROUP]",
+                             "add JABBER JID NICK [GROUP]", "contacts", "groups", "options NAME=VALUE", "start",
+                             "--profile PATH", "--langpack FILE", "--json", "Exit status"})
+        EXPECT_NE(o.out.find(word), std::string::npos) << word;
+    c = Spawn({"--version"});
+    o = Finish(c);
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.out.rfind("quorbel ", 0), 0u) << o.out;
+    EXPECT_TRUE(std::regex_search(o.out, std::regex("\nplug-in [A-Za-z_]+ [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << o.out;
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The SQLite profile behind the stand-in messenger: what it keeps between
+// runs, how safety mode maps onto transactions, and which files it refuses.
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include "devhost/profile/store.h"
+#include "host/names.h"
+#include "tests/support/fixture.h"
+
+using devhost::Host;
+using devhost::Value;
+using devhost::profile::OpenStatus;
+using devhost::profile::Store;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+// Everything the host holds, in a form that compares and prints.
+std::string Dump(const Host& host)
+{
+    std::string out;
+    auto settings = [&](const devhost::Settings& all) {
+        for (const auto& m : all)
+            for (const auto& s : m.second) {
+                const Value& v = s.second;
+                out += "  " + m.first + "/" + s.first + " = " + std::to_string(v.type) + ":" +
+                       (v.type == DbvtText ? "[" + v.text + "]" : std::to_string(v.number)) + "\n";
+            }
+    };
+    out += "global\n";
+    settings(host.SettingsOf(nullptr));
+    for (HANDLE c : host.Contacts()) {
+        out += "contact " + std::to_string(Host::IdOf(c)) + "\n";
+        settings(host.SettingsOf(c));
+    }
+    return out;
+}
+
+// What a second program sees when it opens the file on its own.
+struct RawDb {
+    sqlite3* db = nullptr;
+    explicit RawDb(const std::string& path) { sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr); }
+    ~RawDb() { sqlite3_close(db); }
+    int Exec(const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
+    std::string Text(const std::string& sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+            return "error: " + std::string(sqlite3_errmsg(db));
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            out = "error: " + std::string(sqlite3_errmsg(db));
+        sqlite3_finalize(s);
+        return out;
+    }
+};
+
+class ProfileStoreTest : public HostTest {
+protected:
+    std::string Path() const { return TempPath("profile.db"); }
+
+    std::unique_ptr<Store> OpenInto(OpenStatus expected = OpenStatus::Opened, int timeoutMs = 1000)
+    {
+        OpenStatus status;
+        std::string error;
+        auto store = Store::Open(Path(), timeoutMs, &status, &error);
+        EXPECT_EQ(status, expected) << error;
+        if (store == nullptr)
+            throw std::runtime_error("the profile did not open: " + error);
+        host().Reset();
+        std::string loadError;
+        EXPECT_TRUE(store->LoadInto(host(), &loadError)) << loadError;
+        return store;
+    }
+
+    void SafetyMode(int on) { host().Call(SvcSetSafetyMode, static_cast<WPARAM>(on), 0); }
+
+    // Runs body in a child process that then dies by SIGKILL without closing
+    // anything, as a killed program would.
+    void RunAndKill(const std::function<void()>& body)
+    {
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            body();
+            raise(SIGKILL);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not get as far as the kill";
+    }
+
+    // A small profile: two contacts and a group, committed.
+    std::string MakeProfile()
+    {
+        auto store = OpenInto(OpenStatus::Created);
+        HANDLE a = host().AddContact();
+        host().SetDword(a, "ICQ", "UIN", 111);
+        host().SetText(a, "CList", "MyHandle", "Ann");
+        host().AddGroup("Friends");
+        host().SetText(a, "CList", "Group", "Friends");
+        HANDLE b = host().AddContact();
+        host().SetText(b, "JABBER", "jid", "bob@example.org");
+        EXPECT_TRUE(store->Close()) << store->Failure();
+        return Dump(host());
+    }
+};
+
+TEST_F(ProfileStoreTest, KeepsContactsHandlesOrderAndEveryValueTypeAcrossRuns)
+{
+    auto store = OpenInto(OpenStatus::Created);
+    HANDLE first = host().AddContact();
+    HANDLE second = host().AddContact();
+    HANDLE third = host().AddContact();
+    host().SetByte(first, "CList", "Hidden", 200);
+    host().SetWord(first, "ICQ", "ApparentMode", 40072);
+    host().SetDword(first, "ICQ", "UIN", 4294967295u);
+    host().SetText(first, "CList", "MyHandle", std::string("Zo\xeb; \"x\" 'y'\x01\xff", 13));
+    host().SetText(second, "CList", "Group", "");
+    host().SetText(third, "Protocol", "p", "JABBER");
+    host().SetText(second, "CList", "Group", "A\\B");   // rewritten: the last value counts
+    // Names and texts that would change a statement if they were pasted into it.
+    host().SetText(third, "x'); DROP TABLE contacts; --", "n'ame", "'); DELETE FROM settings; --");
+    host().AddGroup("Friends");
+    host().AddGroup("Friends\\Work");
+    host().SetByte(nullptr, ModuleName, "ExportMenu", 0);
+    std::string before = Dump(host());
+    ASSERT_TRUE(store->Close()) << store->Failure();
+
+    store = OpenInto();
+    EXPECT_EQ(Dump(host()), before);
+    EXPECT_EQ(host().Groups(), (std::vector<std::string>{"Friends", "Friends\\Work"}));
+    // A contact added after the reload gets a handle no earlier contact had.
+    EXPECT_EQ(Host::IdOf(host().AddContact()), Host::IdOf(third) + 1);
+    ASSERT_TRUE(store->Close());
+    store = OpenInto();
+    EXPECT_EQ(host().ContactCount(), 4);
+    store->Close();
+}
+
+TEST_F(ProfileStoreTest, WritesWithSafetyModeOnAreCommittedOneByOne)
+{
+    MakeProfile();
+    RunAndKill([&] {
+        auto store = OpenInto();
+        HANDLE c = host().AddContact();
+        host().SetDword(c, "ICQ", "UIN", 222);
+    });
+    auto store = OpenInto();
+    EXPECT_EQ(host().ContactCount(), 3);
+    ASSERT_NE(host().Find(host().Contacts().back(), "ICQ", "UIN"), nullptr);
+    EXPECT_EQ(host().Find(host().Contacts().back(), "ICQ", "UIN")->number, 222u);
+    store->Close();
+}
+
+TEST_F(ProfileStoreTest, WritesWithSafetyModeOffAreKeptOnlyWhenItComesBackOn)
+{
+    std::string before = MakeProfile();
+    RunAndKill([&] {
+        auto store = OpenInto();
+        SafetyMode(0);
+        for (int i = 0; i < 50; ++i) {
+            HANDLE c = host().AddContact();
+            host().SetDword(c, "ICQ", "UIN", 1000 + i);
+        }
+        host().AddGroup("New");
+    });
+    OpenInto()->Close();
+    EXPECT_EQ(Dump(host()), before) << "a killed run left part of its transaction behind";
+    EXPECT_EQ(RawDb(Path()).Text("PRAGMA integrity_check"), "ok");
+
+    RunAndKill([&] {
+        auto store = OpenInto();
+        SafetyMode(0);
+        HANDLE c = host().AddContact();
+        host().SetDword(c, "ICQ", "UIN", 333);
+        SafetyMode(1);
+    });
+    OpenInto()->Close();
+    EXPECT_EQ(host().ContactCount(), 3);
+}
+
+TEST_F(ProfileStoreTest, ATransactionStillOpenAtCloseIsCommitted)
+{
+    MakeProfile();
+    auto store = OpenInto();
+    SafetyMode(0);
+    host().AddContact();
+    EXPECT_TRUE(store->Close());
+    OpenInto()->Close();
+    EXPECT_EQ(host().ContactCount(), 3);
+}
+
+TEST_F(ProfileStoreTest, AFullDiskDropsTheWholeTransactionAndSaysSo)
+{
+    std::string before = MakeProfile();
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The disk is "full" a little beyond the profile's present size.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        auto store = OpenInto();
+        SafetyMode(0);
+        for (int i = 0; i < 5000 && !store->Failed(); ++i) {
+            HANDLE c = host().AddContact();
+            host().SetDword(c, "ICQ", "UIN", 5000 + i);
+            host().SetText(c, "CList", "MyHandle", std::string(100, 'x'));
+        }
+        SafetyMode(1);
+        bool closed = store->Close();
+        bool said = store->Failure().find("the profile holds what it held before") != std::string::npos;
+        _exit(!closed && said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure was not reported as such";
+    OpenInto()->Close();
+    EXPECT_EQ(Dump(host()), before);
+    EXPECT_EQ(RawDb(Path()).Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ProfileStoreTest, HoldsTheProfileAgainstOtherProgramsUntilItCloses)
+{
+    MakeProfile();
+    auto store = OpenInto();
+    {
+        RawDb other(Path());
+        EXPECT_EQ(other.Text("SELECT count(*) FROM contacts").rfind("error:", 0), 0u)
+            << "another program could read while the profile was open";
+    }
+    OpenStatus status;
+    std::string error;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Store::Open(Path(), 300, &status, &error), nullptr);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, OpenStatus::Busy);
+    EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+    EXPECT_GE(waited, std::chrono::milliseconds(250)) << "the second opener did not wait";
+    store->Close();
+    EXPECT_EQ(RawDb(Path()).Text("SELECT count(*) FROM contacts"), "2");
+}
+
+TEST_F(ProfileStoreTest, AnEmptyFileBecomesANewProfile)
+{
+    WriteFileBytes(Path(), "");
+    auto store = OpenInto(OpenStatus::Created);
+    host().AddContact();
+    ASSERT_TRUE(store->Close());
+    EXPECT_EQ(RawDb(Path()).Text("PRAGMA user_version"), "1");
+}
+
+TEST_F(ProfileStoreTest, RefusesFilesThatAreNoProfileAndLeavesThemAsTheyAre)
+{
+    // An SQLite database of some other program.
+    std::string other = TempPath("other.db");
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(other.c_str(), &db);   // creates the file
+        sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    }
+    std::string newer = TempPath("newer.db");
+    {
+        std::string keep = Path();
+        auto store = OpenInto(OpenStatus::Created);
+        store->Close();
+        rename(keep.c_str(), newer.c_str());
+        RawDb bump(newer);
+        bump.Exec("PRAGMA user_version = 2");
+    }
+    struct Case {
+        std::string name, path;
+        OpenStatus status;
+        std::string says;
+    } cases[] = {
+        {"text", WriteTemp("notes.txt", "group;123;nick;\r\n"), OpenStatus::NotAProfile, "not an SQLite database"},
+        {"short", WriteTemp("short.db", "SQLite format 3"), OpenStatus::NotAProfile, "not an SQLite database"},
+        {"other database", other, OpenStatus::NotAProfile, "not a quorbel profile"},
+        {"newer schema", newer, OpenStatus::NewerSchema, "newer quorbel"},
+        {"folder", folder_, OpenStatus::NotAProfile, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.path == folder_ ? "" : ReadFileBytes(c.path);
+        OpenStatus status;
+        std::string error;
+        EXPECT_EQ(Store::Open(c.path, 100, &status, &error), nullptr);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        if (c.path != folder_) {
+            EXPECT_EQ(ReadFileBytes(c.path), bytes);
+            EXPECT_FALSE(testing_support::FileExists(c.path + "-journal"));
+        }
+    }
+    EXPECT_EQ(RawDb(other).Text("SELECT body FROM notes"), "keep me");
+}
+
+TEST_F(ProfileStoreTest, AProfileInAFolderThatDoesNotExistIsNotCreated)
+{
+    OpenStatus status;
+    std::string error;
+    std::string path = TempPath("missing/profile.db");
+    EXPECT_EQ(Store::Open(path, 100, &status, &error), nullptr);
+    EXPECT_EQ(status, OpenStatus::Failed);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_FALSE(testing_support::FileExists(TempPath("missing")));
+}
+
+}  // namespace
