@@ -150,5 +150,5 @@ static_assert(offsetof(PLUGINLINK, UnhookEvent) == 5 * 4, "entry 6");
 static_assert(offsetof(PLUGINLINK, CreateServiceFunction) == 6 * 4, "entry 7");
 static_assert(offsetof(PLUGINLINK, CallService) == 9 * 4, "entry 10");
 static_assert(offsetof(PLUGINLINK, ServiceExists) == 10 * 4, "entry 11");
-static_assert(OPENFILENAME_SIZE_VERSION_400A == 76, "OPENFILENAME without the later fields");
+static_assert(offsetof(OPENFILENAMEA, pvReserved) == 76, "OPENFILENAME without the later fields");
 #endif

@@ -1,0 +1,360 @@
+// Dialog template 999 as the resource compiler built it, read from the .res
+// file field by field, and the dialog model that creates the page from it.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "win32/dialogs.h"
+
+namespace {
+
+// Styles by their values, so that the check does not lean on the headers
+// the template was compiled with.
+constexpr DWORD Child = 0x40000000, Visible = 0x10000000, TabStop = 0x00010000, Border = 0x00800000;
+constexpr DWORD GroupBox = 0x7, AutoCheckBox = 0x3, PushButton = 0x0, AutoHScroll = 0x80;
+constexpr DWORD Center = 0x0800, SetFont = 0x0040;
+constexpr WORD Button = 0x0080, Edit = 0x0081;
+
+struct Expected {
+    int id;
+    WORD classOrdinal;
+    DWORD style;
+    const char* text;
+    short x, y, cx, cy;
+};
+
+constexpr DWORD GroupStyle = Child | Visible | GroupBox;
+constexpr DWORD CheckStyle = Child | Visible | TabStop | AutoCheckBox;
+constexpr DWORD PushStyle = Child | Visible | TabStop | PushButton;
+constexpr DWORD EditStyle = Child | Visible | Border | TabStop | AutoHScroll;
+
+// In template order, which is the tab order.
+const Expected Controls[] = {
+    {1010, Button, GroupStyle, "", 11, 116, 205, 33},
+    {1005, Button, CheckStyle, "Autoimport a clb file on startup", 21, 116, 107, 10},
+    {1006, Edit, EditStyle, "", 21, 132, 140, 12},
+    {1007, Button, PushStyle, "Browse", 167, 130, 40, 14},
+    {1002, Button, PushStyle, "Export contacts", 219, 193, 70, 14},
+    {1003, Button, PushStyle, "Import contacts", 219, 213, 70, 14},
+    {1001, Button, CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 200, 10},
+    {1000, Button, CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 200, 10},
+    {1008, Button, CheckStyle, "Use ICQ style linebreaks (CRCRLF, default is CRLF)", 11, 198, 200, 10},
+    {1009, Button, CheckStyle, "Use mChat format", 11, 207, 199, 10},
+    {1011, Button, CheckStyle, "Include Hidden Contacts", 11, 217, 199, 10},
+    {1012, Button, GroupStyle, "", 9, 15, 205, 33},
+    {1013, Button, CheckStyle, "Autoexport contacts on startup", 19, 15, 112, 10},
+    {1014, Edit, EditStyle, "", 19, 30, 140, 12},
+    {1015, Button, PushStyle, "Browse", 165, 29, 40, 14},
+};
+
+std::vector<unsigned char> ReadRes()
+{
+    std::ifstream in(QUORBEL_BINARY_DIR "/options.res", std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A cursor over little-endian fields that fails the test instead of reading
+// past the end.
+struct Cursor {
+    const std::vector<unsigned char>& bytes;
+    size_t at;
+    size_t end;
+
+    bool Has(size_t n) const { return at <= end && end - at >= n; }
+    WORD Word()
+    {
+        EXPECT_TRUE(Has(2)) << "past the end at " << at;
+        if (!Has(2))
+            return 0;
+        WORD w = static_cast<WORD>(bytes[at] | (bytes[at + 1] << 8));
+        at += 2;
+        return w;
+    }
+    DWORD Dword()
+    {
+        DWORD low = Word();
+        return low | (static_cast<DWORD>(Word()) << 16);
+    }
+    BYTE Byte()
+    {
+        EXPECT_TRUE(Has(1));
+        return Has(1) ? bytes[at++] : 0;
+    }
+    // UTF-16 text up to its NUL; characters past 0x7F are kept as '#'.
+    std::string Text()
+    {
+        std::string s;
+        for (WORD c = Word(); c != 0 && Has(0); c = Word())
+            s.push_back(c < 0x80 ? static_cast<char>(c) : '#');
+        return s;
+    }
+    // "#n" for an ordinal, else the text.
+    std::string TextOrOrdinal()
+    {
+        if (Has(2) && bytes[at] == 0xFF && bytes[at + 1] == 0xFF) {
+            at += 2;
+            return "#" + std::to_string(Word());
+        }
+        return Text();
+    }
+    void Align(size_t base) { at = base + ((at - base + 3) & ~static_cast<size_t>(3)); }
+};
+
+// The data of resource type 5 (a dialog) named 999, found by walking the
+// file's resource headers.
+bool FindTemplate(const std::vector<unsigned char>& res, size_t* start, size_t* size, int* found)
+{
+    *found = 0;
+    size_t entry = 0;
+    bool have = false;
+    while (entry + 8 <= res.size()) {
+        Cursor c{res, entry, res.size()};
+        DWORD dataSize = c.Dword();
+        DWORD headerSize = c.Dword();
+        std::string type = c.TextOrOrdinal();
+        std::string name = c.TextOrOrdinal();
+        if (headerSize < 16 || entry + headerSize + dataSize > res.size())
+            return false;
+        if (type == "#5" && name == "#999") {
+            ++*found;
+            *start = entry + headerSize;
+            *size = dataSize;
+            have = true;
+        }
+        entry = (entry + headerSize + dataSize + 3) & ~static_cast<size_t>(3);
+    }
+    return have && entry == res.size();
+}
+
+TEST(DialogTemplate, CompiledTemplateFieldByField)
+{
+    std::vector<unsigned char> res = ReadRes();
+    ASSERT_FALSE(res.empty()) << "no " QUORBEL_BINARY_DIR "/options.res";
+    size_t start = 0, size = 0;
+    int found = 0;
+    ASSERT_TRUE(FindTemplate(res, &start, &size, &found)) << "no dialog 999 in the resource file";
+    EXPECT_EQ(found, 1) << "one dialog 999";
+
+    Cursor t{res, start, start + size};
+    EXPECT_EQ(t.Word(), 1) << "version";
+    EXPECT_EQ(t.Word(), 0xFFFF) << "signature: the extended form";
+    EXPECT_EQ(t.Dword(), 0u) << "help id";
+    EXPECT_EQ(t.Dword(), 0u) << "extended style";
+    EXPECT_EQ(t.Dword(), Child | Center | SetFont) << "style, and no other bit";
+    WORD count = t.Word();
+    EXPECT_EQ(count, 15);
+    EXPECT_EQ(static_cast<short>(t.Word()), 0) << "x";
+    EXPECT_EQ(static_cast<short>(t.Word()), 0) << "y";
+    EXPECT_EQ(static_cast<short>(t.Word()), 299) << "width";
+    EXPECT_EQ(static_cast<short>(t.Word()), 242) << "height";
+    EXPECT_EQ(t.TextOrOrdinal(), "") << "no menu";
+    EXPECT_EQ(t.TextOrOrdinal(), "") << "the default class";
+    EXPECT_EQ(t.Text(), "") << "an empty caption";
+    EXPECT_EQ(t.Word(), 8) << "point size";
+    EXPECT_EQ(t.Word(), 0) << "weight";
+    EXPECT_EQ(t.Byte(), 0) << "not italic";
+    EXPECT_EQ(t.Byte(), 0) << "character set";
+    EXPECT_EQ(t.Text(), "MS Sans Serif");
+
+    ASSERT_EQ(count, sizeof Controls / sizeof Controls[0]);
+    for (const Expected& e : Controls) {
+        SCOPED_TRACE(e.id);
+        t.Align(start);
+        EXPECT_EQ(t.Dword(), 0u) << "help id";
+        EXPECT_EQ(t.Dword(), 0u) << "extended style";
+        EXPECT_EQ(t.Dword(), e.style);
+        EXPECT_EQ(static_cast<short>(t.Word()), e.x);
+        EXPECT_EQ(static_cast<short>(t.Word()), e.y);
+        EXPECT_EQ(static_cast<short>(t.Word()), e.cx);
+        EXPECT_EQ(static_cast<short>(t.Word()), e.cy);
+        EXPECT_EQ(t.Dword(), static_cast<DWORD>(e.id));
+        EXPECT_EQ(t.TextOrOrdinal(), "#" + std::to_string(e.classOrdinal));
+        EXPECT_EQ(t.TextOrOrdinal(), e.text);
+        EXPECT_EQ(t.Word(), 0) << "no creation data";
+    }
+    t.Align(start);
+    EXPECT_EQ(t.at, start + size) << "nothing after the last control";
+}
+
+// The model builds the page from that same file, built into the program.
+class DialogModelTest : public ::testing::Test {
+protected:
+    struct Seen {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    static std::vector<Seen>& Log()
+    {
+        static std::vector<Seen> log;
+        return log;
+    }
+    static INT_PTR CALLBACK Procedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        Log().push_back(Seen{message, wParam, lParam});
+        return message == WM_INITDIALOG ? 1 : 0;
+    }
+    void SetUp() override
+    {
+        Log().clear();
+        parent = ModelCreateWindow();
+        dialog = ModelCreateDialog(ModelModuleInstance(), MAKEINTRESOURCEA(999), parent, Procedure, 0x1234);
+        ASSERT_NE(dialog, nullptr);
+    }
+    void TearDown() override
+    {
+        ModelDestroyWindow(parent);
+        EXPECT_FALSE(ModelIsWindow(dialog)) << "the page goes with its parent";
+    }
+    // The WM_COMMAND notifications logged, as "id:code".
+    std::vector<std::string> Commands()
+    {
+        std::vector<std::string> all;
+        for (const Seen& s : Log())
+            if (s.message == WM_COMMAND)
+                all.push_back(std::to_string(LOWORD(s.wParam)) + ":" + std::to_string(HIWORD(s.wParam)));
+        return all;
+    }
+    HWND parent = nullptr, dialog = nullptr;
+};
+
+TEST_F(DialogModelTest, ControlsAreTheTemplatesInTabOrder)
+{
+    ModelDialogInfo info;
+    ASSERT_TRUE(ModelDialogDescription(dialog, &info));
+    EXPECT_EQ(info.style, Child | Center | SetFont);
+    EXPECT_EQ(info.cx, 299);
+    EXPECT_EQ(info.cy, 242);
+    EXPECT_EQ(info.font, "MS Sans Serif");
+    EXPECT_EQ(info.caption, "");
+    std::vector<ModelControl> controls = ModelControls(dialog);
+    ASSERT_EQ(controls.size(), sizeof Controls / sizeof Controls[0]);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const Expected& e = Controls[i];
+        const ModelControl& c = controls[i];
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(c.id, e.id);
+        EXPECT_EQ(c.classOrdinal, e.classOrdinal);
+        EXPECT_EQ(c.style, e.style);
+        EXPECT_EQ(c.text, e.text);
+        EXPECT_EQ(c.x, e.x);
+        EXPECT_EQ(c.y, e.y);
+        EXPECT_EQ(c.cx, e.cx);
+        EXPECT_EQ(c.cy, e.cy);
+        EXPECT_EQ(ModelDialogItem(dialog, e.id), c.window);
+        EXPECT_EQ(GetParent(c.window), dialog);
+    }
+    EXPECT_EQ(GetParent(dialog), parent);
+    EXPECT_EQ(GetParent(parent), nullptr);
+}
+
+TEST_F(DialogModelTest, CreationSendsFontThenInitDialogAndFocusesTheFirstTabStop)
+{
+    ASSERT_GE(Log().size(), 2u);
+    EXPECT_EQ(Log()[0].message, static_cast<UINT>(WM_SETFONT));
+    EXPECT_EQ(Log()[1].message, static_cast<UINT>(WM_INITDIALOG));
+    EXPECT_EQ(Log()[1].wParam, reinterpret_cast<WPARAM>(ModelDialogItem(dialog, 1005)));
+    EXPECT_EQ(Log()[1].lParam, 0x1234);
+    EXPECT_EQ(ModelFocus(), ModelDialogItem(dialog, 1005)) << "the group box is no tab stop";
+    EXPECT_EQ(Log().size(), 2u) << "a check box taking the focus tells nothing";
+}
+
+TEST_F(DialogModelTest, UnknownModuleOrTemplateCreatesNothing)
+{
+    static char other;
+    EXPECT_EQ(ModelCreateDialog(reinterpret_cast<HINSTANCE>(&other), MAKEINTRESOURCEA(999), parent, Procedure, 0), nullptr);
+    EXPECT_EQ(ModelCreateDialog(ModelModuleInstance(), MAKEINTRESOURCEA(998), parent, Procedure, 0), nullptr);
+    EXPECT_EQ(ModelCreateDialog(ModelModuleInstance(), "OPTIONS", parent, Procedure, 0), nullptr);
+    EXPECT_EQ(ModelCreateDialog(ModelModuleInstance(), MAKEINTRESOURCEA(999), nullptr, Procedure, 0), nullptr)
+        << "a child dialog needs a parent";
+    HWND byName = ModelCreateDialog(ModelModuleInstance(), "#999", parent, Procedure, 0);
+    EXPECT_NE(byName, nullptr);
+    ModelDestroyWindow(byName);
+}
+
+TEST_F(DialogModelTest, EditTextChangesNotifyTheDialog)
+{
+    Log().clear();
+    EXPECT_TRUE(SetDlgItemTextA(dialog, 1006, "abc"));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"1006:1024", "1006:768"})) << "EN_UPDATE, then EN_CHANGE";
+    EXPECT_EQ(Log().back().lParam, reinterpret_cast<LPARAM>(ModelDialogItem(dialog, 1006)));
+    Log().clear();
+    EXPECT_TRUE(SetDlgItemTextA(dialog, 1007, "Pick"));
+    EXPECT_TRUE(Commands().empty()) << "a button's text changes quietly";
+    EXPECT_FALSE(SetDlgItemTextA(dialog, 4711, "x"));
+
+    Log().clear();
+    EXPECT_TRUE(ModelType(dialog, 1014, "typed"));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"1014:256", "1014:1024", "1014:768"}))
+        << "focus into the field, then the change";
+    Log().clear();
+    EXPECT_TRUE(ModelSetFocus(dialog, 1006));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"1014:512", "1006:256"})) << "EN_KILLFOCUS, then EN_SETFOCUS";
+    Log().clear();
+    EXPECT_TRUE(ModelClick(dialog, 1002));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"1006:512", "1002:0"})) << "the click takes the focus first";
+    EXPECT_FALSE(ModelType(dialog, 1002, "x")) << "a button is no field";
+}
+
+TEST_F(DialogModelTest, GetDlgItemTextCopiesAtMostSizeLessOne)
+{
+    SetDlgItemTextA(dialog, 1006, "abcdef");
+    struct {
+        int size;
+        UINT result;
+        const char* text;
+    } rows[] = {{7, 6, "abcdef"}, {100, 6, "abcdef"}, {6, 5, "abcde"}, {2, 1, "a"}, {1, 0, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        char buffer[104];
+        memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(GetDlgItemTextA(dialog, 1006, buffer + 2, row.size), row.result);
+        EXPECT_STREQ(buffer + 2, row.text);
+        EXPECT_EQ(buffer[2 + row.size], '#') << "nothing written past the buffer";
+        EXPECT_EQ(buffer[1], '#');
+    }
+    char untouched[4] = "xyz";
+    EXPECT_EQ(GetDlgItemTextA(dialog, 1006, untouched, 0), 0u);
+    EXPECT_STREQ(untouched, "xyz");
+    EXPECT_EQ(GetDlgItemTextA(dialog, 4711, untouched, 4), 0u);
+    EXPECT_STREQ(untouched, "") << "an unknown control reads as empty";
+}
+
+TEST_F(DialogModelTest, CheckBoxesAndClicks)
+{
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1009), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_TRUE(CheckDlgButton(dialog, 1009, BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1009), static_cast<UINT>(BST_CHECKED));
+    Log().clear();
+    EXPECT_TRUE(ModelClick(dialog, 1009));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1009), static_cast<UINT>(BST_UNCHECKED)) << "an automatic box toggles";
+    EXPECT_EQ(Commands(), std::vector<std::string>{"1009:0"});
+    EXPECT_TRUE(ModelClick(dialog, 1009));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1009), static_cast<UINT>(BST_CHECKED));
+
+    EXPECT_TRUE(CheckDlgButton(dialog, 1002, BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1002), static_cast<UINT>(BST_UNCHECKED)) << "a push button holds no check";
+    Log().clear();
+    EXPECT_FALSE(ModelClick(dialog, 1010)) << "a group box takes no click";
+    EXPECT_FALSE(ModelClick(dialog, 1006));
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_FALSE(CheckDlgButton(dialog, 4711, BST_CHECKED));
+}
+
+TEST_F(DialogModelTest, MessagesToTheParentAreRecordedToTheDialogRun)
+{
+    EXPECT_EQ(SendMessageA(parent, PSM_CHANGED, 0, 0), 0);
+    ASSERT_EQ(ModelMessagesTo(parent).size(), 1u);
+    EXPECT_EQ(ModelMessagesTo(parent)[0].message, 1128u);
+    Log().clear();
+    EXPECT_EQ(SendMessageA(dialog, WM_INITDIALOG, 0, 5), 1) << "the procedure's own result";
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].lParam, 5);
+    EXPECT_EQ(SendMessageA(reinterpret_cast<HWND>(0x7777), WM_USER, 0, 0), 0) << "no such window";
+}
+
+}  // namespace

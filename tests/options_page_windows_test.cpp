@@ -1,0 +1,212 @@
+// The options page of K_Quorbel.dll itself, as the messenger shows it: the
+// DLL loaded, its Load run against the stand-in host, the page created by the
+// host's options dialog from the DLL's own resource 999, and its controls
+// read back from the real windows.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devhost/options_dialog.h"
+#include "host/names.h"
+#include "tests/support/fixture.h"
+#include "ui/options.h"
+
+using testing_support::PlatformPath;
+
+namespace {
+
+struct Expected {
+    int id;
+    const char* className;
+    DWORD style;
+    const char* text;
+    int x, y, cx, cy;
+};
+
+constexpr DWORD GroupStyle = WS_CHILD | WS_VISIBLE | BS_GROUPBOX;
+constexpr DWORD CheckStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD PushStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD EditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+
+// In template order, which is the tab order.
+const Expected Controls[] = {
+    {1010, "Button", GroupStyle, "", 11, 116, 205, 33},
+    {1005, "Button", CheckStyle, "Autoimport a clb file on startup", 21, 116, 107, 10},
+    {1006, "Edit", EditStyle, "", 21, 132, 140, 12},
+    {1007, "Button", PushStyle, "Browse", 167, 130, 40, 14},
+    {1002, "Button", PushStyle, "Export contacts", 219, 193, 70, 14},
+    {1003, "Button", PushStyle, "Import contacts", 219, 213, 70, 14},
+    {1001, "Button", CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 200, 10},
+    {1000, "Button", CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 200, 10},
+    {1008, "Button", CheckStyle, "Use ICQ style linebreaks (CRCRLF, default is CRLF)", 11, 198, 200, 10},
+    {1009, "Button", CheckStyle, "Use mChat format", 11, 207, 199, 10},
+    {1011, "Button", CheckStyle, "Include Hidden Contacts", 11, 217, 199, 10},
+    {1012, "Button", GroupStyle, "", 9, 15, 205, 33},
+    {1013, "Button", CheckStyle, "Autoexport contacts on startup", 19, 15, 112, 10},
+    {1014, "Edit", EditStyle, "", 19, 30, 140, 12},
+    {1015, "Button", PushStyle, "Browse", 165, 29, 40, 14},
+};
+
+typedef int (*LoadFunction)(PLUGINLINK*);
+typedef int (*UnloadFunction)();
+
+std::string ClassOf(HWND w)
+{
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND w)
+{
+    char text[512] = "";
+    GetWindowTextA(w, text, sizeof text);
+    return text;
+}
+
+class DllOptionsPageTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        std::string path = PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll");
+        dll = LoadLibraryA(path.c_str());
+        ASSERT_NE(dll, nullptr) << "cannot load " << path;
+        load = reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Load")));
+        unload = reinterpret_cast<UnloadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Unload")));
+        ASSERT_NE(load, nullptr);
+        ASSERT_NE(unload, nullptr);
+        ASSERT_EQ(load(host().Link()), 0);
+        ASSERT_TRUE(dialog.Open()) << dialog.Problem();
+        page = dialog.Page();
+    }
+    void TearDown() override
+    {
+        dialog.Close();
+        if (unload != nullptr)
+            unload();
+        if (dll != nullptr)
+            FreeLibrary(dll);
+        HostTest::TearDown();
+    }
+
+    HMODULE dll = nullptr;
+    LoadFunction load = nullptr;
+    UnloadFunction unload = nullptr;
+    devhost::OptionsDialog dialog;
+    HWND page = nullptr;
+};
+
+TEST_F(DllOptionsPageTest, PageComesFromTheDllsOwnTemplate)
+{
+    ASSERT_EQ(host().pages.size(), 1u);
+    const OPTIONSDIALOGPAGE& r = host().pages[0].record;
+    EXPECT_EQ(r.instance, reinterpret_cast<HINSTANCE>(dll)) << "the DLL's module instance";
+    EXPECT_EQ(r.templateName, MAKEINTRESOURCEA(999));
+    EXPECT_NE(r.dialogProc, &OptionsDlgProc) << "the DLL's own procedure, not this program's copy";
+    EXPECT_NE(FindResourceA(dll, MAKEINTRESOURCEA(999), reinterpret_cast<LPCSTR>(RT_DIALOG)), nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(GetParent(page), dialog.Window());
+    EXPECT_EQ(ClassOf(page), "#32770");
+    EXPECT_EQ(TextOf(page), "") << "an empty caption";
+    // The template's style; the host has shown the page, and the system gives
+    // every dialog the three-dimensional look.
+    DWORD style = static_cast<DWORD>(GetWindowLongA(page, GWL_STYLE));
+    EXPECT_EQ(style & ~static_cast<DWORD>(WS_VISIBLE | DS_3DLOOK), static_cast<DWORD>(WS_CHILD | DS_CENTER | DS_SETFONT))
+        << std::hex << style;
+    EXPECT_EQ(GetWindowLongA(page, GWL_EXSTYLE), 0);
+
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(page, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTA logical = {};
+    ASSERT_NE(GetObjectA(font, sizeof logical, &logical), 0);
+    // The character set is not the template's: the dialog manager asks for
+    // the default one (the template's 0 is checked in the compiled bytes).
+    EXPECT_STREQ(logical.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(logical.lfWeight, 0);
+    EXPECT_EQ(logical.lfItalic, 0);
+    HDC screen = GetDC(nullptr);
+    int pixels = MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(logical.lfHeight < 0 ? -logical.lfHeight : logical.lfHeight, pixels) << "8 points";
+
+    RECT size = {0, 0, 299, 242};
+    ASSERT_TRUE(MapDialogRect(page, &size));
+    RECT client;
+    GetClientRect(page, &client);
+    EXPECT_EQ(client.right, size.right) << "299 dialog units wide";
+    EXPECT_EQ(client.bottom, size.bottom) << "242 dialog units high";
+}
+
+TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
+{
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(page, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+        children.push_back(c);
+    ASSERT_EQ(children.size(), sizeof Controls / sizeof Controls[0]);
+    for (size_t i = 0; i < children.size(); ++i) {
+        const Expected& e = Controls[i];
+        HWND c = children[i];
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(GetDlgCtrlID(c), e.id) << "template order";
+        EXPECT_EQ(ClassOf(c), e.className);
+        EXPECT_EQ(TextOf(c), e.text);
+        DWORD style = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE));
+        DWORD exStyle = static_cast<DWORD>(GetWindowLongA(c, GWL_EXSTYLE));
+        if (e.style == EditStyle) {
+            // The three-dimensional look of dialogs turns an edit control's
+            // WS_BORDER into WS_EX_CLIENTEDGE.
+            EXPECT_TRUE((style & WS_BORDER) != 0 || (exStyle & WS_EX_CLIENTEDGE) != 0) << std::hex << style;
+            style |= WS_BORDER;
+            exStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
+        }
+        EXPECT_EQ(style, e.style) << std::hex << style;
+        // The dialog manager creates every control with WS_EX_NOPARENTNOTIFY.
+        EXPECT_EQ(exStyle & ~static_cast<DWORD>(WS_EX_NOPARENTNOTIFY), 0u) << std::hex << exStyle;
+
+        // Position and size are converted from dialog units one by one.
+        RECT expected = {e.x, e.y, e.cx, e.cy};
+        ASSERT_TRUE(MapDialogRect(page, &expected));
+        RECT actual;
+        GetWindowRect(c, &actual);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&actual), 2);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.right - actual.left, expected.right) << "width";
+        EXPECT_EQ(actual.bottom - actual.top, expected.bottom) << "height";
+    }
+}
+
+TEST_F(DllOptionsPageTest, TabOrderIsTemplateOrderWithoutTheGroupBoxes)
+{
+    std::vector<int> order;
+    HWND first = GetNextDlgTabItem(page, nullptr, FALSE);
+    ASSERT_NE(first, nullptr);
+    HWND c = first;
+    do {
+        order.push_back(GetDlgCtrlID(c));
+        c = GetNextDlgTabItem(page, c, FALSE);
+    } while (c != nullptr && c != first && order.size() < 32);
+    EXPECT_EQ(order, (std::vector<int>{1005, 1006, 1007, 1002, 1003, 1001, 1000, 1008, 1009, 1011, 1013, 1014, 1015}));
+}
+
+TEST_F(DllOptionsPageTest, TheDllsPageOpensAppliesAndMarksChanges)
+{
+    EXPECT_TRUE(dialog.Checked(1001));
+    EXPECT_TRUE(dialog.Checked(1009));
+    EXPECT_FALSE(dialog.Checked(1005));
+    EXPECT_EQ(dialog.ChangedCount(), 0);
+    ASSERT_TRUE(dialog.Click(1005));
+    ASSERT_TRUE(dialog.Type(1014, "C:\\out\\contacts.cdb"));
+    EXPECT_GE(dialog.ChangedCount(), 2);
+    dialog.Apply();
+    const devhost::Value* startup = host().Find(nullptr, ModuleName, "StartupImport");
+    ASSERT_NE(startup, nullptr);
+    EXPECT_EQ(startup->type, DbvtByte);
+    EXPECT_EQ(startup->number, 1u);
+    const devhost::Value* path = host().Find(nullptr, ModuleName, "ExportPath");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->text, "C:\\out\\contacts.cdb");
+}
+
+}  // namespace
