@@ -18,6 +18,7 @@
 #include "devhost/cli/text.h"
 #include "devhost/desktop.h"
 #include "devhost/host.h"
+#include "devhost/options_dialog.h"
 #include "devhost/profile/store.h"
 #include "export/export.h"
 #include "host/names.h"
@@ -990,7 +991,7 @@ int Run(int argc, char** argv)
 
     // The messenger's start.
     bool startupFine = CheckStartupRuns(host);
-    DllMain(reinterpret_cast<HINSTANCE>(static_cast<UINT_PTR>(0x10000000)), DLL_PROCESS_ATTACH, nullptr);
+    DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
     MirandaPluginInfo(HostVersion);
     Load(host.Link());
     host.NotifyEvent(EvtModulesLoaded, 0, 0);
@@ -1015,7 +1016,7 @@ int Run(int argc, char** argv)
     fflush(stdout);
 
     Unload();
-    DllMain(reinterpret_cast<HINSTANCE>(static_cast<UINT_PTR>(0x10000000)), DLL_PROCESS_DETACH, nullptr);
+    DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);
     host.SetPersistence(nullptr);
     if (!store->Close()) {
         Say(store->Failure());

@@ -45,9 +45,21 @@ bool FileExists(const std::string& path)
     return std::filesystem::exists(path);
 }
 
+// Natively the path itself. On Windows (Wine) the separators become
+// backslashes, which the common file dialogs insist on (they refuse '/' in a
+// typed name), and a Unix absolute path ("/usr/...", e.g. QUORBEL_SOURCE_DIR)
+// becomes the same path on drive Z:, Wine's view of the Unix root.
 std::string PlatformPath(const std::string& path)
 {
-    return path;
+    if (std::filesystem::path::preferred_separator == '/')
+        return path;
+    std::string windows = path;
+    if (windows.size() >= 2 && windows[0] == '/' && windows[1] != '/')
+        windows = "Z:" + windows;
+    for (char& c : windows)
+        if (c == '/')
+            c = '\\';
+    return windows;
 }
 
 HANDLE OpenForReading(const std::string& path)
