@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Installs what the project's commands need and this machine (Debian 12) lacks.
+#
+#   bash scripts/setup.sh [native] [windows]      (no argument: both)
+#
+#   native   cmake, make, g++, GoogleTest (/usr/src/googletest and the
+#            libgtest.a / libgmock.a of the native build), libsqlite3-dev
+#   windows  the mingw-w64 i686 posix compilers and windres, Wine with its
+#            32-bit part (wine32:i386), xvfb-run and the xauth it uses
+#
+# Everything present: exits 0 and says nothing. Something missing: as root it
+# is installed with apt-get (enabling the i386 architecture first when Wine's
+# 32-bit part needs it); otherwise the exact command to run as root is printed
+# and the script exits 1. It never reads standard input.
+set -euo pipefail
+
+want_native=0
+want_windows=0
+if [ $# -eq 0 ]; then
+    want_native=1
+    want_windows=1
+fi
+for arg in "$@"; do
+    case $arg in
+    native) want_native=1 ;;
+    windows) want_windows=1 ;;
+    *) echo "setup.sh: unknown part '$arg' (native, windows)" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+need_i386=0
+
+have_command() { command -v "$1" >/dev/null 2>&1; }
+# need PACKAGE TEST...: PACKAGE is wanted unless the test succeeds.
+need() {
+    local package=$1
+    shift
+    if ! "$@"; then
+        missing+=("$package")
+    fi
+}
+
+if [ "$want_native" = 1 ]; then
+    need cmake have_command cmake
+    need make have_command make
+    need g++ have_command g++
+    need googletest test -f /usr/src/googletest/CMakeLists.txt
+    need libgtest-dev test -f /usr/lib/x86_64-linux-gnu/libgtest.a
+    need libgmock-dev test -f /usr/lib/x86_64-linux-gnu/libgmock.a
+    need libsqlite3-dev test -f /usr/include/sqlite3.h
+fi
+
+if [ "$want_windows" = 1 ]; then
+    # The toolchain file's compilers; GoogleTest is cross-built from
+    # /usr/src/googletest, which the native part's googletest holds.
+    need cmake have_command cmake
+    need make have_command make
+    need googletest test -f /usr/src/googletest/CMakeLists.txt
+    need gcc-mingw-w64-i686-posix have_command i686-w64-mingw32-gcc-posix
+    need g++-mingw-w64-i686-posix have_command i686-w64-mingw32-g++-posix
+    need binutils-mingw-w64-i686 have_command i686-w64-mingw32-windres
+    need wine have_command wine
+    need wine have_command wineserver
+    need wine have_command wineboot
+    need wine32:i386 test -x /usr/lib/wine/wine    # the 32-bit loader
+    need xvfb have_command xvfb-run
+    need xauth have_command xauth
+    for p in "${missing[@]}"; do
+        if [ "$p" = wine32:i386 ] && ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then
+            need_i386=1
+        fi
+    done
+fi
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+# Each package once, in the order found.
+packages=()
+for p in "${missing[@]}"; do
+    case " ${packages[*]-} " in *" $p "*) ;; *) packages+=("$p") ;; esac
+done
+
+command_text=""
+if [ "$need_i386" = 1 ]; then
+    command_text="dpkg --add-architecture i386 && "
+fi
+command_text+="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${packages[*]}"
+
+if [ "$(id -u)" != 0 ]; then
+    echo "setup.sh: missing: ${packages[*]}" >&2
+    echo "Run this as root first (e.g. with sudo sh -c '...'), then run the command again:" >&2
+    echo "    $command_text" >&2
+    exit 1
+fi
+
+echo "setup.sh: installing ${packages[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+if [ "$need_i386" = 1 ]; then
+    dpkg --add-architecture i386
+fi
+apt-get update </dev/null
+apt-get install -y --no-install-recommends "${packages[@]}" </dev/null

@@ -1,0 +1,29 @@
+// WriteFile on a device that takes nothing reports a short count, on both
+// builds: the real call under Wine, win32/ natively.
+#include <cstring>
+
+#include "tests/support/fixture.h"
+#include "tests/support/full_device.h"
+
+namespace {
+
+TEST(Win32WriteTest, WriteToFullDeviceFallsShort)
+{
+    // As an export opens its file, and as a plain open.
+    for (DWORD creation : {static_cast<DWORD>(CREATE_ALWAYS), static_cast<DWORD>(OPEN_EXISTING)}) {
+        SCOPED_TRACE(creation);
+        HANDLE file = CreateFileA(testing_support::FullDevicePath(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << testing_support::FullDevicePath();
+        ASSERT_NE(file, nullptr);
+        const char line[] = "group;123456;nick;\r\n";
+        const DWORD asked = static_cast<DWORD>(strlen(line));
+        DWORD written = asked + 1;
+        BOOL ok = WriteFile(file, line, asked, &written, nullptr);
+        EXPECT_LT(written, asked);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(CloseHandle(file));
+    }
+}
+
+}  // namespace
