@@ -25,6 +25,7 @@ struct FileDialogSeen {
     HWND owner;
     HINSTANCE instance;
     std::vector<std::string> filter;   // description, pattern, description, ...
+    std::vector<std::string> filterDescriptions;   // the descriptions alone, as the list shows them
     bool customFilter;
     DWORD filterIndex;
     std::string proposed;        // the file-name buffer as the dialog opened

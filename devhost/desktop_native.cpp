@@ -45,11 +45,13 @@ std::vector<std::string> SplitFilter(const char* list)
 
 BOOL ScriptedFileDialog(int save, OPENFILENAMEA* r)
 {
-    FileDialogSeen seen{save, r->lStructSize, r->hwndOwner, r->hInstance, SplitFilter(r->lpstrFilter),
+    FileDialogSeen seen{save, r->lStructSize, r->hwndOwner, r->hInstance, SplitFilter(r->lpstrFilter), {},
                         r->lpstrCustomFilter != nullptr, r->nFilterIndex,
                         r->lpstrFile ? std::string(r->lpstrFile) : std::string(), r->nMaxFile,
                         r->lpstrFileTitle != nullptr, r->lpstrInitialDir != nullptr, r->lpstrTitle != nullptr,
                         r->Flags, r->lpstrDefExt != nullptr, r->lpfnHook != nullptr};
+    for (size_t i = 0; i < seen.filter.size(); i += 2)
+        seen.filterDescriptions.push_back(seen.filter[i]);
     S().dialogs.push_back(seen);
     if (S().answers.empty())
         return FALSE;

@@ -269,12 +269,12 @@ std::string Plain(const std::string& text)
 
 // What the window shows of the dialog. Read: save (the OK button says "Save",
 // or the title begins with "Save"; the system's English texts, which Wine
-// shows under the C locale), owner (GW_OWNER), filter (the file type list's
-// items as shown: the descriptions only, one per filter, since the patterns
-// are not shown), filterIndex (the selected item + 1) and proposed (the file
+// shows under the C locale), owner (GW_OWNER), filterDescriptions (the file
+// type list's items as shown, one per filter; the patterns are not shown, so
+// filter stays empty), filterIndex (the selected item + 1) and proposed (the file
 // name box as the dialog opened; the dialog shows only the name part of a
 // path it was given, and opens in that path's folder).
-// Not readable from a window, left 0 / false / null: structSize, instance,
+// Not readable from a window, left 0 / false / null: structSize, instance, filter,
 // customFilter, maxFile, fileTitle, initialDir, title, flags,
 // defaultExtension, hook.
 void RecordFileDialog(HWND w)
@@ -292,7 +292,7 @@ void RecordFileDialog(HWND w)
         std::string item(static_cast<size_t>(length) + 1, '\0');
         LRESULT got = SendMessageA(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item[0]));
         item.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        seen.filter.push_back(item);
+        seen.filterDescriptions.push_back(item);
     }
     LRESULT selected = SendMessageA(types, CB_GETCURSEL, 0, 0);
     seen.filterIndex = selected >= 0 ? static_cast<DWORD>(selected + 1) : 0;

@@ -95,7 +95,7 @@ TEST_F(DesktopWindowsTest, OpenDialogAnswered)
     EXPECT_EQ(seen.save, 0);
     EXPECT_EQ(seen.owner, nullptr);
     EXPECT_EQ(seen.proposed, "proposed.clb");
-    EXPECT_EQ(seen.filter, (std::vector<std::string>{"CLB files (*.clb)", "All files (*.*)"}));
+    EXPECT_EQ(seen.filterDescriptions, (std::vector<std::string>{"CLB files (*.clb)", "All files (*.*)"}));
     EXPECT_EQ(seen.filterIndex, 2u);
     EXPECT_TRUE(devhost::BoxesSeen().empty());
     printf("open dialog answered: %lld ms; path %s\n", ms, file);

@@ -108,7 +108,10 @@ std::string HostTest::WriteTemp(const std::string& name, const std::string& byte
 std::vector<std::string> HostTest::Boxes() const
 {
     std::vector<std::string> all;
+    // A box with an owner is the platform's own, such as a file dialog's
+    // question before it replaces a file; the plug-in's boxes have none.
     for (const auto& b : devhost::BoxesSeen())
-        all.push_back(b.caption + "|" + b.text);
+        if (b.owner == nullptr)
+            all.push_back(b.caption + "|" + b.text);
     return all;
 }

@@ -38,7 +38,7 @@ public:
     // A path in the test's folder, in the platform's own form.
     std::string TempPath(const std::string& name) const { return testing_support::PlatformPath(folder_ + "/" + name); }
     std::string WriteTemp(const std::string& name, const std::string& bytes);
-    // Every message box shown so far as "caption|text".
+    // Every message box of the plug-in shown so far, as "caption|text".
     std::vector<std::string> Boxes() const;
 
     std::string folder_;
