@@ -2,32 +2,19 @@
 #include <cstring>
 #include <deque>
 
-#include "devhost/desktop.h"
+#include "devhost/desktop_script.h"
 #include "win32/desktop.h"
 
 namespace devhost {
 
 namespace {
 
-struct Script {
-    std::vector<BoxSeen> boxes;
-    std::vector<FileDialogSeen> dialogs;
-    std::deque<FileAnswer> answers;
-    std::function<void(const BoxSeen&)> observer;
-};
-
-Script& S()
-{
-    static Script script;
-    return script;
-}
-
 int ScriptedMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     BoxSeen box{owner, text ? text : "", caption ? caption : "", type};
-    S().boxes.push_back(box);
-    if (S().observer)
-        S().observer(box);
+    Script().boxes.push_back(box);
+    if (Script().observer)
+        Script().observer(box);
     return IDOK;
 }
 
@@ -52,11 +39,11 @@ BOOL ScriptedFileDialog(int save, OPENFILENAMEA* r)
                         r->Flags, r->lpstrDefExt != nullptr, r->lpfnHook != nullptr};
     for (size_t i = 0; i < seen.filter.size(); i += 2)
         seen.filterDescriptions.push_back(seen.filter[i]);
-    S().dialogs.push_back(seen);
-    if (S().answers.empty())
+    Script().dialogs.push_back(seen);
+    if (Script().answers.empty())
         return FALSE;
-    FileAnswer a = S().answers.front();
-    S().answers.pop_front();
+    FileAnswer a = Script().answers.front();
+    Script().answers.pop_front();
     // The real dialog fails when the chosen path does not fit its buffer.
     if (!a.confirm || r->lpstrFile == nullptr || a.path.size() >= r->nMaxFile)
         return FALSE;
@@ -71,16 +58,7 @@ const Win32Desktop Scripted = {ScriptedMessageBox, ScriptedFileDialog};
 void DesktopReset()
 {
     SetWin32Desktop(&Scripted);
-    S().boxes.clear();
-    S().dialogs.clear();
-    S().answers.clear();
-    S().observer = nullptr;
+    ClearScript();
 }
-
-const std::vector<BoxSeen>& BoxesSeen() { return S().boxes; }
-const std::vector<FileDialogSeen>& FileDialogsSeen() { return S().dialogs; }
-void AnswerFileDialog(const std::string& path) { S().answers.push_back(FileAnswer{true, path}); }
-void CancelFileDialog() { S().answers.push_back(FileAnswer{false, {}}); }
-void OnMessageBox(std::function<void(const BoxSeen&)> observer) { S().observer = std::move(observer); }
 
 }  // namespace devhost

@@ -36,7 +36,7 @@
 #include <deque>
 #include <map>
 
-#include "devhost/desktop.h"
+#include "devhost/desktop_script.h"
 
 namespace devhost {
 
@@ -60,20 +60,17 @@ struct WindowState {
     int watchdogStage = 0;
 };
 
-struct Script {
-    std::vector<BoxSeen> boxes;
-    std::vector<FileDialogSeen> dialogs;
-    std::deque<FileAnswer> answers;
-    std::function<void(const BoxSeen&)> observer;
+// The hook's own state; what it records goes to the shared script.
+struct HookState {
     std::map<HWND, WindowState> windows;
     HHOOK hook = nullptr;
     DWORD hookThread = 0;
 };
 
-Script& S()
+HookState& S()
 {
-    static Script script;
-    return script;
+    static HookState state;
+    return state;
 }
 
 std::string ClassOf(HWND w)
@@ -223,7 +220,7 @@ void CALLBACK WatchdogProc(HWND w, UINT, UINT_PTR id, DWORD)
         std::string text = "the window \"" + caption + "\" did not close within 20 s; pressing Cancel";
         fprintf(stderr, "%s: %s\n", WatchdogCaption, text.c_str());
         fflush(stderr);
-        S().boxes.push_back(BoxSeen{w, text, WatchdogCaption, MB_OK});
+        Script().boxes.push_back(BoxSeen{w, text, WatchdogCaption, MB_OK});
         Press(w, IDCANCEL);
         SetTimer(w, WatchdogTimer, WatchdogGraceMs, WatchdogProc);
         break;
@@ -245,8 +242,8 @@ void AnswerBox(HWND w, WindowState& state)
     if (state.rounds++ > 0)
         return;                          // pressed already; activated again before it closed
     BoxSeen box{GetWindow(w, GW_OWNER), TextOf(GetDlgItem(w, MessageTextId)), TextOf(w), TypeOf(w)};
-    S().boxes.push_back(box);
-    auto observer = S().observer;
+    Script().boxes.push_back(box);
+    auto observer = Script().observer;
     if (observer)
         observer(box);
     int button = HasButton(w, IDOK) ? IDOK : HasButton(w, IDYES) ? IDYES : 0;
@@ -297,7 +294,7 @@ void RecordFileDialog(HWND w)
     LRESULT selected = SendMessageA(types, CB_GETCURSEL, 0, 0);
     seen.filterIndex = selected >= 0 ? static_cast<DWORD>(selected + 1) : 0;
     seen.proposed = TextOf(GetDlgItem(w, FileNameId));
-    S().dialogs.push_back(seen);
+    Script().dialogs.push_back(seen);
 }
 
 void AnswerDialog(HWND w, WindowState& state)
@@ -305,9 +302,9 @@ void AnswerDialog(HWND w, WindowState& state)
     if (state.rounds++ == 0) {
         RecordFileDialog(w);
         FileAnswer answer{false, {}};
-        if (!S().answers.empty()) {
-            answer = S().answers.front();
-            S().answers.pop_front();
+        if (!Script().answers.empty()) {
+            answer = Script().answers.front();
+            Script().answers.pop_front();
         }
         if (answer.confirm) {
             // Typed with backslashes: Wine's dialog refuses a '/' in the name
@@ -382,16 +379,7 @@ void InstallHook()
 void DesktopReset()
 {
     InstallHook();
-    S().boxes.clear();
-    S().dialogs.clear();
-    S().answers.clear();
-    S().observer = nullptr;
+    ClearScript();
 }
-
-const std::vector<BoxSeen>& BoxesSeen() { return S().boxes; }
-const std::vector<FileDialogSeen>& FileDialogsSeen() { return S().dialogs; }
-void AnswerFileDialog(const std::string& path) { S().answers.push_back(FileAnswer{true, path}); }
-void CancelFileDialog() { S().answers.push_back(FileAnswer{false, {}}); }
-void OnMessageBox(std::function<void(const BoxSeen&)> observer) { S().observer = std::move(observer); }
 
 }  // namespace devhost
