@@ -40,6 +40,7 @@ const std::vector<ReaderCase>& Cases()
         {"lf alone", "grp;123;nick;\nnext", 0, 3, 3, 4, "grp123nick", {}, "next"},
         {"four crs", "grp;123;nick;\r\r\r\r\nnext", 0, 3, 3, 4, "grp123nick", {}, "next"},
         {"eof after third separator", "grp;123;nick;", 0, 3, 3, 4, "grp123nick", {}, ""},
+        {"eof after third separator and a cr", "grp;123;nick;\r", 0, 3, 3, 4, "grp123nick", {}, ""},
         {"eof after third separator and crs", "grp;123;nick;\r\r", 0, 3, 3, 4, "grp123nick", {}, ""},
         {"eof inside nickname", "grp;123;nick", 2, 3, 3, 0, "grp123nick", {}, ""},
         {"empty file", "", 2, 0, 0, 0, "", {}, ""},
