@@ -8,48 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/options_template.h"
 #include "win32/dialogs.h"
 
 namespace {
 
-// Styles by their values, so that the check does not lean on the headers
-// the template was compiled with.
-constexpr DWORD Child = 0x40000000, Visible = 0x10000000, TabStop = 0x00010000, Border = 0x00800000;
-constexpr DWORD GroupBox = 0x7, AutoCheckBox = 0x3, PushButton = 0x0, AutoHScroll = 0x80;
+using testing_support::OptionsControlCount;
+using testing_support::OptionsControls;
+using testing_support::StyleChild;
+using Expected = testing_support::TemplateControl;
 constexpr DWORD Center = 0x0800, SetFont = 0x0040;
-constexpr WORD Button = 0x0080, Edit = 0x0081;
-
-struct Expected {
-    int id;
-    WORD classOrdinal;
-    DWORD style;
-    const char* text;
-    short x, y, cx, cy;
-};
-
-constexpr DWORD GroupStyle = Child | Visible | GroupBox;
-constexpr DWORD CheckStyle = Child | Visible | TabStop | AutoCheckBox;
-constexpr DWORD PushStyle = Child | Visible | TabStop | PushButton;
-constexpr DWORD EditStyle = Child | Visible | Border | TabStop | AutoHScroll;
-
-// In template order, which is the tab order.
-const Expected Controls[] = {
-    {1010, Button, GroupStyle, "", 11, 116, 205, 33},
-    {1005, Button, CheckStyle, "Autoimport a clb file on startup", 21, 116, 107, 10},
-    {1006, Edit, EditStyle, "", 21, 132, 140, 12},
-    {1007, Button, PushStyle, "Browse", 167, 130, 40, 14},
-    {1002, Button, PushStyle, "Export contacts", 219, 193, 70, 14},
-    {1003, Button, PushStyle, "Import contacts", 219, 213, 70, 14},
-    {1001, Button, CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 200, 10},
-    {1000, Button, CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 200, 10},
-    {1008, Button, CheckStyle, "Use ICQ style linebreaks (CRCRLF, default is CRLF)", 11, 198, 200, 10},
-    {1009, Button, CheckStyle, "Use mChat format", 11, 207, 199, 10},
-    {1011, Button, CheckStyle, "Include Hidden Contacts", 11, 217, 199, 10},
-    {1012, Button, GroupStyle, "", 9, 15, 205, 33},
-    {1013, Button, CheckStyle, "Autoexport contacts on startup", 19, 15, 112, 10},
-    {1014, Edit, EditStyle, "", 19, 30, 140, 12},
-    {1015, Button, PushStyle, "Browse", 165, 29, 40, 14},
-};
 
 std::vector<unsigned char> ReadRes()
 {
@@ -144,7 +112,7 @@ TEST(DialogTemplate, CompiledTemplateFieldByField)
     EXPECT_EQ(t.Word(), 0xFFFF) << "signature: the extended form";
     EXPECT_EQ(t.Dword(), 0u) << "help id";
     EXPECT_EQ(t.Dword(), 0u) << "extended style";
-    EXPECT_EQ(t.Dword(), Child | Center | SetFont) << "style, and no other bit";
+    EXPECT_EQ(t.Dword(), StyleChild | Center | SetFont) << "style, and no other bit";
     WORD count = t.Word();
     EXPECT_EQ(count, 15);
     EXPECT_EQ(static_cast<short>(t.Word()), 0) << "x";
@@ -160,8 +128,8 @@ TEST(DialogTemplate, CompiledTemplateFieldByField)
     EXPECT_EQ(t.Byte(), 0) << "character set";
     EXPECT_EQ(t.Text(), "MS Sans Serif");
 
-    ASSERT_EQ(count, sizeof Controls / sizeof Controls[0]);
-    for (const Expected& e : Controls) {
+    ASSERT_EQ(count, OptionsControlCount);
+    for (const Expected& e : OptionsControls) {
         SCOPED_TRACE(e.id);
         t.Align(start);
         EXPECT_EQ(t.Dword(), 0u) << "help id";
@@ -226,15 +194,15 @@ TEST_F(DialogModelTest, ControlsAreTheTemplatesInTabOrder)
 {
     ModelDialogInfo info;
     ASSERT_TRUE(ModelDialogDescription(dialog, &info));
-    EXPECT_EQ(info.style, Child | Center | SetFont);
+    EXPECT_EQ(info.style, StyleChild | Center | SetFont);
     EXPECT_EQ(info.cx, 299);
     EXPECT_EQ(info.cy, 242);
     EXPECT_EQ(info.font, "MS Sans Serif");
     EXPECT_EQ(info.caption, "");
     std::vector<ModelControl> controls = ModelControls(dialog);
-    ASSERT_EQ(controls.size(), sizeof Controls / sizeof Controls[0]);
+    ASSERT_EQ(controls.size(), OptionsControlCount);
     for (size_t i = 0; i < controls.size(); ++i) {
-        const Expected& e = Controls[i];
+        const Expected& e = OptionsControls[i];
         const ModelControl& c = controls[i];
         SCOPED_TRACE(e.id);
         EXPECT_EQ(c.id, e.id);

@@ -9,43 +9,17 @@
 #include "devhost/options_dialog.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
+#include "tests/support/options_template.h"
 #include "ui/options.h"
 
 using testing_support::PlatformPath;
 
 namespace {
 
-struct Expected {
-    int id;
-    const char* className;
-    DWORD style;
-    const char* text;
-    int x, y, cx, cy;
-};
-
-constexpr DWORD GroupStyle = WS_CHILD | WS_VISIBLE | BS_GROUPBOX;
-constexpr DWORD CheckStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr DWORD PushStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD EditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-
-// In template order, which is the tab order.
-const Expected Controls[] = {
-    {1010, "Button", GroupStyle, "", 11, 116, 205, 33},
-    {1005, "Button", CheckStyle, "Autoimport a clb file on startup", 21, 116, 107, 10},
-    {1006, "Edit", EditStyle, "", 21, 132, 140, 12},
-    {1007, "Button", PushStyle, "Browse", 167, 130, 40, 14},
-    {1002, "Button", PushStyle, "Export contacts", 219, 193, 70, 14},
-    {1003, "Button", PushStyle, "Import contacts", 219, 213, 70, 14},
-    {1001, "Button", CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 200, 10},
-    {1000, "Button", CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 200, 10},
-    {1008, "Button", CheckStyle, "Use ICQ style linebreaks (CRCRLF, default is CRLF)", 11, 198, 200, 10},
-    {1009, "Button", CheckStyle, "Use mChat format", 11, 207, 199, 10},
-    {1011, "Button", CheckStyle, "Include Hidden Contacts", 11, 217, 199, 10},
-    {1012, "Button", GroupStyle, "", 9, 15, 205, 33},
-    {1013, "Button", CheckStyle, "Autoexport contacts on startup", 19, 15, 112, 10},
-    {1014, "Edit", EditStyle, "", 19, 30, 140, 12},
-    {1015, "Button", PushStyle, "Browse", 165, 29, 40, 14},
-};
+using testing_support::EditStyle;
+using testing_support::OptionsControlCount;
+using testing_support::OptionsControls;
+using Expected = testing_support::TemplateControl;
 
 typedef int (*LoadFunction)(PLUGINLINK*);
 typedef int (*UnloadFunction)();
@@ -143,13 +117,13 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
     std::vector<HWND> children;
     for (HWND c = GetWindow(page, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
         children.push_back(c);
-    ASSERT_EQ(children.size(), sizeof Controls / sizeof Controls[0]);
+    ASSERT_EQ(children.size(), OptionsControlCount);
     for (size_t i = 0; i < children.size(); ++i) {
-        const Expected& e = Controls[i];
+        const Expected& e = OptionsControls[i];
         HWND c = children[i];
         SCOPED_TRACE(e.id);
         EXPECT_EQ(GetDlgCtrlID(c), e.id) << "template order";
-        EXPECT_EQ(ClassOf(c), e.className);
+        EXPECT_EQ(ClassOf(c), e.ClassName());
         EXPECT_EQ(TextOf(c), e.text);
         DWORD style = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE));
         DWORD exStyle = static_cast<DWORD>(GetWindowLongA(c, GWL_EXSTYLE));

@@ -464,24 +464,34 @@ bool CheckStartupRuns(Host& host)
     return fine;
 }
 
-int RunImport(Host& host, const std::string& path, RunState& run)
+// Runs the menu command of service (or, with its item hidden, what the
+// options page's button does), its file dialog answered with path. Fails when
+// the command asked for no file, or when no box came of the run: the file
+// could not be opened (nothing, by design, is shown then).
+int RunWithFile(Host& host, const std::string& path, const char* service, int (*button)(int), bool errorsCount,
+                const std::string& what, const std::string& cannot, RunState& run)
 {
     size_t dialogs = devhost::FileDialogsSeen().size();
-    int summaries = run.summaries;
+    int summaries = run.summaries, errors = run.errors;
     devhost::AnswerFileDialog(path);
-    if (host.HasService(SvcImportMenuCommand))
-        host.Call(SvcImportMenuCommand, 0, 0);
+    if (host.HasService(service))
+        host.Call(service, 0, 0);
     else
-        ImportContacts(0);   // what the options page's "Import contacts" button does
+        button(0);
     if (devhost::FileDialogsSeen().size() == dialogs) {
-        Say("the import did not ask for a file; nothing was imported");
+        Say("the " + what + " did not ask for a file; nothing was " + what + "ed");
         return ExitFailed;
     }
-    if (run.summaries == summaries) {
-        Say("the import could not open " + path + "; nothing was imported");
+    if (run.summaries == summaries && !(errorsCount && run.errors != errors)) {
+        Say("the " + what + " could not " + cannot + " " + path + "; nothing was " + what + "ed");
         return ExitFailed;
     }
     return ExitSuccess;
+}
+
+int RunImport(Host& host, const std::string& path, RunState& run)
+{
+    return RunWithFile(host, path, SvcImportMenuCommand, ImportContacts, false, "import", "open", run);
 }
 
 int RunExport(Host& host, const std::string& path, int format, RunState& run)
@@ -490,22 +500,7 @@ int RunExport(Host& host, const std::string& path, int format, RunState& run)
     // after the export reads it.
     if (format >= 0)
         host.Set(nullptr, ModuleName, "FormatGSICQ", Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
-    size_t dialogs = devhost::FileDialogsSeen().size();
-    int summaries = run.summaries, errors = run.errors;
-    devhost::AnswerFileDialog(path);
-    if (host.HasService(SvcExportMenuCommand))
-        host.Call(SvcExportMenuCommand, 0, 0);
-    else
-        ExportContacts(0);   // what the options page's "Export contacts" button does
-    if (devhost::FileDialogsSeen().size() == dialogs) {
-        Say("the export did not ask for a file; nothing was exported");
-        return ExitFailed;
-    }
-    if (run.summaries == summaries && run.errors == errors) {
-        Say("the export could not create " + path + "; nothing was exported");
-        return ExitFailed;
-    }
-    return ExitSuccess;
+    return RunWithFile(host, path, SvcExportMenuCommand, ExportContacts, true, "export", "create", run);
 }
 
 struct NewContact {

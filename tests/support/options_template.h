@@ -1,0 +1,50 @@
+// The options page's controls as template 999 must hold them, in template
+// order (the tab order). Styles and classes are numbers, so that a check does
+// not lean on the headers the template was compiled with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace testing_support {
+
+constexpr uint32_t StyleChild = 0x40000000, StyleVisible = 0x10000000, StyleTabStop = 0x00010000;
+constexpr uint32_t StyleBorder = 0x00800000;
+constexpr uint32_t StyleGroupBox = 0x7, StyleAutoCheckBox = 0x3, StylePushButton = 0x0, StyleAutoHScroll = 0x80;
+
+constexpr uint32_t GroupStyle = StyleChild | StyleVisible | StyleGroupBox;
+constexpr uint32_t CheckStyle = StyleChild | StyleVisible | StyleTabStop | StyleAutoCheckBox;
+constexpr uint32_t PushStyle = StyleChild | StyleVisible | StyleTabStop | StylePushButton;
+constexpr uint32_t EditStyle = StyleChild | StyleVisible | StyleBorder | StyleTabStop | StyleAutoHScroll;
+
+constexpr uint16_t ButtonClass = 0x0080, EditClass = 0x0081;   // the predefined class ordinals
+
+struct TemplateControl {
+    int id;
+    uint16_t classOrdinal;
+    uint32_t style;
+    const char* text;
+    short x, y, cx, cy;          // dialog units
+    const char* ClassName() const { return classOrdinal == EditClass ? "Edit" : "Button"; }
+};
+
+constexpr TemplateControl OptionsControls[] = {
+    {1010, ButtonClass, GroupStyle, "", 11, 116, 205, 33},
+    {1005, ButtonClass, CheckStyle, "Autoimport a clb file on startup", 21, 116, 107, 10},
+    {1006, EditClass, EditStyle, "", 21, 132, 140, 12},
+    {1007, ButtonClass, PushStyle, "Browse", 167, 130, 40, 14},
+    {1002, ButtonClass, PushStyle, "Export contacts", 219, 193, 70, 14},
+    {1003, ButtonClass, PushStyle, "Import contacts", 219, 213, 70, 14},
+    {1001, ButtonClass, CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 200, 10},
+    {1000, ButtonClass, CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 200, 10},
+    {1008, ButtonClass, CheckStyle, "Use ICQ style linebreaks (CRCRLF, default is CRLF)", 11, 198, 200, 10},
+    {1009, ButtonClass, CheckStyle, "Use mChat format", 11, 207, 199, 10},
+    {1011, ButtonClass, CheckStyle, "Include Hidden Contacts", 11, 217, 199, 10},
+    {1012, ButtonClass, GroupStyle, "", 9, 15, 205, 33},
+    {1013, ButtonClass, CheckStyle, "Autoexport contacts on startup", 19, 15, 112, 10},
+    {1014, EditClass, EditStyle, "", 19, 30, 140, 12},
+    {1015, ButtonClass, PushStyle, "Browse", 165, 29, 40, 14},
+};
+constexpr size_t OptionsControlCount = sizeof OptionsControls / sizeof OptionsControls[0];
+
+}  // namespace testing_support
