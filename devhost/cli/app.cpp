@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "devhost/cli/langpack.h"
+#include "devhost/cli/targets.h"
 #include "devhost/cli/text.h"
 #include "devhost/desktop.h"
 #include "devhost/host.h"
@@ -77,6 +78,10 @@ struct Command {
 struct RunState {
     int errors = 0;              // boxes with the caption "Error"
     int summaries = 0;           // "Done" and "Backup done" boxes
+    int problems = 0;            // every other box: a problem with a line of a CLB file
+    int contactsBefore = 0;      // contacts in the host before the latest import
+    int unstoredImports = 0;     // import summaries shown after the profile failed a write
+    int unstoredContacts = 0;    // the contacts those imports created
 };
 
 void Say(const std::string& message)
@@ -147,8 +152,18 @@ void PrintHelp()
         "One program uses a profile at a time; another one waits for it up to\n"
         "QUORBEL_BUSY_TIMEOUT seconds (default 5) and then gives up.\n"
         "\n"
-        "Exit status: 0 success, 1 the run failed or was cancelled (a file or the\n"
-        "profile could not be used, or the plug-in reported an error), 2 bad usage.\n");
+        "A profile that cannot be written (the file, or the folder that would keep its\n"
+        "journal) can still be listed with contacts, groups and options; the start-up\n"
+        "import does not run then, and the other commands refuse to start.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  success\n"
+        "  1  the run failed or was cancelled: a file or the profile could not be used\n"
+        "     (also a profile that is damaged or read-only), or the plug-in reported an\n"
+        "     error\n"
+        "  2  bad usage, also an export file that is the profile or one of its files\n"
+        "  3  an import (import, or start's start-up import) was done, but the plug-in\n"
+        "     reported problems with some lines of the CLB file; those lines were skipped\n");
 }
 
 int PrintVersion()
@@ -440,17 +455,42 @@ std::string Translated(const char* english)
     return it == t.end() ? english : it->second;
 }
 
-// Warns about start-up runs that the plug-in would skip without a word;
-// returns false when one of them cannot run.
-bool CheckStartupRuns(Host& host)
+// A start-up run kept from running at this start only: its switch, and the
+// value to put back in memory once the start is over.
+struct HeldBack {
+    const char* switchName;
+    Value value;
+};
+
+// Warns about start-up runs that the plug-in would skip without a word, and
+// holds back the ones that would harm the profile: an export over one of
+// its files, an import into a profile that cannot be written. Returns false
+// when one of them cannot run.
+bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly, std::vector<HeldBack>* held)
 {
     bool fine = true;
+    auto holdBack = [&](const char* switchName) {
+        held->push_back({switchName, *host.Find(nullptr, ModuleName, switchName)});
+        host.Set(nullptr, ModuleName, switchName, Value{DbvtByte, 0, {}}, false);
+        fine = false;
+    };
     auto check = [&](const char* switchName, const char* pathName, const char* what, bool reading) {
         if (CurrentOption(host, *FindOption(switchName)).on == 0)
             return;
+        if (reading && readOnly) {
+            Say("the profile is read-only, so the start-up " + std::string(what) + " does not run");
+            holdBack(switchName);
+            return;
+        }
         OptionValue path = CurrentOption(host, *FindOption(pathName));
-        std::string why;
-        if (!path.set) {
+        std::string why, profileFile;
+        if (path.set && !reading)
+            profileFile = ProfileFileAt(profilePath, Absolute(path.path));
+        if (!profileFile.empty()) {
+            Say("the start-up " + std::string(what) + " does not run: " + pathName + " \"" + Printable(path.path) +
+                "\" is " + profileFile + ", which it would overwrite");
+            holdBack(switchName);
+        } else if (!path.set) {
             Say(std::string(switchName) + " is on but " + pathName + " is not set: the start-up " + what +
                 " does nothing");
             fine = false;
@@ -853,6 +893,54 @@ bool MakeFolders(const std::string& folder, std::string* error)
     return true;
 }
 
+// Refuses, before anything runs, a file that the command would write and
+// that is one of the profile's own files; returns the exit status, or -1
+// when there is none.
+int RefuseProfileTargets(const std::string& profilePath, const std::string& name, const std::string& file,
+                         const std::string& given, const std::vector<Assignment>& assignments)
+{
+    if (name == "export") {
+        std::string which = ProfileFileAt(profilePath, file);
+        if (!which.empty()) {
+            Say("cannot export to " + given + ": it is " + which + " (" + profilePath +
+                "), which the export would overwrite; nothing was exported");
+            return ExitUsage;
+        }
+    }
+    for (const Assignment& a : assignments) {
+        if (a.entry != FindOption("ExportPath") || a.path.empty())
+            continue;
+        std::string which = ProfileFileAt(profilePath, a.path);
+        if (!which.empty()) {
+            Say("ExportPath cannot be " + a.path + ": it is " + which + " (" + profilePath +
+                "), which every start-up export would overwrite; no option was stored");
+            return ExitUsage;
+        }
+    }
+    return -1;
+}
+
+// Opens the profile for writing; a command that only shows what it holds
+// opens it for reading when it cannot be written (readOnly then says so).
+std::unique_ptr<devhost::profile::Store> OpenProfile(const std::string& path, int busyMs, bool showsOnly,
+                                                     const std::string& name, bool* readOnly, std::string* error)
+{
+    using devhost::profile::Access;
+    using devhost::profile::OpenStatus;
+    using devhost::profile::Store;
+    OpenStatus status;
+    *readOnly = false;
+    std::unique_ptr<Store> store = Store::Open(path, busyMs, &status, error);
+    if (store != nullptr || status != OpenStatus::ReadOnly)
+        return store;
+    if (!showsOnly) {
+        *error += "; " + name + " would change it, so it did not run";
+        return store;
+    }
+    *readOnly = true;
+    return Store::Open(path, busyMs, &status, error, Access::ReadOnly);
+}
+
 }  // namespace
 
 std::string DefaultProfilePath()
@@ -954,9 +1042,13 @@ int Run(int argc, char** argv)
             return ExitFailed;
         }
     }
-    devhost::profile::OpenStatus status;
+    int refused = RefuseProfileTargets(profilePath, name, file, ops.empty() ? "" : ops[0], assignments);
+    if (refused >= 0)
+        return refused;
+    bool showsOnly = name == "contacts" || name == "groups" || (name == "options" && assignments.empty());
+    bool readOnly;
     std::unique_ptr<devhost::profile::Store> store =
-        devhost::profile::Store::Open(profilePath, busyMs, &status, &error);
+        OpenProfile(profilePath, busyMs, showsOnly, name, &readOnly, &error);
     if (store == nullptr) {
         Say(error);
         return ExitFailed;
@@ -970,13 +1062,25 @@ int Run(int argc, char** argv)
     }
     host.translations = translations;
     RunState run;
+    run.contactsBefore = host.ContactCount();
     devhost::DesktopReset();
-    devhost::OnMessageBox([&run](const devhost::BoxSeen& box) {
-        bool summary = box.caption == Translated("Done") || box.caption == Translated("Backup done");
+    devhost::OnMessageBox([&run, &host, &store](const devhost::BoxSeen& box) {
+        bool imported = box.caption == Translated("Done");
+        bool summary = imported || box.caption == Translated("Backup done");
         if (summary)
             ++run.summaries;
         if (box.caption == Translated("Error"))
             ++run.errors;
+        else if (!summary)
+            ++run.problems;
+        // An import commits before its summary: one shown after a failed
+        // write counts contacts that only this run's memory holds.
+        if (imported && store->Failed()) {
+            ++run.unstoredImports;
+            run.unstoredContacts += host.ContactCount() - run.contactsBefore;
+        }
+        if (imported)
+            run.contactsBefore = host.ContactCount();
         std::string caption = Printable(box.caption);
         FILE* out = summary ? stdout : stderr;
         fprintf(out, "[%s] %s\n", caption.c_str(),
@@ -985,16 +1089,23 @@ int Run(int argc, char** argv)
     });
 
     // The messenger's start.
-    bool startupFine = CheckStartupRuns(host);
+    std::vector<HeldBack> held;
+    bool startupFine = CheckStartupRuns(host, profilePath, readOnly, &held);
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
     MirandaPluginInfo(HostVersion);
     Load(host.Link());
     host.NotifyEvent(EvtModulesLoaded, 0, 0);
+    // Held back for the start only: an Apply stores the switches as they were.
+    for (const HeldBack& h : held)
+        host.Set(nullptr, ModuleName, h.switchName, h.value, false);
 
     int result = ExitSuccess;
-    if (name == "import")
+    int lineProblems = name == "start" ? run.problems : 0;
+    if (name == "import") {
+        int before = run.problems;
         result = RunImport(host, file, run);
-    else if (name == "export")
+        lineProblems = run.problems - before;
+    } else if (name == "export")
         result = RunExport(host, file, cmd.format, run);
     else if (name == "add")
         result = RunAdd(host, newContact);
@@ -1015,10 +1126,16 @@ int Run(int argc, char** argv)
     host.SetPersistence(nullptr);
     if (!store->Close()) {
         Say(store->Failure());
+        if (run.unstoredImports > 0)
+            Say("none of the " + std::to_string(run.unstoredContacts) +
+                (run.unstoredContacts == 1 ? " contact" : " contacts") + " imported above " +
+                (run.unstoredContacts == 1 ? "was" : "were") + " stored in the profile");
         result = ExitFailed;
     }
     if (run.errors > 0 && result == ExitSuccess)
         result = ExitFailed;
+    if (result == ExitSuccess && lineProblems > 0)
+        result = ExitLineProblems;
     return result;
 }
 

@@ -78,10 +78,23 @@ std::string JsonString(const std::string& bytes)
 
 std::string Printable(const std::string& bytes, int newlineIndent)
 {
+    // Terminals also obey the C1 controls, 0x9B (CSI) among them: as single
+    // bytes in an 8-bit text, as C2 80 to C2 9F in UTF-8.
+    bool utf8 = ValidUtf8(bytes);
     std::string out;
-    for (char ch : bytes) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\n' && newlineIndent >= 0) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        char ch = bytes[i];
+        bool c1 = utf8 ? c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F
+                       : c >= 0x80 && c <= 0x9F;
+        if (c1) {
+            char esc[16];
+            if (utf8)
+                snprintf(esc, sizeof esc, "\\xc2\\x%02x", static_cast<unsigned char>(bytes[++i]));
+            else
+                snprintf(esc, sizeof esc, "\\x%02x", c);
+            out += esc;
+        } else if (c == '\n' && newlineIndent >= 0) {
             out += '\n';
             out.append(static_cast<size_t>(newlineIndent), ' ');
         } else if (c == '\n') {

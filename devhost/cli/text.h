@@ -10,8 +10,9 @@ namespace quorbel_cli {
 std::string JsonString(const std::string& bytes);
 
 // A text for the terminal: control characters are written as \r, \t or
-// \xNN; a line feed too unless newlineIndent is given, in which case each
-// line after the first starts with that many spaces.
+// \xNN (the C1 controls too: \x9b in an 8-bit text, \xc2\x9b in UTF-8); a
+// line feed too unless newlineIndent is given, in which case each line after
+// the first starts with that many spaces.
 std::string Printable(const std::string& bytes, int newlineIndent = -1);
 
 // Columns needed to show the text (a UTF-8 sequence counts once).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,46 @@ bool QueryInt(sqlite3* db, const char* sql, sqlite3_int64* out)
     return ok;
 }
 
+// The first fault SQLite's quick check finds, or empty when it finds none.
+std::string QuickCheckFault(sqlite3* db)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    std::string fault;
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(s, 0);
+        fault = text == nullptr ? "no answer" : reinterpret_cast<const char*>(text);
+        if (fault == "ok")
+            fault.clear();
+    } else {
+        fault = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+    return fault;
+}
+
+// Why an existing profile cannot take writes: the file, or the folder in
+// which SQLite makes its journal beside the file; empty when both can.
+std::string WhyUnwritable(const std::string& path)
+{
+    if (access(path.c_str(), W_OK) != 0)
+        return std::string("the file cannot be written (") + strerror(errno) + ")";
+    // SQLite keeps the journal beside the file that a link names.
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::canonical(path, ec);
+    if (ec)
+        file = path;
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "its folder " + folder.string() + " cannot be written, so no change could be kept (" +
+               strerror(errno) + ")";
+    return "";
+}
+
 std::string ColumnBytes(sqlite3_stmt* s, int column)
 {
     const void* bytes = sqlite3_column_blob(s, column);
@@ -64,7 +105,7 @@ std::string ColumnBytes(sqlite3_stmt* s, int column)
 }  // namespace
 
 std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
-                                   std::string* error)
+                                   std::string* error, Access access)
 {
     auto fail = [&](OpenStatus why, const std::string& message) {
         *status = why;
@@ -75,17 +116,22 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
 
     // Look at the file ourselves before SQLite does: SQLite would roll back
     // a journal left beside a database that is not ours.
+    const bool writing = access == Access::ReadWrite;
     bool fresh = false;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
+        if (!writing)
+            return fail(OpenStatus::Failed, "there is no profile " + path);
         fresh = true;
     } else if (S_ISDIR(st.st_mode)) {
         return fail(OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file");
     } else if (!S_ISREG(st.st_mode)) {
         return fail(OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + untouched);
     } else if (st.st_size == 0) {
+        if (!writing)
+            return fail(OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet");
         fresh = true;
     } else {
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -105,11 +151,18 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
                                                      std::to_string(SchemaVersion) + ")" + untouched);
     }
 
+    if (writing && !fresh) {
+        std::string why = WhyUnwritable(path);
+        if (!why.empty())
+            return fail(OpenStatus::ReadOnly, "the profile " + path + " is read-only: " + why);
+    }
+
     // One connection, used by one thread: no locks inside SQLite, and no
     // count of its memory (that one is refused once SQLite runs, harmlessly).
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
+    int flags = (writing ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                (fresh ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     Closer closer{db};
     if (rc != SQLITE_OK) {
@@ -119,15 +172,21 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
                                             ": " + why);
     }
     sqlite3_extended_result_codes(db, 1);
-    if (sqlite3_db_readonly(db, "main") == 1)
-        return fail(OpenStatus::Failed, "the profile " + path + " cannot be written (read-only)");
+    if (writing && sqlite3_db_readonly(db, "main") == 1)
+        return fail(OpenStatus::ReadOnly, "the profile " + path + " is read-only: the file cannot be written");
     sqlite3_busy_timeout(db, busyTimeoutMs);
 
-    // The lock is taken here and kept: in exclusive locking mode SQLite never
-    // gives it back before the connection closes.
-    if (sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db));
-    rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    // The lock is taken here, in SQLite's normal locking mode, and then kept:
+    // in exclusive locking mode SQLite never gives it back before the
+    // connection closes. That mode is set only once the lock is held, as set
+    // before it would also keep the shared lock of an opener that waits for
+    // another, who waits for that shared lock in turn, so that two programs
+    // started together could both wait out their timeouts. A reader takes the
+    // shared lock with its first read.
+    rc = sqlite3_exec(db, writing ? "BEGIN EXCLUSIVE" : "BEGIN; SELECT count(*) FROM sqlite_master", nullptr,
+                      nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         return fail(OpenStatus::Busy, "the profile " + path + " is in use by another program (waited " +
                                           SecondsText(busyTimeoutMs) + "); try again when it has finished");
@@ -146,11 +205,26 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
         return fail(why, message);   // store's destructor closes the connection
     };
 
-    sqlite3_int64 pages = 0, appId = 0, version = 0, objects = 0, tables = 0;
-    if (!QueryInt(db, "PRAGMA page_count", &pages) || !QueryInt(db, "PRAGMA application_id", &appId) ||
-        !QueryInt(db, "PRAGMA user_version", &version) || !QueryInt(db, "SELECT count(*) FROM sqlite_master", &objects))
+    sqlite3_int64 pages = 0, pageSize = 0, appId = 0, version = 0, objects = 0, tables = 0;
+    if (!QueryInt(db, "PRAGMA page_count", &pages) || !QueryInt(db, "PRAGMA page_size", &pageSize) ||
+        !QueryInt(db, "PRAGMA application_id", &appId) || !QueryInt(db, "PRAGMA user_version", &version) ||
+        !QueryInt(db, "SELECT count(*) FROM sqlite_master", &objects))
         return refuse(OpenStatus::NotAProfile, path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) +
                                                    ")" + untouched);
+    if (!fresh) {
+        // SQLite reads the missing end of a last page as zeros, and neither
+        // its reads nor its integrity check notice that the rows there are
+        // gone. Stated again now that a journal left behind has been played
+        // back, under the lock.
+        if (stat(path.c_str(), &st) != 0)
+            return refuse(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
+        sqlite3_int64 expected = pages * pageSize;
+        if (st.st_size < expected)
+            return refuse(OpenStatus::Damaged, "the profile " + path + " is damaged: it holds " +
+                                                   std::to_string(st.st_size) + " bytes, but its header counts " +
+                                                   std::to_string(pages) + " pages of " + std::to_string(pageSize) +
+                                                   " bytes (" + std::to_string(expected) + ")" + untouched);
+    }
     bool created = false;
     if (objects == 0 && appId == 0 && version == 0 && (fresh || pages <= 1)) {
         // A new file, or one whose creation was cut short and rolled back.
@@ -171,6 +245,10 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
             tables != 2)
             return refuse(OpenStatus::NotAProfile, path + " is a damaged quorbel profile (its tables are missing)" +
                                                        untouched);
+        std::string fault = QuickCheckFault(db);
+        if (!fault.empty())
+            return refuse(OpenStatus::Damaged, "the profile " + path + " is damaged (SQLite's quick check: " + fault +
+                                                   ")" + untouched);
     }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return refuse(OpenStatus::Failed, "cannot " + std::string(created ? "create" : "open") + " the profile " +

@@ -10,7 +10,9 @@
 // One process owns a profile at a time: the store takes SQLite's exclusive
 // lock when it opens the file and keeps it until it closes, so that no other
 // process can read a state that this one is about to change, nor write under
-// it. A second process waits for the lock up to its busy timeout.
+// it. A second process waits for the lock up to its busy timeout. A profile
+// opened only for reading is shared with other readers, and no writer gets
+// it before they have closed it.
 #pragma once
 
 #include <memory>
@@ -35,18 +37,25 @@ enum class OpenStatus {
     Busy,            // another process held the profile past the busy timeout
     NotAProfile,     // the file is something else; it was not touched
     NewerSchema,     // made by a newer build; it was not touched
+    Damaged,         // cut short, or SQLite's quick check found faults; it was not touched
+    ReadOnly,        // asked for writing, but the file or its folder cannot be written
     Failed,          // the file could not be opened or created
+};
+
+enum class Access {
+    ReadWrite,       // made when missing; every change is stored
+    ReadOnly,        // never made nor changed; a change fails as on a full disk
 };
 
 class Store : public Persistence {
 public:
     ~Store() override;
 
-    // Opens the profile at path, or creates it when no file is there (or an
-    // empty one). On failure the result is null, status says why and error
-    // holds a message for the user.
+    // Opens the profile at path, or, for writing, creates it when no file is
+    // there (or an empty one). On failure the result is null, status says why
+    // and error holds a message for the user.
     static std::unique_ptr<Store> Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
-                                       std::string* error);
+                                       std::string* error, Access access = Access::ReadWrite);
 
     // Fills host, which the caller has just reset, with the profile's
     // contacts in their order and with their handles, and with every setting,
