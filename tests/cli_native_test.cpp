@@ -19,11 +19,13 @@
 
 #include <sqlite3.h>
 
+#include "devhost/cli/app.h"
 #include "devhost/cli/langpack.h"
 #include "tests/support/fixture.h"
 
 extern char** environ;
 
+using quorbel_cli::ExitLineProblems;
 using testing_support::FileExists;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -208,6 +210,13 @@ protected:
         return o;
     }
 
+    // The example file's import, which reports problems with some of its lines.
+    void ImportExample()
+    {
+        Outcome o = Quorbel({"import", Example("contacts.clb")});
+        EXPECT_EQ(o.exit, ExitLineProblems) << "stdout:\n" << o.out << "stderr:\n" << o.err;
+    }
+
     // Everything a user can see of the profile.
     std::string State()
     {
@@ -230,7 +239,7 @@ protected:
 TEST_F(CliTest, ImportThenContactsShowsTheReportsTheSummaryAndTheList)
 {
     Outcome o = Quorbel({"import", Example("contacts.clb")});
-    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
     EXPECT_EQ(o.err, ExampleProblems);
     EXPECT_EQ(o.out, "[Done] 10 contacts imported\n       There are 10 contacts in the database\n");
     EXPECT_TRUE(FileExists(Profile()));
@@ -257,12 +266,12 @@ TEST_F(CliTest, ImportThenContactsShowsTheReportsTheSummaryAndTheList)
 
 TEST_F(CliTest, ASecondImportOfTheSameFileAddsNothing)
 {
-    Ok({"import", Example("contacts.clb")});
+    ImportExample();
     std::string before = Ok({"contacts", "--json"}).out + Ok({"groups", "--json"}).out;
     // This time through the main-menu item, which the option makes exist.
     Ok({"options", "ImportMenu=1"});
     Outcome o = Quorbel({"import", Example("contacts.clb")});
-    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
     EXPECT_EQ(o.out, "[Done] 0 contacts imported\n       There are 10 contacts in the database\n");
     EXPECT_EQ(o.err, ExampleProblems);
     EXPECT_EQ(Ok({"contacts", "--json"}).out + Ok({"groups", "--json"}).out, before);
@@ -417,7 +426,7 @@ TEST_F(CliTest, StartRunsTheStartUpImportAndThenTheStartUpExport)
 
 TEST_F(CliTest, BadInputGetsAClearMessageAndChangesNothing)
 {
-    Ok({"import", Example("contacts.clb")});
+    ImportExample();
     std::string before = State();
     WriteTemp("binary.clb", std::string("Friends;1;a;\r\n\0\x01\x02", 17));
     WriteTemp("afile", "x");
@@ -524,6 +533,11 @@ TEST_F(CliTest, AFullDiskUnderTheProfileKeepsItAsItWasBeforeTheImport)
     EXPECT_EQ(o.exit, 1);
     EXPECT_NE(o.err.find("could not store"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("the profile holds what it held before"), std::string::npos) << o.err;
+    // The plug-in's summary stands; the last word says what came of it.
+    EXPECT_EQ(o.out, "[Done] 20001 contacts imported\n       There are 20002 contacts in the database\n");
+    const std::string last = "quorbel: none of the 20001 contacts imported above were stored in the profile\n";
+    EXPECT_TRUE(o.err.size() >= last.size() && o.err.compare(o.err.size() - last.size(), last.size(), last) == 0)
+        << o.err;
     EXPECT_EQ(Query(Profile(), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(State(), before);
 }
@@ -572,7 +586,7 @@ TEST_F(CliTest, UnreadableFilesAreRefused)
 
 TEST_F(CliTest, AnImportKilledMidwayLeavesTheProfileAsItWasBeforeIt)
 {
-    Ok({"import", Example("contacts.clb")});
+    ImportExample();
     Ok({"add", "JABBER", "lena@example.org", "Lena", "Friends\\Jabber"});
     std::string before = State();
     std::string big = BigClb(300000);
@@ -664,7 +678,7 @@ TEST_F(CliTest, ATranslationFileStandsInForTheLanguagePack)
                                  "%s on line %d=%s in Zeile %s\r\n"
                                  "no separator here\r\n");
     Outcome o = Quorbel({"--langpack", lang, "import", Example("contacts.clb")});
-    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
     EXPECT_EQ(o.out, "[Fertig] 10 Kontakte importiert\n         Die Datenbank hat 10 Kontakte\n");
     // The line whose codes differ is refused; the plug-in's own English stands.
     EXPECT_NE(o.err.find(lang + ":5: the translation's format codes (%s %s) differ from the English text's (%s %d)"),
@@ -698,7 +712,9 @@ TEST_F(CliTest, HelpAndVersionNeedNoProfile)
     EXPECT_EQ(o.exit, 0);
     for (const char* word : {"import FILE", "export [--clb|--cdb] FILE", "add ICQ UIN NICK [GROUP]",
                              "add JABBER JID NICK [GROUP]", "contacts", "groups", "options NAME=VALUE", "start",
-                             "--profile PATH", "--langpack FILE", "--json", "Exit status"})
+                             "--profile PATH", "--langpack FILE", "--json", "Exit status",
+                             "3  an import (import, or start's start-up import) was done, but the plug-in\n"
+                             "     reported problems with some lines"})
         EXPECT_NE(o.out.find(word), std::string::npos) << word;
     c = Spawn({"--version"});
     o = Finish(c);
@@ -706,6 +722,272 @@ TEST_F(CliTest, HelpAndVersionNeedNoProfile)
     EXPECT_EQ(o.out.rfind("quorbel ", 0), 0u) << o.out;
     EXPECT_TRUE(std::regex_search(o.out, std::regex("\nplug-in [A-Za-z_]+ [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << o.out;
+}
+
+TEST_F(CliTest, AnExportIsRefusedWhenItsFileIsTheProfileOrOneOfItsFiles)
+{
+    Ok({"add", "ICQ", "1", "One", "Friends"});
+    const std::string bytes = ReadFileBytes(Profile());
+    const std::string before = State();
+    mkdir(TempPath("sub").c_str(), 0755);
+    ASSERT_EQ(symlink(Profile().c_str(), TempPath("link.db").c_str()), 0);
+    ASSERT_EQ(link(Profile().c_str(), TempPath("hard.db").c_str()), 0);
+    ASSERT_EQ(symlink((Profile() + "-journal").c_str(), TempPath("journal-link").c_str()), 0);   // leads nowhere yet
+    struct Case {
+        const char* name;
+        std::string profile, target, says;
+    } cases[] = {
+        {"the profile", Profile(), Profile(), "it is the profile itself"},
+        {"another path to it", Profile(), TempPath("sub/../profile.db"), "it is the profile itself"},
+        {"a symbolic link to it", Profile(), TempPath("link.db"), "it is the profile itself"},
+        {"a hard link to it", Profile(), TempPath("hard.db"), "it is the profile itself"},
+        {"its journal", Profile(), Profile() + "-journal", "it is the profile's journal"},
+        {"its WAL file", Profile(), Profile() + "-wal", "it is the profile's WAL file"},
+        {"its shared-memory file", Profile(), Profile() + "-shm", "it is the profile's shared-memory file"},
+        {"a link to its journal", Profile(), TempPath("journal-link"), "it is the profile's journal"},
+        {"the journal, profile named by a link", TempPath("link.db"), Profile() + "-journal",
+         "it is the profile's journal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child child = Spawn({"--profile", c.profile, "export", "--clb", c.target});
+        Outcome o = Finish(child);
+        EXPECT_EQ(o.exit, 2) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(c.says + " (" + c.profile + "), which the export would overwrite; nothing was exported"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(ReadFileBytes(Profile()), bytes);
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(FileExists(Profile() + suffix)) << suffix;
+    }
+    EXPECT_EQ(State(), before);
+    // A file beside it is an ordinary export.
+    Ok({"export", "--clb", TempPath("profile.db.clb")});
+    EXPECT_EQ(ReadFileBytes(TempPath("profile.db.clb")), "Friends;1;One;\r\n");
+}
+
+TEST_F(CliTest, AStartUpExportNeverWritesOverTheProfile)
+{
+    Ok({"add", "ICQ", "1", "One"});
+    std::string before = State();
+    // Refused when it is stored...
+    Outcome o = Quorbel({"options", "StartupExport=1", "ExportPath=" + Profile()});
+    EXPECT_EQ(o.exit, 2);
+    EXPECT_NE(o.err.find("ExportPath cannot be " + Profile() + ": it is the profile itself"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(State(), before);
+
+    // ...and when it runs: here the profile has been moved to where a start-up
+    // export writes.
+    std::string moved = TempPath("moved.db");
+    Ok({"options", "StartupExport=1", "ExportPath=" + moved, "FormatGSICQ=0"});
+    ASSERT_EQ(rename(Profile().c_str(), moved.c_str()), 0);
+    const std::string bytes = ReadFileBytes(moved);
+    const std::string says = "the start-up export does not run: ExportPath \"" + moved +
+                             "\" is the profile itself, which it would overwrite";
+    struct Case {
+        std::vector<std::string> command;
+        int exit;
+    } cases[] = {
+        {{"start"}, 1},
+        {{"contacts"}, 0},
+        // Apply stores the switch as the user left it.
+        {{"options", "IncHiddenContacts=1"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command[0]);
+        std::vector<std::string> args = {"--profile", moved};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        Child child = Spawn(args);
+        o = Finish(child);
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        EXPECT_NE(o.err.find(says), std::string::npos) << o.err;
+        EXPECT_EQ(ReadFileBytes(moved).substr(0, 16), std::string("SQLite format 3\0", 16));
+    }
+    EXPECT_EQ(Query(moved, "SELECT count(*) FROM contacts"), "1");
+    EXPECT_EQ(Query(moved, "SELECT number FROM settings WHERE contact = 0 AND CAST(name AS TEXT) = 'StartupExport'"),
+              "1");
+    EXPECT_EQ(Query(moved, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(CliTest, ADamagedProfileIsRefusedAndLeftAsItIs)
+{
+    ImportExample();
+    ASSERT_EQ(truncate(Profile().c_str(), static_cast<off_t>(ReadFileBytes(Profile()).size() - 3000)), 0);
+    const std::string bytes = ReadFileBytes(Profile());
+    for (const char* command : {"contacts", "import"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command};
+        if (std::string(command) == "import")
+            args.push_back(Example("contacts.clb"));
+        else
+            args.push_back("--json");
+        Outcome o = Quorbel(args);
+        EXPECT_EQ(o.exit, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find("the profile " + Profile() + " is damaged: it holds " + std::to_string(bytes.size()) +
+                             " bytes"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(ReadFileBytes(Profile()), bytes);
+        EXPECT_FALSE(FileExists(Profile() + "-journal"));
+    }
+}
+
+TEST_F(CliTest, AReadOnlyProfileCanBeListedAndRefusesEveryChange)
+{
+    // Root writes whatever the permissions say, so root runs the program as
+    // an ordinary user who owns the profile.
+    uid_t user = 0;
+    if (geteuid() == 0) {
+        const struct passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr)
+            GTEST_SKIP() << "running as root and there is no user nobody to run the program as";
+        user = nobody->pw_uid;
+        Child probe = Spawn({"--version"}, {}, 0, user);
+        if (Finish(probe).exit != 0)
+            GTEST_SKIP() << "running as root, and the user nobody cannot run " << QUORBEL_PROGRAM;
+    }
+    WriteTemp("start.clb", "Team;42;Answer;\r\n");
+    Ok({"add", "ICQ", "1", "One", "Friends"});
+    Ok({"options", "StartupImport=1", "ClbPath=" + TempPath("start.clb")});
+    Ok({"contacts"});   // the start-up import has run
+    const std::string listed = Ok({"contacts"}).out, groups = Ok({"groups"}).out, options = Ok({"options"}).out;
+    const std::string bytes = ReadFileBytes(Profile());
+    mkdir(TempPath("out").c_str(), 0755);   // where an export could go
+    if (user != 0) {
+        ASSERT_EQ(chown(folder_.c_str(), user, user), 0);
+        ASSERT_EQ(chown(Profile().c_str(), user, user), 0);
+        ASSERT_EQ(chown(TempPath("out").c_str(), user, user), 0);
+    }
+    WriteTemp("new.clb", "Team;43;Next;\r\n");
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--profile", Profile()});
+        Child c = Spawn(args, {}, 0, user);
+        return Finish(c);
+    };
+    struct Case {
+        const char* name;
+        mode_t file, folder;
+        std::string why;
+    } cases[] = {
+        {"file read-only", 0444, 0755, "the file cannot be written (Permission denied)"},
+        {"folder read-only", 0644, 0555,
+         "its folder " + folder_ + " cannot be written, so no change could be kept (Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chmod(Profile().c_str(), c.file);
+        chmod(folder_.c_str(), c.folder);
+        struct Shown {
+            std::vector<std::string> args;
+            std::string out;
+        } shown[] = {{{"contacts"}, listed}, {{"groups"}, groups}, {{"options"}, options}};
+        for (const Shown& s : shown) {
+            SCOPED_TRACE(s.args[0]);
+            Outcome o = run(s.args);
+            EXPECT_EQ(o.exit, 0) << o.err;
+            EXPECT_EQ(o.out, s.out);
+            EXPECT_EQ(o.err, "quorbel: the profile is read-only, so the start-up import does not run\n");
+        }
+        const std::vector<std::string> changes[] = {
+            {"import", TempPath("new.clb")},
+            {"add", "ICQ", "2", "Two"},
+            {"options", "ImportMenu=1"},
+            {"export", TempPath("out/contacts.cdb")},
+        };
+        for (const auto& args : changes) {
+            SCOPED_TRACE(args[0]);
+            Outcome o = run(args);
+            EXPECT_EQ(o.exit, 1);
+            EXPECT_EQ(o.out, "") << "the plug-in ran";
+            EXPECT_NE(o.err.find("the profile " + Profile() + " is read-only: " + c.why + "; " + args[0] +
+                                 " would change it, so it did not run"),
+                      std::string::npos)
+                << o.err;
+        }
+        chmod(folder_.c_str(), 0755);
+        chmod(Profile().c_str(), 0644);
+        EXPECT_EQ(ReadFileBytes(Profile()), bytes);
+        EXPECT_FALSE(FileExists(Profile() + "-journal"));
+    }
+}
+
+TEST_F(CliTest, TwoImportsStartedTogetherBothGetThroughOneAfterTheOther)
+{
+    Ok({"add", "ICQ", "1", "One"});
+    constexpr int Pairs = 20;
+    const Env env = {{"QUORBEL_BUSY_TIMEOUT", "10"}};
+    for (int i = 0; i < Pairs; ++i) {
+        SCOPED_TRACE("pair " + std::to_string(i));
+        std::string a = WriteTemp("a.clb", "A;" + std::to_string(1000 + 2 * i) + ";a;\r\n");
+        std::string b = WriteTemp("b.clb", "B;" + std::to_string(1001 + 2 * i) + ";b;\r\n");
+        auto start = std::chrono::steady_clock::now();
+        Child first = Spawn({"--profile", Profile(), "import", a}, env);
+        Child second = Spawn({"--profile", Profile(), "import", b}, env);
+        Outcome x = Finish(first), y = Finish(second);
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(x.exit, 0) << x.err;
+        EXPECT_EQ(y.exit, 0) << y.err;
+        EXPECT_LT(took, std::chrono::seconds(8)) << "one of them waited out its busy timeout";
+        if (x.exit != 0 || y.exit != 0)
+            break;
+    }
+    EXPECT_EQ(Query(Profile(), "SELECT count(*) FROM contacts"), std::to_string(1 + 2 * Pairs));
+}
+
+TEST_F(CliTest, AnImportWithProblemsInSomeLinesHasAnExitStatusOfItsOwn)
+{
+    std::string prose;
+    for (int i = 1; i <= 40; ++i)
+        prose += "Line " + std::to_string(i) + " of a letter, which is no contact list at all.\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        int exit;
+    } cases[] = {
+        {"every line good", "Friends;1;One;\r\nFriends;2;Two;\r\n", 0},
+        {"an empty file", "", 0},
+        {"nothing new", "Friends;1;One;\r\n", 0},
+        {"one bad line among good ones", "Friends;3;Three;\r\nFriends;4x;Bad;\r\nFriends;5;Five;\r\n", ExitLineProblems},
+        {"40 lines of prose", prose, ExitLineProblems},
+        {"old Mac line ends (CR only)", "Friends;6;Six;\rFriends;7;Seven;\r", ExitLineProblems},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Quorbel({"import", WriteTemp("in.clb", c.file)});
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        EXPECT_EQ(o.out.rfind("[Done] ", 0), 0u) << o.out;
+        EXPECT_EQ(o.err.empty(), c.exit == 0) << o.err;
+    }
+    // The start-up import counts for start, which runs it, and not for a
+    // command that runs it on its way.
+    Ok({"options", "StartupImport=1", "ClbPath=" + WriteTemp("start.clb", "Friends;8;Eight;\r\nFriends;;;\r\n")});
+    EXPECT_EQ(Quorbel({"start"}).exit, ExitLineProblems);
+    EXPECT_EQ(Quorbel({"contacts"}).exit, 0);
+    EXPECT_EQ(Quorbel({"import", WriteTemp("clean.clb", "Friends;9;Nine;\r\n")}).exit, 0);
+}
+
+TEST_F(CliTest, TablesShowControlCharactersEscaped)
+{
+    // ESC sequences, BEL, and the 8-bit CSI as a byte and as UTF-8.
+    WriteTemp("esc.clb",
+              "Bad\x1b[2J;5;\x1b]0Xtitle\x07 x\x9b"
+              "31m;\r\n"
+              "U\xc2\x9b"
+              "1m;6;\xc2\x9b"
+              "2J ok;\r\n");
+    Ok({"import", TempPath("esc.clb")});
+    EXPECT_EQ(Ok({"contacts"}).out,
+              "PROTOCOL  UIN/JID  NICKNAME                   GROUP\n"
+              "ICQ       5        \\x1b]0Xtitle\\x07 x\\x9b31m  Bad\\x1b[2J\n"
+              "ICQ       6        \\xc2\\x9b2J ok              U\\xc2\\x9b1m\n");
+    EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n1       Bad\\x1b[2J\n2       U\\xc2\\x9b1m\n");
+    // JSON escapes them its own way, the C1 controls too.
+    std::string json = Ok({"contacts", "--json"}).out;
+    EXPECT_NE(json.find("\"nickname\": \"\\u001b]0Xtitle\\u0007 x\\u009b31m\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"nickname\": \"\\u009b2J ok\""), std::string::npos) << json;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 using devhost::Host;
 using devhost::Value;
+using devhost::profile::Access;
 using devhost::profile::OpenStatus;
 using devhost::profile::Store;
 using testing_support::ReadFileBytes;
@@ -285,6 +286,14 @@ TEST_F(ProfileStoreTest, RefusesFilesThatAreNoProfileAndLeavesThemAsTheyAre)
         RawDb bump(newer);
         bump.Exec("PRAGMA user_version = 2");
     }
+    // Profiles damaged in ways SQLite reads without a word.
+    MakeProfile();
+    const std::string good = ReadFileBytes(Path());
+    const size_t pageSize = std::stoul(RawDb(Path()).Text("PRAGMA page_size"));
+    const size_t settingsPage = std::stoul(RawDb(Path()).Text("SELECT rootpage FROM sqlite_master WHERE name = 'settings'"));
+    std::string badHeader = good;
+    badHeader[(settingsPage - 1) * pageSize + 7] ^= 0x05;   // the page's count of fragment bytes
+    ASSERT_GT(good.size(), 3000u);
     struct Case {
         std::string name, path;
         OpenStatus status;
@@ -295,6 +304,12 @@ TEST_F(ProfileStoreTest, RefusesFilesThatAreNoProfileAndLeavesThemAsTheyAre)
         {"other database", other, OpenStatus::NotAProfile, "not a quorbel profile"},
         {"newer schema", newer, OpenStatus::NewerSchema, "newer quorbel"},
         {"folder", folder_, OpenStatus::NotAProfile, "is a folder"},
+        {"cut by 3 bytes", WriteTemp("cut3.db", good.substr(0, good.size() - 3)), OpenStatus::Damaged,
+         "is damaged: it holds " + std::to_string(good.size() - 3) + " bytes, but its header counts"},
+        {"cut by 3000 bytes", WriteTemp("cut3000.db", good.substr(0, good.size() - 3000)), OpenStatus::Damaged,
+         "is damaged: it holds " + std::to_string(good.size() - 3000) + " bytes"},
+        {"a page's header wrong", WriteTemp("header.db", badHeader), OpenStatus::Damaged,
+         "is damaged (SQLite's quick check: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,7 +317,7 @@ TEST_F(ProfileStoreTest, RefusesFilesThatAreNoProfileAndLeavesThemAsTheyAre)
         OpenStatus status;
         std::string error;
         EXPECT_EQ(Store::Open(c.path, 100, &status, &error), nullptr);
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(status, c.status) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         if (c.path != folder_) {
@@ -322,6 +337,51 @@ TEST_F(ProfileStoreTest, AProfileInAFolderThatDoesNotExistIsNotCreated)
     EXPECT_EQ(status, OpenStatus::Failed);
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_FALSE(testing_support::FileExists(TempPath("missing")));
+}
+
+TEST_F(ProfileStoreTest, AProfileOpenedForReadingIsSharedWithReadersAndKeptFromWriters)
+{
+    std::string before = MakeProfile();
+    std::string bytes = ReadFileBytes(Path());
+    OpenStatus status;
+    std::string error;
+    {
+        auto writer = OpenInto();
+        EXPECT_EQ(Store::Open(Path(), 300, &status, &error, Access::ReadOnly), nullptr);
+        EXPECT_EQ(status, OpenStatus::Busy) << error;
+        writer->Close();
+    }
+    auto reader = Store::Open(Path(), 1000, &status, &error, Access::ReadOnly);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(status, OpenStatus::Opened);
+    host().Reset();
+    ASSERT_TRUE(reader->LoadInto(host(), &error)) << error;
+    EXPECT_EQ(Dump(host()), before);
+    auto second = Store::Open(Path(), 1000, &status, &error, Access::ReadOnly);
+    EXPECT_NE(second, nullptr) << "a second reader was kept out: " << error;
+    if (second != nullptr)
+        second->Close();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Store::Open(Path(), 300, &status, &error), nullptr);
+    EXPECT_EQ(status, OpenStatus::Busy) << error;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "the writer did not wait";
+
+    // A change fails as on a full disk, and the file stays as it was.
+    host().SetText(nullptr, ModuleName, "ClbPath", "/new");
+    EXPECT_TRUE(reader->Failed());
+    EXPECT_FALSE(reader->Close());
+    EXPECT_EQ(ReadFileBytes(Path()), bytes);
+
+    // Nothing is made for reading.
+    std::string empty = WriteTemp("empty.db", "");
+    for (const std::string& path : {TempPath("missing.db"), empty}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Store::Open(path, 100, &status, &error, Access::ReadOnly), nullptr);
+        EXPECT_EQ(status, OpenStatus::Failed);
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    EXPECT_FALSE(testing_support::FileExists(TempPath("missing.db")));
+    EXPECT_EQ(ReadFileBytes(empty), "");
 }
 
 }  // namespace

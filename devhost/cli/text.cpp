@@ -46,15 +46,37 @@ bool ValidUtf8(const std::string& s)
     return true;
 }
 
+// The C1 control (0x80 to 0x9F) at bytes[i], or -1: a single byte in an
+// 8-bit text, C2 80 to C2 9F in UTF-8. Terminals obey them as they obey ESC:
+// 0x9B is the 8-bit CSI.
+int C1ControlAt(const std::string& bytes, size_t i, bool utf8)
+{
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (!utf8)
+        return c >= 0x80 && c <= 0x9F ? c : -1;
+    if (c != 0xC2 || i + 1 >= bytes.size())
+        return -1;
+    unsigned char next = static_cast<unsigned char>(bytes[i + 1]);
+    return next <= 0x9F ? next : -1;
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& bytes)
 {
     bool utf8 = ValidUtf8(bytes);
     std::string out = "\"";
-    for (char ch : bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char ch = bytes[i];
         unsigned char c = static_cast<unsigned char>(ch);
         char esc[8];
+        int c1 = C1ControlAt(bytes, i, utf8);
+        if (c1 >= 0) {
+            snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c1 & 0xff));
+            out += esc;
+            i += utf8 ? 1 : 0;
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -78,22 +100,17 @@ std::string JsonString(const std::string& bytes)
 
 std::string Printable(const std::string& bytes, int newlineIndent)
 {
-    // Terminals also obey the C1 controls, 0x9B (CSI) among them: as single
-    // bytes in an 8-bit text, as C2 80 to C2 9F in UTF-8.
     bool utf8 = ValidUtf8(bytes);
     std::string out;
     for (size_t i = 0; i < bytes.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
         char ch = bytes[i];
-        bool c1 = utf8 ? c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F
-                       : c >= 0x80 && c <= 0x9F;
-        if (c1) {
+        int c1 = C1ControlAt(bytes, i, utf8);
+        if (c1 >= 0) {
             char esc[16];
-            if (utf8)
-                snprintf(esc, sizeof esc, "\\xc2\\x%02x", static_cast<unsigned char>(bytes[++i]));
-            else
-                snprintf(esc, sizeof esc, "\\x%02x", c);
+            snprintf(esc, sizeof esc, utf8 ? "\\xc2\\x%02x" : "\\x%02x", c1);
             out += esc;
+            i += utf8 ? 1 : 0;
         } else if (c == '\n' && newlineIndent >= 0) {
             out += '\n';
             out.append(static_cast<size_t>(newlineIndent), ' ');

@@ -95,6 +95,26 @@ std::string WhyUnwritable(const std::string& path)
     return "";
 }
 
+// Binds a setting to the parameters 1 to 6 of a statement.
+void BindSetting(sqlite3_stmt* s, DWORD id, const char* module, const char* setting, const Value& value)
+{
+    sqlite3_bind_int64(s, 1, id);
+    // The texts outlive the statement's run: bound without a copy.
+    sqlite3_bind_blob(s, 2, module, static_cast<int>(strlen(module)), SQLITE_STATIC);
+    sqlite3_bind_blob(s, 3, setting, static_cast<int>(strlen(setting)), SQLITE_STATIC);
+    sqlite3_bind_int(s, 4, value.type);
+    if (value.type == DbvtText) {
+        sqlite3_bind_int64(s, 5, 0);
+        if (value.text.empty())
+            sqlite3_bind_zeroblob(s, 6, 0);
+        else
+            sqlite3_bind_blob(s, 6, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_int64(s, 5, value.number);
+        sqlite3_bind_null(s, 6);
+    }
+}
+
 std::string ColumnBytes(sqlite3_stmt* s, int column)
 {
     const void* bytes = sqlite3_column_blob(s, column);
@@ -261,8 +281,12 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
                         "type = excluded.type, number = excluded.number, text = excluded.text "
                         "WHERE type IS NOT excluded.type OR number IS NOT excluded.number "
                         "OR text IS NOT excluded.text",
-                        &store->writeSetting_))
+                        &store->writeSetting_) ||
+        !store->Prepare("SELECT 1 FROM settings WHERE contact = ?1 AND module = ?2 AND name = ?3 AND type = ?4 "
+                        "AND number = ?5 AND text IS ?6",
+                        &store->sameSetting_))
         return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db));
+    store->readOnly_ = !writing;
     *status = created ? OpenStatus::Created : OpenStatus::Opened;
     error->clear();
     return store;
@@ -298,6 +322,7 @@ Store::~Store()
         Exec("ROLLBACK");
     sqlite3_finalize(insertContact_);
     sqlite3_finalize(writeSetting_);
+    sqlite3_finalize(sameSetting_);
     sqlite3_close(db_);
 }
 
@@ -395,23 +420,18 @@ void Store::SettingWritten(DWORD id, const char* module, const char* setting, co
 {
     if (failed_)
         return;
-    sqlite3_stmt* s = writeSetting_;
-    sqlite3_bind_int64(s, 1, id);
-    // The texts outlive the statement's run: bound without a copy.
-    sqlite3_bind_blob(s, 2, module, static_cast<int>(strlen(module)), SQLITE_STATIC);
-    sqlite3_bind_blob(s, 3, setting, static_cast<int>(strlen(setting)), SQLITE_STATIC);
-    sqlite3_bind_int(s, 4, value.type);
-    if (value.type == DbvtText) {
-        sqlite3_bind_int64(s, 5, 0);
-        if (value.text.empty())
-            sqlite3_bind_zeroblob(s, 6, 0);
-        else
-            sqlite3_bind_blob(s, 6, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
-    } else {
-        sqlite3_bind_int64(s, 5, value.number);
-        sqlite3_bind_null(s, 6);
+    // A profile opened for reading takes a setting written again with the
+    // value it holds (as the plug-in's start does): nothing changes.
+    if (readOnly_) {
+        BindSetting(sameSetting_, id, module, setting, value);
+        bool same = sqlite3_step(sameSetting_) == SQLITE_ROW;
+        sqlite3_reset(sameSetting_);
+        sqlite3_clear_bindings(sameSetting_);
+        if (same)
+            return;
     }
-    Step(s, std::string("the setting ") + module + "/" + setting);
+    BindSetting(writeSetting_, id, module, setting, value);
+    Step(writeSetting_, std::string("the setting ") + module + "/" + setting);
 }
 
 void Store::SafetyMode(int on)
@@ -449,7 +469,8 @@ bool Store::Close()
     inTransaction_ = false;
     sqlite3_finalize(insertContact_);
     sqlite3_finalize(writeSetting_);
-    insertContact_ = writeSetting_ = nullptr;
+    sqlite3_finalize(sameSetting_);
+    insertContact_ = writeSetting_ = sameSetting_ = nullptr;
     sqlite3_close(db_);
     db_ = nullptr;
     return !failed_;

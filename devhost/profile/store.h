@@ -90,8 +90,10 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertContact_ = nullptr;
     sqlite3_stmt* writeSetting_ = nullptr;
+    sqlite3_stmt* sameSetting_ = nullptr;   // whether a setting holds a value already
     std::string path_;
     bool inTransaction_ = false;
+    bool readOnly_ = false;      // opened for reading only
     bool failed_ = false;
     std::string failure_;
 };
