@@ -23,7 +23,8 @@ step() { printf '\n== %s\n' "$*"; }
 show() { sed -e 's/\r$/  <CR LF>/' "$1"; }
 
 step "quorbel import examples/contacts.clb   (problem reports go to standard error)"
-quorbel import examples/contacts.clb 2>&1
+# Exit status 3: imported, but the plug-in reported problems with some lines.
+quorbel import examples/contacts.clb 2>&1 || [ $? -eq 3 ]
 step "quorbel add JABBER lena@jabber.example.org Lena 'Friends\\Jabber'"
 quorbel add JABBER lena@jabber.example.org Lena 'Friends\Jabber'
 step "quorbel contacts"
