@@ -217,6 +217,27 @@ protected:
         EXPECT_EQ(o.exit, ExitLineProblems) << "stdout:\n" << o.out << "stderr:\n" << o.err;
     }
 
+    // Whom to run the program as for the permissions of files to count: root
+    // reads and writes whatever they say, so root runs it as the user nobody
+    // (who must then own the files), anyone else as themselves (0). Nothing,
+    // with the reason in whyNot, when there is no one to run it as.
+    std::optional<uid_t> OrdinaryUser(std::string* whyNot)
+    {
+        if (geteuid() != 0)
+            return 0;
+        const struct passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) {
+            *whyNot = "running as root and there is no user nobody to run the program as";
+            return std::nullopt;
+        }
+        Child probe = Spawn({"--version"}, {}, 0, nobody->pw_uid);
+        if (Finish(probe).exit != 0) {
+            *whyNot = std::string("running as root, and the user nobody cannot run ") + QUORBEL_PROGRAM;
+            return std::nullopt;
+        }
+        return nobody->pw_uid;
+    }
+
     // Everything a user can see of the profile.
     std::string State()
     {
@@ -544,18 +565,11 @@ TEST_F(CliTest, AFullDiskUnderTheProfileKeepsItAsItWasBeforeTheImport)
 
 TEST_F(CliTest, UnreadableFilesAreRefused)
 {
-    // Root reads and writes whatever the permissions say, so root runs the
-    // program as an ordinary user who owns the profile.
-    uid_t user = 0;
-    if (geteuid() == 0) {
-        const struct passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr)
-            GTEST_SKIP() << "running as root and there is no user nobody to run the program as";
-        user = nobody->pw_uid;
-        Child probe = Spawn({"--version"}, {}, 0, user);
-        if (Finish(probe).exit != 0)
-            GTEST_SKIP() << "running as root, and the user nobody cannot run " << QUORBEL_PROGRAM;
-    }
+    std::string whyNot;
+    std::optional<uid_t> ordinary = OrdinaryUser(&whyNot);
+    if (!ordinary)
+        GTEST_SKIP() << whyNot;
+    const uid_t user = *ordinary;
     Ok({"add", "ICQ", "1", "One"});
     std::string before = State();
     std::string locked = WriteTemp("locked.clb", "Friends;2;b;\r\n");
@@ -837,18 +851,11 @@ TEST_F(CliTest, ADamagedProfileIsRefusedAndLeftAsItIs)
 
 TEST_F(CliTest, AReadOnlyProfileCanBeListedAndRefusesEveryChange)
 {
-    // Root writes whatever the permissions say, so root runs the program as
-    // an ordinary user who owns the profile.
-    uid_t user = 0;
-    if (geteuid() == 0) {
-        const struct passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr)
-            GTEST_SKIP() << "running as root and there is no user nobody to run the program as";
-        user = nobody->pw_uid;
-        Child probe = Spawn({"--version"}, {}, 0, user);
-        if (Finish(probe).exit != 0)
-            GTEST_SKIP() << "running as root, and the user nobody cannot run " << QUORBEL_PROGRAM;
-    }
+    std::string whyNot;
+    std::optional<uid_t> ordinary = OrdinaryUser(&whyNot);
+    if (!ordinary)
+        GTEST_SKIP() << whyNot;
+    const uid_t user = *ordinary;
     WriteTemp("start.clb", "Team;42;Answer;\r\n");
     Ok({"add", "ICQ", "1", "One", "Friends"});
     Ok({"options", "StartupImport=1", "ClbPath=" + TempPath("start.clb")});

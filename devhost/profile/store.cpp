@@ -134,9 +134,9 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
     };
     const std::string untouched = "; it was left as it is";
 
+    const bool writing = access == Access::ReadWrite;
     // Look at the file ourselves before SQLite does: SQLite would roll back
     // a journal left beside a database that is not ours.
-    const bool writing = access == Access::ReadWrite;
     bool fresh = false;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
