@@ -185,6 +185,8 @@ bool ParseLangpack(const std::string& content, const std::string& name, int targ
         if (Trimmed(line).empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {
+            // White space after the "]" is an editor's, not the text's.
+            line.erase(line.find_last_not_of(" \t") + 1);
             if (inHeader)
                 reader.ChooseCodePage(utf8);
             inHeader = false;

@@ -41,7 +41,7 @@ TEST(LangpackTest, FileFormat)
     const std::string german = std::string(Head) + "Language: Deutsch\r\nLocale: 0407\r\n";
     const ParseCase cases[] = {
         {"entries, comments and blank lines",
-         german + "; comment\r\n\r\n[Done]\r\nFertig\r\n  \r\n[Error]\r\n; between\r\nFehler\r\n", 1252,
+         german + "; comment\r\n\r\n[Done]\r\nFertig\r\n  \r\n[Error] \t\r\n; between\r\nFehler\r\n", 1252,
          {{"Done", "Fertig"}, {"Error", "Fehler"}}, {}},
         {"a second translation line joins with a line break; no CR is needed",
          german + "[a\\nb]\nerste\nzweite\n", 1252, {{"a\nb", "erste\nzweite"}}, {}},
