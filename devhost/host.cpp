@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devhost/dialog_texts.h"
 #include "host/names.h"
 
 namespace devhost {
@@ -61,13 +62,26 @@ INT_PTR TranslateString(WPARAM, LPARAM l)
     const char* text = reinterpret_cast<const char*>(l);
     if (text == nullptr)
         return 0;
-    auto it = H().translations.find(text);
-    return reinterpret_cast<INT_PTR>(it == H().translations.end() ? text : it->second.c_str());
+    return reinterpret_cast<INT_PTR>(H().Translation(text));
 }
 
+// Turns the texts of the dialog's controls, as the messenger does: every
+// control but those listed (a zero ends the list) and the edit fields, whose
+// text is the user's.
 INT_PTR TranslateDialog(WPARAM, LPARAM l)
 {
-    H().dialogTranslations.push_back(*reinterpret_cast<const LANGPACKTRANSLATEDIALOG*>(l));
+    const LANGPACKTRANSLATEDIALOG* record = reinterpret_cast<const LANGPACKTRANSLATEDIALOG*>(l);
+    H().dialogTranslations.push_back(*record);
+    for (const DialogText& control : DialogTexts(record->dialog)) {
+        bool ignored = false;
+        for (const int* id = record->ignoreControls; id != nullptr && *id != 0; ++id)
+            ignored = ignored || *id == control.id;
+        if (ignored || control.text.empty())
+            continue;
+        const char* translated = H().Translation(control.text.c_str());
+        if (control.text != translated)
+            SetDlgItemTextA(record->dialog, control.id, translated);
+    }
     return 0;
 }
 
@@ -161,6 +175,13 @@ Host::Host()
     Reset();
 }
 
+const char* Host::Translation(const char* english)
+{
+    textsLookedUp.insert(english);
+    auto it = translations.find(english);
+    return it == translations.end() ? english : it->second.c_str();
+}
+
 void Host::Reset()
 {
     for (char* p : outstanding_)
@@ -185,6 +206,7 @@ void Host::Reset()
     iconLoads.clear();
     dialogTranslations.clear();
     translations.clear();
+    textsLookedUp.clear();
     refuseAdd = false;
     persistence_ = nullptr;
 

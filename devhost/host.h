@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -112,7 +113,13 @@ public:
     std::vector<UpdaterSeen> updaterRegistrations;
     std::vector<WPARAM> iconLoads;
     std::vector<LANGPACKTRANSLATEDIALOG> dialogTranslations;
-    std::map<std::string, std::string> translations;  // "LangPack/TranslateString"
+    // The language pack: English text -> translation, for "LangPack/TranslateString"
+    // and "LangPack/TranslateDialog".
+    std::map<std::string, std::string> translations;
+    // Every English text the plug-in had translated, by either service.
+    std::set<std::string> textsLookedUp;
+    // The translation of english, or english itself; notes it in textsLookedUp.
+    const char* Translation(const char* english);
     bool refuseAdd = false;              // "DB/Contact/Add" gives null
 
     // Service bodies; public so the static trampolines can reach them.

@@ -20,7 +20,6 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
-#include "devhost/cli/langpack.h"
 #include "tests/support/fixture.h"
 
 extern char** environ;
@@ -681,42 +680,37 @@ TEST_F(CliTest, TheDefaultProfileLivesInTheUsersDataFolder)
     EXPECT_NE(o.err.find("--profile PATH"), std::string::npos) << o.err;
 }
 
-TEST_F(CliTest, ATranslationFileStandsInForTheLanguagePack)
+TEST_F(CliTest, TheMessengersLanguagePackTranslates)
 {
-    std::string lang = WriteTemp("de.lang",
-                                 "# German\r\n"
-                                 "Done=Fertig\r\n"
-                                 "%d contacts imported\\nThere are %d contacts in the database="
-                                 "%d Kontakte importiert\\nDie Datenbank hat %d Kontakte\r\n"
-                                 "Invalid UIN=Ung\xfcltige UIN\r\n"
-                                 "%s on line %d=%s in Zeile %s\r\n"
-                                 "no separator here\r\n");
-    Outcome o = Quorbel({"--langpack", lang, "import", Example("contacts.clb")});
+    Outcome o = Quorbel({"--langpack", Example("langpack_german.txt"), "import", Example("contacts.clb")});
     EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
-    EXPECT_EQ(o.out, "[Fertig] 10 Kontakte importiert\n         Die Datenbank hat 10 Kontakte\n");
-    // The line whose codes differ is refused; the plug-in's own English stands.
-    EXPECT_NE(o.err.find(lang + ":5: the translation's format codes (%s %s) differ from the English text's (%s %d)"),
+    EXPECT_EQ(o.out, "[Fertig] 10 Kontakte importiert\n         Die Datenbank enth\xe4lt 10 Kontakte\n");
+    EXPECT_NE(o.err.find("[8x] Ung\xfcltige UIN in Zeile 6\n"), std::string::npos) << o.err;
+
+    // An entry that cannot be used is named, and its English text shows.
+    std::string lang = WriteTemp("langpack_russian.txt",
+                                 "Miranda Language Pack Version 1\r\n"
+                                 "Language: Russian\r\n"
+                                 "Locale: 0419\r\n"
+                                 "[Done]\r\n"
+                                 "\xC3\xEE\xF2\xEE\xE2\xEE\r\n"
+                                 "[%d contacts imported\\nThere are %d contacts in the database]\r\n"
+                                 "%s\r\n");
+    o = Quorbel({"--langpack", lang, "import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
+    EXPECT_EQ(o.out, "[Done] 0 contacts imported\n       There are 10 contacts in the database\n");
+    EXPECT_NE(o.err.find(lang + ":4: [Done]: holds characters that code page 1252 lacks"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(lang + ":6: [%d contacts imported\\nThere are %d contacts in the database]: the "
+                                "translation's format codes differ"),
               std::string::npos)
         << o.err;
-    EXPECT_NE(o.err.find(lang + ":6: no \"=\""), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("[8x] Ung\xfcltige UIN on line 6\n"), std::string::npos) << o.err;
-}
 
-TEST(LangpackTest, FormatCodesAreReadAsAFormattingFunctionReadsThem)
-{
-    using quorbel_cli::FormatCodes;
-    struct Case {
-        const char* text;
-        std::vector<std::string> codes;
-    } cases[] = {
-        {"plain", {}},
-        {"100%% sure", {}},
-        {"%d of %d", {"%d", "%d"}},
-        {"%-5.2ld|%s|%%|%u", {"%-5.2ld", "%s", "%u"}},
-        {"ends in %", {"%"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FormatCodes(c.text), c.codes) << c.text;
+    std::string old = WriteTemp("de.lang", "Done=Fertig\r\n");
+    o = Quorbel({"--langpack", old, "contacts"});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find(old + " is not a language pack: its first line must be \"Miranda Language Pack Version 1\""),
+              std::string::npos)
+        << o.err;
 }
 
 TEST_F(CliTest, HelpAndVersionNeedNoProfile)

@@ -14,11 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "devhost/cli/langpack.h"
 #include "devhost/cli/targets.h"
 #include "devhost/cli/text.h"
+#include "devhost/codepage.h"
 #include "devhost/desktop.h"
 #include "devhost/host.h"
+#include "devhost/langpack.h"
 #include "devhost/options_dialog.h"
 #include "devhost/profile/store.h"
 #include "export/export.h"
@@ -129,8 +130,8 @@ void PrintHelp()
         "  --profile PATH         the profile database (default:\n"
         "                         $XDG_DATA_HOME/quorbel/profile.db, else\n"
         "                         ~/.local/share/quorbel/profile.db; made on first use)\n"
-        "  --langpack FILE        translate the plug-in's texts with FILE, which stands\n"
-        "                         in for the messenger's language pack\n"
+        "  --langpack FILE        translate the plug-in's texts with the language pack\n"
+        "                         FILE, a langpack_<language>.txt of the messenger\n"
         "  --json                 contacts, groups and options as JSON, for scripts\n"
         "                         (a text that is not UTF-8 is read as Latin-1)\n"
         "  --clb, --cdb           the export format of this export only\n"
@@ -141,13 +142,18 @@ void PrintHelp()
         "Every message box of the plug-in is printed as [caption] text and answered\n"
         "OK: the summaries on standard output, problems on standard error.\n"
         "\n"
-        "Translation file: one translation a line, the English text, \"=\", the\n"
-        "translated text, e.g.\n"
-        "  Done=Fertig\n"
-        "  %%d contacts imported\\nThere are %%d contacts in the database=%%d Kontakte importiert\\nDie Datenbank hat %%d Kontakte\n"
-        "\\n stands for a line break, \\t for a tab, \\= for \"=\" and \\\\ for \\; empty\n"
-        "lines and lines starting with # are skipped. A translation must keep the\n"
-        "format codes (%%d, %%s) of its English text in their order.\n"
+        "Language pack: the messenger's own format. The first line is \"Miranda\n"
+        "Language Pack Version 1\", header lines such as \"Locale: 0407\" follow, then\n"
+        "each English text in brackets with its translation on the next line:\n"
+        "  [Done]\n"
+        "  Fertig\n"
+        "  [%%d contacts imported\\nThere are %%d contacts in the database]\n"
+        "  %%d Kontakte importiert\\nDie Datenbank hat %%d Kontakte\n"
+        "\\n stands for a line break, \\t for a tab; lines starting with ; are\n"
+        "comments. A file with a UTF-8 byte-order mark is UTF-8, any other is in the\n"
+        "ANSI code page of its Locale; the texts become code page 1252. A translation\n"
+        "must keep the format codes (%%d, %%s) of its English text in their order.\n"
+        "The plug-in's texts are listed in K_Quorbel-langpack-template.txt.\n"
         "\n"
         "One program uses a profile at a time (several may list a read-only one\n"
         "together); another one waits for it up to QUORBEL_BUSY_TIMEOUT seconds\n"
@@ -1020,10 +1026,10 @@ int Run(int argc, char** argv)
         Say("cannot export to " + ops[0] + ": " + why);
         return ExitFailed;
     }
-    std::map<std::string, std::string> translations;
+    devhost::Langpack langpack;
     if (cmd.langpackGiven) {
         std::vector<std::string> warnings;
-        if (!ReadLangpack(cmd.langpack, &translations, &warnings, &error)) {
+        if (!devhost::ReadLangpack(cmd.langpack, devhost::DefaultCodePage, &langpack, &warnings, &error)) {
             Say(error);
             return ExitFailed;
         }
@@ -1061,7 +1067,7 @@ int Run(int argc, char** argv)
         Say(error);
         return ExitFailed;
     }
-    host.translations = translations;
+    host.translations = langpack.translations;
     RunState run;
     run.contactsBefore = host.ContactCount();
     devhost::DesktopReset();

@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/support/langpack_template.h"
+
 namespace testing_support {
 
 std::string MakeTempFolder()
@@ -95,6 +97,15 @@ void HostTest::TearDown()
 {
     EXPECT_EQ(host().OutstandingTexts(), 0) << "a text value was not released";
     EXPECT_EQ(host().BadFrees(), 0) << "a text value was released that the host did not hand out";
+    // Whatever a test made the plug-in show, a translator must be able to translate.
+    if (!host().textsLookedUp.empty()) {
+        std::string problem;
+        const std::set<std::string>& listed = testing_support::LangpackTemplateTexts(&problem);
+        EXPECT_EQ(problem, "");
+        for (const std::string& text : host().textsLookedUp)
+            EXPECT_EQ(listed.count(text), 1u) << "the plug-in translated \"" << text
+                                              << "\", which the translation template lacks";
+    }
     testing_support::RemoveTree(folder_);
 }
 

@@ -1,0 +1,58 @@
+// The German language pack on the page of K_Quorbel.dll itself: the DLL
+// loaded, the page created from its own resource as real windows, and the
+// host's dialog translation turning their texts.
+#include "devhost/langpack.h"
+#include "devhost/options_dialog.h"
+#include "host/names.h"
+#include "tests/support/fixture.h"
+#include "ui/controls.h"
+
+using testing_support::PlatformPath;
+
+namespace {
+
+typedef int (*LoadFunction)(PLUGINLINK*);
+typedef int (*UnloadFunction)();
+
+std::string ControlText(HWND page, int id)
+{
+    char text[512] = "";
+    GetDlgItemTextA(page, id, text, sizeof text);
+    return text;
+}
+
+class LangpackDllWindowsTest : public HostTest {};
+
+TEST_F(LangpackDllWindowsTest, GermanPageFromTheDllsOwnResource)
+{
+    devhost::Langpack pack;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(devhost::ReadLangpack(PlatformPath(QUORBEL_SOURCE_DIR "/examples/langpack_german.txt"), 1252, &pack,
+                                      &warnings, &error))
+        << error;
+    host().translations = pack.translations;
+
+    HMODULE dll = LoadLibraryA(PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll").c_str());
+    ASSERT_NE(dll, nullptr);
+    auto load = reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Load")));
+    auto unload = reinterpret_cast<UnloadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Unload")));
+    ASSERT_NE(load, nullptr);
+    ASSERT_NE(unload, nullptr);
+    ASSERT_EQ(load(host().Link()), 0);
+    {
+        devhost::OptionsDialog dialog;
+        ASSERT_TRUE(dialog.Open()) << dialog.Problem();
+        HWND page = dialog.Page();
+        EXPECT_EQ(host().pages.at(0).group, "Erweiterungen");
+        EXPECT_EQ(ControlText(page, IDC_STARTUPEXPORT), "Beim Start Kontakte exportieren");
+        EXPECT_EQ(ControlText(page, IDC_EXPORTPATH_BROWSE), "Suchen...");
+        EXPECT_EQ(ControlText(page, IDC_INCHIDDEN), "Verborgene Kontakte einschlie\xDF" "en");
+        EXPECT_EQ(ControlText(page, IDC_EXPORTMENU), "Men\xFC" "eintrag zum Exportieren (nach Neustart von Miranda)");
+        dialog.Close();
+    }
+    unload();
+    FreeLibrary(dll);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The German language pack of examples/ through the whole path: read as the
+// messenger reads it, then the menu, an import and the options page in German.
+#include "devhost/langpack.h"
+#include "devhost/options_dialog.h"
+#include "host/names.h"
+#include "plugin/exports.h"
+#include "plugin/module.h"
+#include "tests/support/fixture.h"
+#include "ui/controls.h"
+
+using testing_support::PlatformPath;
+
+namespace {
+
+class GermanLangpackTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        savedInstance_ = ModuleInstance;
+        devhost::Langpack pack;
+        std::vector<std::string> warnings;
+        std::string error;
+        std::string path = PlatformPath(QUORBEL_SOURCE_DIR "/examples/langpack_german.txt");
+        ASSERT_TRUE(devhost::ReadLangpack(path, 1252, &pack, &warnings, &error)) << error;
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+        EXPECT_EQ(pack.language, "Deutsch");
+        EXPECT_EQ(pack.locale, 0x0407u);
+        host().translations = pack.translations;
+        host().SetByte(nullptr, ModuleName, "ImportMenu", 1);
+        DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
+        ASSERT_EQ(Load(host().Link()), 0);
+    }
+    void TearDown() override
+    {
+        Unload();
+        ModuleInstance = savedInstance_;
+        HostTest::TearDown();
+    }
+    HINSTANCE savedInstance_ = nullptr;
+};
+
+TEST_F(GermanLangpackTest, MenuItems)
+{
+    ASSERT_EQ(host().menuItems.size(), 2u);
+    EXPECT_EQ(host().menuItems[0].text, "Quorbel: Kontakte exportieren");
+    EXPECT_EQ(host().menuItems[1].text, "Quorbel: Kontakte importieren");
+}
+
+// The example CLB file, with its problem lines, imported from the menu.
+TEST_F(GermanLangpackTest, ImportOfTheExampleFile)
+{
+    devhost::AnswerFileDialog(PlatformPath(QUORBEL_SOURCE_DIR "/examples/contacts.clb"));
+    host().Call(SvcImportMenuCommand, 0, 0);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "8x|Ung\xFCltige UIN in Zeile 6",
+                           "4\r|Warnung, seltsame Folge in Zeile 10",
+                           "\r\n|Syntaxfehler, vorzeitiger Zeilenumbruch in Zeile 10",
+                           "  |UIN zu lang in Zeile 12",
+                           ";;|Syntaxfehler, zu viele \x84;\x93-Zeichen in Zeile 14",
+                           "Fertig|10 Kontakte importiert\nDie Datenbank enth\xE4lt 10 Kontakte",
+                       }));
+    // The singular, whose translation is written on two lines.
+    devhost::DesktopReset();
+    devhost::AnswerFileDialog(WriteTemp("one.clb", "Freunde;424242;Hans;\r\n"));
+    host().Call(SvcImportMenuCommand, 0, 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fertig|1 Kontakt importiert\nDie Datenbank enth\xE4lt 11 Kontakte"});
+}
+
+TEST_F(GermanLangpackTest, OptionsPage)
+{
+    devhost::OptionsDialog dialog;
+    ASSERT_TRUE(dialog.Open()) << dialog.Problem();
+    ASSERT_EQ(host().pages.size(), 1u);
+    EXPECT_EQ(host().pages[0].group, "Erweiterungen");
+    EXPECT_EQ(host().pages[0].title, "Quorbel") << "the title is not translated";
+    struct {
+        int control;
+        const char* text;
+    } rows[] = {
+        {IDC_STARTUPIMPORT, "Beim Start CLB importieren"},
+        {IDC_CLBPATH_BROWSE, "Suchen..."},
+        {IDC_EXPORT_NOW, "Exportieren"},
+        {IDC_IMPORT_NOW, "Importieren"},
+        {IDC_EXPORTMENU, "Men\xFC" "eintrag zum Exportieren (nach Neustart von Miranda)"},
+        {IDC_IMPORTMENU, "Men\xFC" "eintrag zum Importieren (nach Neustart von Miranda)"},
+        {IDC_ICQSTYLEBR, "Zeilenenden wie ICQ (CRCRLF, sonst CRLF)"},
+        {IDC_FORMATGSICQ, "mChat-Format verwenden"},
+        {IDC_INCHIDDEN, "Verborgene Kontakte einschlie\xDF" "en"},
+        {IDC_STARTUPEXPORT, "Beim Start Kontakte exportieren"},
+        {IDC_EXPORTPATH_BROWSE, "Suchen..."},
+        {IDC_STARTUPIMPORT_GROUP, ""},
+        {IDC_CLBPATH, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.control);
+        EXPECT_EQ(dialog.Text(row.control), row.text);
+    }
+    dialog.Close();
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The translation template the build makes from the sources: its header, its
+// form, and that it lists every text the plug-in has translated.
+#include <algorithm>
+#include <sstream>
+
+#include "devhost/options_dialog.h"
+#include "host/names.h"
+#include "plugin/exports.h"
+#include "plugin/info.h"
+#include "plugin/module.h"
+#include "tests/support/fixture.h"
+#include "tests/support/full_device.h"
+#include "tests/support/langpack_template.h"
+
+using testing_support::LangpackTemplatePath;
+using testing_support::LangpackTemplateTexts;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(LangpackTemplateTest, HeaderNamesTheDllThePluginAndItsVersion)
+{
+    std::string problem;
+    LangpackTemplateTexts(&problem);
+    ASSERT_EQ(problem, "");
+    std::vector<std::string> lines = Lines(ReadFileBytes(LangpackTemplatePath()));
+    char version[VersionTextSize];
+    FormatVersionText(PluginInfo.version, version);
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(lines[1], ";  File: K_Quorbel.dll\r");
+    EXPECT_EQ(lines[2], std::string(";  Plugin: ") + PluginInfo.shortName + "\r");
+    EXPECT_EQ(lines[3], std::string(";  Version: ") + version + "\r");
+
+    // A comment block, then one "[English text]" line per text, each once,
+    // every line ended by CR LF, no translation filled in.
+    size_t first = 0;
+    while (first < lines.size() && lines[first][0] == ';')
+        ++first;
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        ASSERT_FALSE(lines[i].empty());
+        EXPECT_EQ(lines[i].back(), '\r');
+        if (i >= first) {
+            EXPECT_EQ(lines[i].front(), '[');
+            EXPECT_EQ(lines[i].substr(lines[i].size() - 2), "]\r");
+            entries.push_back(lines[i]);
+        }
+    }
+    std::vector<std::string> sorted = entries;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a text listed twice";
+    EXPECT_EQ(entries.size(), LangpackTemplateTexts().size());
+    // Line breaks written as \n, quotes as they are.
+    EXPECT_NE(std::find(entries.begin(), entries.end(),
+                        "[%d contacts imported\\nThere are %d contacts in the database]\r"),
+              entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "[Syntax error, too many \";\" characters]\r"),
+              entries.end());
+}
+
+class TemplateCoverageTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        savedInstance_ = ModuleInstance;
+    }
+    void TearDown() override
+    {
+        Unload();
+        ModuleInstance = savedInstance_;
+        HostTest::TearDown();
+    }
+    void Import(const std::string& clb)
+    {
+        devhost::AnswerFileDialog(WriteTemp("in.clb", clb));
+        host().Call(SvcImportMenuCommand, 0, 0);
+    }
+    void Export(const std::string& path)
+    {
+        devhost::AnswerFileDialog(path);
+        host().Call(SvcExportMenuCommand, 0, 0);
+    }
+    HINSTANCE savedInstance_ = nullptr;
+};
+
+// Every path that shows a text: both menu items, the options page, every
+// problem of an import and the cap on them, both summaries of an import and
+// of an export, every export failure. What the plug-in had translated must
+// be the template, less the one text no test can bring about (memory running
+// out while a group name is copied).
+TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
+{
+    host().SetByte(nullptr, ModuleName, "ImportMenu", 1);
+    host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+    DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
+    ASSERT_EQ(Load(host().Link()), 0);
+    {
+        devhost::OptionsDialog dialog;
+        ASSERT_TRUE(dialog.Open()) << dialog.Problem();
+        dialog.Close();
+    }
+
+    Export(TempPath("empty.clb"));                       // no contacts found
+    std::string problems = "grp;123;nick\n"              // early line break
+                           "grp;123;nick;;\r\n"          // too many ";"
+                           "grp;;nick;\n"                // strange character sequence, invalid UIN
+                           "grp;1\r23;nick;\r\n"         // strange sequence
+                           "g;1;" + std::string(600, 'n') + ";\n"   // too many characters
+                           "g;12345678901;n;\n"          // too long UIN
+                           "g;1;One;\n";
+    for (int i = 0; i < 15; ++i)
+        problems += "x\n";                               // up to the cap
+    Import(problems);
+    Export(TempPath("one.clb"));
+    Import("g;2;Two;\ng;3;Three;\n");
+    HANDLE nameless = host().AddContact();
+    host().SetDword(nameless, "ICQ", "UIN", 4);
+    host().SetText(nameless, "Protocol", "p", "ICQ");
+    HANDLE tooLong = host().AddContact();
+    host().SetDword(tooLong, "ICQ", "UIN", 5);
+    host().SetText(tooLong, "Protocol", "p", "ICQ");
+    host().SetText(tooLong, "CList", "MyHandle", std::string(480, 'n'));
+    Export(TempPath("many.clb"));
+    Export(testing_support::FullDevicePath());
+
+    std::set<std::string> expected = LangpackTemplateTexts();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.erase("Insufficient memory available"), 1u);
+    std::vector<std::string> unlisted, unused;
+    for (const std::string& t : host().textsLookedUp)
+        if (LangpackTemplateTexts().count(t) == 0)
+            unlisted.push_back(t);
+    for (const std::string& t : expected)
+        if (host().textsLookedUp.count(t) == 0)
+            unused.push_back(t);
+    EXPECT_EQ(unlisted, std::vector<std::string>{}) << "translated, but missing from the template";
+    EXPECT_EQ(unused, std::vector<std::string>{}) << "in the template, but never translated";
+}
+
+}  // namespace
