@@ -14,7 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devhost/cli/codepage.h"
 #include "devhost/cli/langpack.h"
+#include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/text.h"
 #include "devhost/desktop.h"
 #include "devhost/host.h"
@@ -69,6 +71,9 @@ struct Command {
     bool langpackGiven = false;
     bool json = false;
     int format = -1;             // 0 CLB, 1 CDB: "FormatGSICQ" for this export only
+    int codePage = 0;            // --codepage: this run's code page; 0 when not given
+    bool dryRun = false;         // import --dry-run
+    bool force = false;          // codepage --force
     bool help = false, version = false;
     std::vector<std::string> words;
 };
@@ -81,8 +86,21 @@ struct RunState {
 
 void Say(const std::string& message)
 {
-    fprintf(stderr, "quorbel: %s\n", message.c_str());
+    fprintf(stderr, "quorbel: %s\n", ToTerminal(message).c_str());
     fflush(stderr);
+}
+
+// A text of the profile, in the run's code page, as UTF-8 for the terminal:
+// control characters and bytes the code page leaves undefined escaped.
+std::string Shown(const std::string& bytes, int newlineIndent = -1)
+{
+    return DecodeCodePage(Printable(bytes, newlineIndent), RunCodePage(), UndefinedByte::Escape);
+}
+
+// A text of the profile as a JSON string, decoded from the run's code page.
+std::string JsonText(const std::string& bytes)
+{
+    return JsonString(DecodeCodePage(bytes, RunCodePage(), UndefinedByte::Replace));
 }
 
 int Usage(const std::string& message)
@@ -184,6 +202,18 @@ bool ParseArguments(int argc, char** argv, Command* c, std::string* error)
             value = a.substr(eq + 1);
             hasValue = true;
         }
+        if (name == "--codepage") {
+            if (!hasValue) {
+                if (i + 1 >= argc) {
+                    *error = "--codepage needs a code page";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (!ParseCodePage(value, &c->codePage, error))
+                return false;
+            continue;
+        }
         if (name == "--profile" || name == "--langpack") {
             if (!hasValue) {
                 if (i + 1 >= argc) {
@@ -211,6 +241,10 @@ bool ParseArguments(int argc, char** argv, Command* c, std::string* error)
         }
         if (a == "--json")
             c->json = true;
+        else if (a == "--dry-run")
+            c->dryRun = true;
+        else if (a == "--force")
+            c->force = true;
         else if (a == "--clb" || a == "--cdb") {
             int format = a == "--cdb" ? 1 : 0;
             if (c->format >= 0 && c->format != format) {
@@ -534,7 +568,7 @@ bool ParseNewContact(const std::vector<std::string>& ops, NewContact* c, std::st
         }
         c->uin = static_cast<DWORD>(n);
     } else {
-        bool usable = !id.empty() && id.size() <= MaxFieldChars && id.find(';') == std::string::npos;
+        bool usable = !id.empty() && id.find(';') == std::string::npos;
         for (char ch : id)
             usable = usable && static_cast<unsigned char>(ch) > 0x20 && ch != 0x7F;
         if (!usable) {
@@ -548,16 +582,40 @@ bool ParseNewContact(const std::vector<std::string>& ops, NewContact* c, std::st
     c->hasGroup = ops.size() == 4 && !ops[3].empty();
     if (c->hasGroup)
         c->group = ops[3];
-    for (const std::string* field : {&c->nick, &c->group}) {
-        const char* what = field == &c->nick ? "nickname" : "group";
-        if (field->size() > MaxFieldChars) {
-            *error = std::string("the ") + what + " is longer than " + std::to_string(MaxFieldChars) + " characters";
+    for (std::string* field : {&c->jid, &c->nick, &c->group}) {
+        const char* what = field == &c->jid ? "JID" : field == &c->nick ? "nickname" : "group";
+        std::string utf8, why;
+        if (!FromTerminal(*field, &utf8, &why)) {
+            *error = std::string("the ") + what + " \"" + Printable(*field) + "\" cannot be read: " + why;
             return false;
         }
+        *field = utf8;
         if (HasControlCharacters(*field)) {
             *error = std::string("the ") + what + " \"" + Printable(*field) + "\" holds control characters";
             return false;
         }
+    }
+    return true;
+}
+
+// Turns the contact's texts, UTF-8 so far, into the bytes of code page cp,
+// as the messenger stores them. False, with error set, when one of them holds
+// a character that the code page has not, or is too long once converted.
+bool EncodeNewContact(NewContact* c, int cp, std::string* error)
+{
+    for (std::string* field : {&c->jid, &c->nick, &c->group}) {
+        const char* what = field == &c->jid ? "JID" : field == &c->nick ? "nickname" : "group";
+        std::string bytes, why;
+        if (!EncodeCodePage(*field, cp, &bytes, &why)) {
+            *error = std::string("the ") + what + " \"" + *field + "\" cannot be stored in this profile: " + why;
+            return false;
+        }
+        if (bytes.size() > MaxFieldChars) {
+            *error = std::string("the ") + what + " is longer than " + std::to_string(MaxFieldChars) +
+                     " characters";
+            return false;
+        }
+        *field = bytes;
     }
     return true;
 }
@@ -586,7 +644,7 @@ int RunAdd(Host& host, const NewContact& c)
 {
     for (HANDLE h : host.Contacts()) {
         const Value* nick = host.Find(h, "CList", "MyHandle");
-        std::string who = nick != nullptr && nick->type == DbvtText ? " (" + Printable(nick->text) + ")" : "";
+        std::string who = nick != nullptr && nick->type == DbvtText ? " (" + Shown(nick->text) + ")" : "";
         if (c.icq) {
             const Value* uin = host.Find(h, "ICQ", "UIN");
             if (uin != nullptr && uin->type == DbvtDword && uin->number == c.uin) {
@@ -596,7 +654,7 @@ int RunAdd(Host& host, const NewContact& c)
         } else {
             const Value* jid = host.Find(h, "JABBER", "jid");
             if (jid != nullptr && jid->type == DbvtText && Lower(jid->text) == Lower(c.jid)) {
-                Say("the profile already has the JABBER contact " + Printable(jid->text) + who +
+                Say("the profile already has the JABBER contact " + Shown(jid->text) + who +
                     "; nothing was added");
                 return ExitFailed;
             }
@@ -622,8 +680,10 @@ int RunAdd(Host& host, const NewContact& c)
         WriteText(host, contact, "CList", "Group", c.group);
     }
     host.Call(SvcSetSafetyMode, 1, 0);
-    printf("Added the %s contact %s \"%s\"%s.\n", protocol, c.icq ? std::to_string(c.uin).c_str() : c.jid.c_str(),
-           Printable(c.nick).c_str(), c.hasGroup ? (" in the group " + Printable(c.group)).c_str() : "");
+    std::string added = std::string("Added the ") + protocol + " contact " +
+                        (c.icq ? std::to_string(c.uin) : Shown(c.jid)) + " \"" + Shown(c.nick) + "\"" +
+                        (c.hasGroup ? " in the group " + Shown(c.group) : "") + ".";
+    printf("%s\n", ToTerminal(added).c_str());
     return ExitSuccess;
 }
 
@@ -685,7 +745,7 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows)
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        printf("%s\n", line.c_str());
+        printf("%s\n", ToTerminal(line).c_str());
     }
 }
 
@@ -697,10 +757,10 @@ int ListContacts(Host& host, bool json)
         for (size_t i = 0; i < rows.size(); ++i) {
             const ContactRow& r = rows[i];
             printf("%s\n  {\"handle\": %u, \"protocol\": %s, \"uin\": %s, \"jid\": %s, \"nickname\": %s, \"group\": %s}",
-                   i == 0 ? "" : ",", r.handle, JsonString(r.protocol).c_str(),
+                   i == 0 ? "" : ",", r.handle, JsonText(r.protocol).c_str(),
                    r.hasUin ? std::to_string(r.uin).c_str() : "null",
-                   r.hasJid ? JsonString(r.jid).c_str() : "null",
-                   r.hasNick ? JsonString(r.nick).c_str() : "null", r.hasGroup ? JsonString(r.group).c_str() : "null");
+                   r.hasJid ? JsonText(r.jid).c_str() : "null",
+                   r.hasNick ? JsonText(r.nick).c_str() : "null", r.hasGroup ? JsonText(r.group).c_str() : "null");
         }
         printf("%s]\n", rows.empty() ? "" : "\n");
         return ExitSuccess;
@@ -711,7 +771,7 @@ int ListContacts(Host& host, bool json)
     }
     std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
     for (const ContactRow& r : rows)
-        table.push_back({Printable(r.protocol), Printable(r.id), Printable(r.nick), Printable(r.group)});
+        table.push_back({Shown(r.protocol), Shown(r.id), Shown(r.nick), Shown(r.group)});
     PrintTable(table);
     return ExitSuccess;
 }
@@ -723,7 +783,7 @@ int ListGroups(Host& host, bool json)
     if (json) {
         printf("[");
         for (size_t i = 0; i < groups.size(); ++i)
-            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", i + 1, JsonString(groups[i]).c_str());
+            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", i + 1, JsonText(groups[i]).c_str());
         printf("%s]\n", groups.empty() ? "" : "\n");
         return ExitSuccess;
     }
@@ -733,7 +793,7 @@ int ListGroups(Host& host, bool json)
     }
     std::vector<std::vector<std::string>> table = {{"NUMBER", "GROUP"}};
     for (size_t i = 0; i < groups.size(); ++i)
-        table.push_back({std::to_string(i + 1), Printable(groups[i])});
+        table.push_back({std::to_string(i + 1), Shown(groups[i])});
     PrintTable(table);
     return ExitSuccess;
 }
@@ -842,6 +902,42 @@ bool BusyTimeout(int* ms, std::string* error)
     return true;
 }
 
+// The format convert writes, 0 CLB or 1 CDB: the flag's, else the
+// extension's; -1 when neither says.
+int ConvertFormat(int flag, const std::string& path)
+{
+    if (flag >= 0)
+        return flag;
+    std::string extension = Lower(std::filesystem::path(path).extension().string());
+    return extension == ".cdb" ? 1 : extension == ".clb" ? 0 : -1;
+}
+
+// The translation file is UTF-8; the plug-in takes its texts in the run's
+// code page, as the messenger's language pack hands them over. A translation
+// that the code page cannot hold is dropped with a warning, so that the
+// English text stands.
+void TranslationsIntoCodePage(std::map<std::string, std::string>* translations, int cp, const std::string& file)
+{
+    for (auto it = translations->begin(); it != translations->end();) {
+        std::string bytes, why;
+        if (EncodeCodePage(it->second, cp, &bytes, &why)) {
+            it->second = bytes;
+            ++it;
+            continue;
+        }
+        Say(file + ": the translation of \"" + Printable(it->first) + "\" is left out: " + why);
+        it = translations->erase(it);
+    }
+}
+
+// Turns the start-up import and export off for this run only (not stored):
+// a dry run writes nothing anywhere.
+void SkipStartupRuns(Host& host)
+{
+    for (const char* name : {"StartupImport", "StartupExport"})
+        host.Set(nullptr, ModuleName, name, Value{DbvtByte, 0, {}}, false);
+}
+
 bool MakeFolders(const std::string& folder, std::string* error)
 {
     std::error_code ec;
@@ -890,7 +986,8 @@ int Run(int argc, char** argv)
         PrintHelp();
         return ExitSuccess;
     }
-    static const char* const known[] = {"import", "export", "add", "contacts", "groups", "options", "start"};
+    static const char* const known[] = {"import", "export", "convert", "add",   "contacts",
+                                        "groups", "options", "codepage", "start"};
     bool isKnown = false;
     for (const char* k : known)
         isKnown = isKnown || name == k;
@@ -898,17 +995,38 @@ int Run(int argc, char** argv)
         return Usage("unknown command \"" + name + "\"");
     if (cmd.json && name != "contacts" && name != "groups" && name != "options")
         return Usage("--json goes with contacts, groups and options");
-    if (cmd.format >= 0 && name != "export")
-        return Usage("--clb and --cdb go with export");
+    if (cmd.format >= 0 && name != "export" && name != "convert")
+        return Usage("--clb and --cdb go with export and convert");
+    if (cmd.dryRun && name != "import")
+        return Usage("--dry-run goes with import");
+    if (cmd.force && name != "codepage")
+        return Usage("--force goes with codepage");
+    if (cmd.codePage != 0 && name == "codepage")
+        return Usage("--codepage is for one run; 'quorbel codepage CP' sets the profile's code page");
 
     // Everything the command line says is checked before the profile is opened.
-    std::string file;
+    std::string file, target;
+    int convertFormat = -1, codePageTo = 0;
     NewContact newContact;
     std::vector<Assignment> assignments;
     if (name == "import" || name == "export") {
         if (ops.size() != 1)
             return Usage(name + " takes one file name");
         file = Absolute(ops[0]);
+    } else if (name == "convert") {
+        if (ops.size() != 2)
+            return Usage("convert takes a CLB file and the file to write");
+        file = Absolute(ops[0]);
+        target = Absolute(ops[1]);
+        convertFormat = ConvertFormat(cmd.format, target);
+        if (convertFormat < 0)
+            return Usage("convert cannot tell the format of " + ops[1] +
+                         " by its name: give --cdb or --clb, or end the name in .cdb or .clb");
+    } else if (name == "codepage") {
+        if (ops.size() > 1)
+            return Usage("codepage takes at most one code page");
+        if (ops.size() == 1 && !ParseCodePage(ops[0], &codePageTo, &error))
+            return Usage(error);
     } else if (name == "add") {
         if (!ParseNewContact(ops, &newContact, &error))
             return Usage(error);
@@ -923,8 +1041,12 @@ int Run(int argc, char** argv)
         return Usage(error);
 
     std::string why;
-    if (name == "import" && !CheckClbFile(file, &why)) {
-        Say("cannot import " + ops[0] + ": " + why);
+    if ((name == "import" || name == "convert") && !CheckClbFile(file, &why)) {
+        Say("cannot " + name + " " + ops[0] + ": " + why);
+        return ExitFailed;
+    }
+    if (name == "convert" && !CheckExportTarget(target, &why)) {
+        Say("cannot write " + ops[1] + ": " + why);
         return ExitFailed;
     }
     if (name == "export" && !CheckExportTarget(file, &why)) {
@@ -942,8 +1064,11 @@ int Run(int argc, char** argv)
             Say(w);
     }
 
+    // A conversion runs on a profile of its own that lives in memory only:
+    // the user's profile is not even opened.
+    std::unique_ptr<devhost::profile::Store> store;
     std::string profilePath = cmd.profile;
-    if (!cmd.profileGiven) {
+    if (name != "convert" && !cmd.profileGiven) {
         profilePath = DefaultProfilePath();
         if (profilePath.empty()) {
             Say("neither XDG_DATA_HOME nor HOME is set: name the profile with --profile PATH");
@@ -955,19 +1080,35 @@ int Run(int argc, char** argv)
         }
     }
     devhost::profile::OpenStatus status;
-    std::unique_ptr<devhost::profile::Store> store =
-        devhost::profile::Store::Open(profilePath, busyMs, &status, &error);
-    if (store == nullptr) {
-        Say(error);
-        return ExitFailed;
+    if (name != "convert") {
+        store = devhost::profile::Store::Open(profilePath, busyMs, &status, &error);
+        if (store == nullptr) {
+            Say(error);
+            return ExitFailed;
+        }
     }
 
     Host& host = Host::Get();
     host.Reset();
-    if (!store->LoadInto(host, &error)) {
+    if (store != nullptr && !store->LoadInto(host, &error)) {
         Say(error);
         return ExitFailed;
     }
+    if (name == "codepage")
+        return RunCodePageCommand(host, codePageTo, cmd.force);
+    int codePage = cmd.codePage;
+    if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
+        Say(error);
+        return ExitFailed;
+    }
+    SetRunCodePage(codePage);
+    if (name == "add" && !EncodeNewContact(&newContact, codePage, &error))
+        return Usage(error);
+    if (cmd.dryRun) {
+        host.SetPersistence(nullptr);
+        SkipStartupRuns(host);
+    }
+    TranslationsIntoCodePage(&translations, codePage, cmd.langpack);
     host.translations = translations;
     RunState run;
     devhost::DesktopReset();
@@ -977,10 +1118,10 @@ int Run(int argc, char** argv)
             ++run.summaries;
         if (box.caption == Translated("Error"))
             ++run.errors;
-        std::string caption = Printable(box.caption);
+        std::string caption = Shown(box.caption);
         FILE* out = summary ? stdout : stderr;
-        fprintf(out, "[%s] %s\n", caption.c_str(),
-                Printable(box.text, static_cast<int>(DisplayWidth(caption) + 3)).c_str());
+        std::string line = "[" + caption + "] " + Shown(box.text, static_cast<int>(DisplayWidth(caption) + 3));
+        fprintf(out, "%s\n", ToTerminal(line).c_str());
         fflush(out);
     });
 
@@ -996,6 +1137,11 @@ int Run(int argc, char** argv)
         result = RunImport(host, file, run);
     else if (name == "export")
         result = RunExport(host, file, cmd.format, run);
+    else if (name == "convert") {
+        result = RunImport(host, file, run);
+        if (result == ExitSuccess)
+            result = RunExport(host, target, convertFormat, run);
+    }
     else if (name == "add")
         result = RunAdd(host, newContact);
     else if (name == "contacts")
@@ -1013,12 +1159,14 @@ int Run(int argc, char** argv)
     Unload();
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);
     host.SetPersistence(nullptr);
-    if (!store->Close()) {
+    if (store != nullptr && !store->Close()) {
         Say(store->Failure());
         result = ExitFailed;
     }
     if (run.errors > 0 && result == ExitSuccess)
         result = ExitFailed;
+    if (cmd.dryRun)
+        Say("dry run: nothing was stored, the profile is as it was");
     return result;
 }
 
