@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <grp.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pwd.h>
 #include <regex>
@@ -660,7 +661,7 @@ TEST_F(CliTest, ATranslationFileStandsInForTheLanguagePack)
                                  "Done=Fertig\r\n"
                                  "%d contacts imported\\nThere are %d contacts in the database="
                                  "%d Kontakte importiert\\nDie Datenbank hat %d Kontakte\r\n"
-                                 "Invalid UIN=Ung\xfcltige UIN\r\n"
+                                 "Invalid UIN=Ung\xc3\xbcltige UIN\r\n"
                                  "%s on line %d=%s in Zeile %s\r\n"
                                  "no separator here\r\n");
     Outcome o = Quorbel({"--langpack", lang, "import", Example("contacts.clb")});
@@ -671,7 +672,8 @@ TEST_F(CliTest, ATranslationFileStandsInForTheLanguagePack)
               std::string::npos)
         << o.err;
     EXPECT_NE(o.err.find(lang + ":6: no \"=\""), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("[8x] Ung\xfcltige UIN on line 6\n"), std::string::npos) << o.err;
+    // UTF-8 in the file, windows-1252 for the plug-in, UTF-8 on the terminal.
+    EXPECT_NE(o.err.find("[8x] Ung\xc3\xbcltige UIN on line 6\n"), std::string::npos) << o.err;
 }
 
 TEST(LangpackTest, FormatCodesAreReadAsAFormattingFunctionReadsThem)
@@ -706,6 +708,263 @@ TEST_F(CliTest, HelpAndVersionNeedNoProfile)
     EXPECT_EQ(o.out.rfind("quorbel ", 0), 0u) << o.out;
     EXPECT_TRUE(std::regex_search(o.out, std::regex("\nplug-in [A-Za-z_]+ [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << o.out;
+}
+
+// Whether text is valid UTF-8, as JSON must be: iconv's own decoder says.
+bool IsUtf8(const std::string& text)
+{
+    iconv_t cd = iconv_open("UTF-8", "UTF-8");
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    std::string out(text.size() + 16, '\0');
+    char* o = &out[0];
+    size_t outLeft = out.size();
+    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    return r != static_cast<size_t>(-1) && inLeft == 0;
+}
+
+TEST_F(CliTest, AProfileKeepsTheBytesOfItsCodePageAndShowsThemAsUtf8)
+{
+    struct Case {
+        int cp;
+        std::string file;            // a CLB file of that code page, as an export writes it
+        std::vector<std::string> add;    // typed in UTF-8
+        std::string groups;          // what `groups` shows
+        std::string json;            // a piece of `contacts --json`
+        std::string clb;             // the export after the add, in the code page
+        std::string cdbLine;         // the added contact's CDB line
+    } cases[] = {
+        {1251,
+         "\xc4\xf0\xf3\xe7\xfc\xff;12345;\xc8\xe2\xe0\xed;\r\n"
+         "\xc4\xf0\xf3\xe7\xfc\xff\\\xd8\xea\xee\xeb\xe0;23456;\xce\xeb\xfc\xe3\xe0;\r\n",
+         {"add", "ICQ", "999", "\xd0\x9f\xd1\x91\xd1\x82\xd1\x80", "\xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f"},
+         "NUMBER  GROUP\n"
+         "1       \xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\n"
+         "2       \xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\\\xd0\xa8\xd0\xba\xd0\xbe\xd0\xbb\xd0\xb0\n",
+         "\"nickname\": \"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\", \"group\": \"\xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\"",
+         "\xc4\xf0\xf3\xe7\xfc\xff;12345;\xc8\xe2\xe0\xed;\r\n"
+         "\xc4\xf0\xf3\xe7\xfc\xff;999;\xcf\xb8\xf2\xf0;\r\n"
+         "\xc4\xf0\xf3\xe7\xfc\xff\\\xd8\xea\xee\xeb\xe0;23456;\xce\xeb\xfc\xe3\xe0;\r\n",
+         "\xc4\xf0\xf3\xe7\xfc\xff;999;\xcf\xb8\xf2\xf0;2;0;0;ICQ;\r\n"},
+        {1252,
+         "Caf\xe9;12345;J\xfcrgen;\r\nCaf\xe9\\Schule;23456;Zo\xeb;\r\n",
+         {"add", "ICQ", "999", "Ren\xc3\xa9" "e", "Caf\xc3\xa9"},
+         "NUMBER  GROUP\n1       Caf\xc3\xa9\n2       Caf\xc3\xa9\\Schule\n",
+         "\"nickname\": \"J\xc3\xbcrgen\", \"group\": \"Caf\xc3\xa9\"",
+         "Caf\xe9;12345;J\xfcrgen;\r\nCaf\xe9;999;Ren\xe9" "e;\r\nCaf\xe9\\Schule;23456;Zo\xeb;\r\n",
+         "Caf\xe9;999;Ren\xe9" "e;2;0;0;ICQ;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cp);
+        remove(Profile().c_str());
+        EXPECT_EQ(Ok({"codepage"}).out, "1252\n");
+        if (c.cp != 1252)
+            Ok({"codepage", std::to_string(c.cp)});
+        EXPECT_EQ(Ok({"codepage"}).out, std::to_string(c.cp) + "\n");
+        std::string in = WriteTemp("in.clb", c.file);
+        Ok({"import", in});
+        // Nothing converted on the plug-in's side: the file comes back as it was.
+        Ok({"export", "--clb", TempPath("same.clb")});
+        EXPECT_EQ(ReadFileBytes(TempPath("same.clb")), c.file);
+
+        Ok(c.add);
+        EXPECT_EQ(Ok({"groups"}).out, c.groups);
+        std::string json = Ok({"contacts", "--json"}).out;
+        EXPECT_TRUE(IsUtf8(json)) << json;
+        EXPECT_NE(json.find(c.json), std::string::npos) << json;
+        Ok({"export", "--clb", TempPath("out.clb")});
+        EXPECT_EQ(ReadFileBytes(TempPath("out.clb")), c.clb);
+        Ok({"export", "--cdb", TempPath("out.cdb")});
+        std::string cdb = ReadFileBytes(TempPath("out.cdb"));
+        EXPECT_NE(cdb.find(c.cdbLine), std::string::npos) << cdb;
+        // Wholly the code page's bytes: no UTF-8 of what was typed.
+        EXPECT_EQ(cdb.find(c.add[3]), std::string::npos) << cdb;
+        EXPECT_EQ(cdb.find(c.add[4]), std::string::npos) << cdb;
+    }
+}
+
+TEST_F(CliTest, ACharacterTheCodePageCannotHoldIsNamedAndNothingIsStored)
+{
+    Ok({"add", "ICQ", "1", "One", "Caf\xc3\xa9"});
+    std::string before = State();
+    const std::string petr = "\xd0\x9f\xd1\x91\xd1\x82\xd1\x80";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"add", "ICQ", "2", petr}, "the nickname \"" + petr + "\" cannot be stored in this profile: the character "
+                                    "\"\xd0\x9f\" (U+041F) is not in the code page 1252 (windows-1252)"},
+        {{"add", "ICQ", "2", "Two", "Caf\xc3\xa9\\" + petr}, "the group \"Caf\xc3\xa9\\" + petr + "\" cannot be stored"},
+        {{"add", "JABBER", "\xd0\xb6@example.org", "Zh"}, "the character \"\xd0\xb6\" (U+0436) is not in the code page 1252"},
+        {{"--codepage", "1253", "add", "ICQ", "2", "Caf\xc3\xa9"}, "(U+00E9) is not in the code page 1253 (windows-1253)"},
+        {{"add", "ICQ", "2", "\xff"}, "the nickname \"\xff\" cannot be read: it is not valid UTF-8"},
+        {{"codepage", "65001"}, "\"65001\" is not a code page that can be used"},
+        {{"--codepage", "utf8", "contacts"}, "\"utf8\" is not a code page that can be used"},
+        {{"--codepage", "1251", "codepage"}, "--codepage is for one run"},
+        {{"--force", "contacts"}, "--force goes with codepage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Outcome o = Quorbel(c.args);
+        EXPECT_EQ(o.exit, 2) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(State(), before);
+    }
+    // The same name fits for one run in a code page that has it.
+    Outcome o = Quorbel({"--codepage", "1251", "add", "ICQ", "2", petr});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(Ok({"codepage"}).out, "1252\n");
+    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
+              "CFB8F2F0");
+}
+
+TEST_F(CliTest, TheCodePageOfAProfileWithTextsAboveAsciiChangesOnlyWhenForced)
+{
+    Ok({"add", "ICQ", "1", "Ann", "Friends"});
+    EXPECT_EQ(Ok({"codepage", "cp1251"}).out, "The profile's code page is now 1251 (windows-1251).\n");
+    EXPECT_EQ(Ok({"codepage", "windows-1252"}).out, "The profile's code page is now 1252 (windows-1252).\n");
+    Ok({"add", "ICQ", "2", "Zo\xc3\xab"});
+    std::string before = State();
+
+    Outcome o = Quorbel({"codepage", "1251"});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("the code page stays 1252 (windows-1252): the profile holds 1 text with bytes of 0x80 and "
+                         "above, which would read differently in windows-1251 (CList/MyHandle of contact 2 reads "
+                         "\"Zo\xc3\xab\" now, and would read \"Zo\xd0\xbb\")"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("'quorbel codepage --force 1251': the bytes stay as they are, only their reading changes"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(Ok({"codepage"}).out, "1252\n");
+    EXPECT_EQ(State(), before);
+
+    o = Quorbel({"codepage", "--force", "1251"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "The profile's code page is now 1251 (windows-1251).\n");
+    EXPECT_NE(o.err.find("keep their bytes and now read as windows-1251"), std::string::npos) << o.err;
+    EXPECT_EQ(Ok({"codepage"}).out, "1251\n");
+    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
+              "5A6FEB");
+    EXPECT_NE(Ok({"contacts"}).out.find("Zo\xd0\xbb"), std::string::npos);
+}
+
+TEST_F(CliTest, AProfileMadeBeforeProfilesHadACodePageReadsAsWindows1252)
+{
+    // What an earlier build left: the same schema, no code page setting, and
+    // texts of the system it ran on.
+    Ok({"add", "ICQ", "1", "Rene"});
+    EXPECT_EQ(Query(Profile(), "SELECT count(*) FROM settings WHERE CAST(module AS TEXT) = 'Host'"), "0");
+    Query(Profile(), "UPDATE settings SET text = X'52656EE9' WHERE contact = 1 AND CAST(name AS TEXT) = 'MyHandle'");
+    EXPECT_EQ(Ok({"codepage"}).out, "1252\n");
+    EXPECT_EQ(Ok({"contacts"}).out, "PROTOCOL  UIN/JID  NICKNAME  GROUP\nICQ       1        Ren\xc3\xa9\n");
+    EXPECT_NE(Ok({"contacts", "--json"}).out.find("\"nickname\": \"Ren\xc3\xa9\""), std::string::npos);
+    // Reading it wrote nothing.
+    EXPECT_EQ(Query(Profile(), "SELECT count(*) FROM settings WHERE CAST(module AS TEXT) = 'Host'"), "0");
+}
+
+TEST_F(CliTest, TranslationsAreConvertedIntoTheProfilesCodePage)
+{
+    std::string lang = WriteTemp("ru.lang", "Done=\xd0\x93\xd0\xbe\xd1\x82\xd0\xbe\xd0\xb2\xd0\xbe\r\n");
+    Outcome o = Quorbel({"--langpack", lang, "--codepage", "1251", "import", Example("contacts-1251.clb")});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out.rfind("[\xd0\x93\xd0\xbe\xd1\x82\xd0\xbe\xd0\xb2\xd0\xbe] 6 contacts imported\n", 0), 0u) << o.out;
+    // windows-1252 has no Cyrillic: the English text stands.
+    o = Quorbel({"--langpack", lang, "import", Example("contacts-1251.clb")});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.err.find(lang + ": the translation of \"Done\" is left out: the character \"\xd0\x93\" (U+0413) is not "
+                                "in the code page 1252 (windows-1252)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out.rfind("[Done] 0 contacts imported\n", 0), 0u) << o.out;
+}
+
+TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
+{
+    Ok({"add", "ICQ", "1", "Mine"});
+    std::string profileBytes = ReadFileBytes(Profile());
+    std::string in = WriteTemp("in.clb", "Friends;42;Ann;\r\nFriends;4x;Bad;\r\nWork\\Team;43;Bob;\r\n");
+    const std::string cdb = "Friends;42;Ann;2;0;0;ICQ;\r\nWork\\Team;43;Bob;4;0;0;ICQ;\r\n";
+    const std::string clb = "Friends;42;Ann;\r\nWork\\Team;43;Bob;\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;             // the file written, relative to the test's folder
+        std::string bytes;
+    } cases[] = {
+        {{"convert", in, TempPath("a.cdb")}, "a.cdb", cdb},
+        {{"convert", in, TempPath("b.CLB")}, "b.CLB", clb},
+        {{"convert", "--clb", in, TempPath("c.cdb")}, "c.cdb", clb},
+        {{"convert", "--cdb", in, TempPath("d.txt")}, "d.txt", cdb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        Outcome o = Quorbel(c.args);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(o.err, "[4x] Invalid UIN on line 2\n");
+        EXPECT_EQ(o.out, "[Done] 2 contacts imported\n       There are 2 contacts in the database\n"
+                         "[Backup done] 2 contacts saved\n              There are 2 contacts in the database\n");
+        EXPECT_EQ(ReadFileBytes(TempPath(c.out)), c.bytes);
+    }
+    // Nothing of it reached the user's profile, nor made a default one.
+    EXPECT_EQ(ReadFileBytes(Profile()), profileBytes);
+    std::string home = TempPath("home");
+    mkdir(home.c_str(), 0755);
+    Child child = Spawn({"convert", in, TempPath("e.cdb")}, {{"HOME", home}, {"XDG_DATA_HOME", std::nullopt}});
+    EXPECT_EQ(Finish(child).exit, 0);
+    EXPECT_FALSE(FileExists(home + "/.local/share/quorbel"));
+
+    struct Bad {
+        std::vector<std::string> args;
+        int exit;
+        std::string says;
+    } bad[] = {
+        {{"convert", in, TempPath("f.txt")}, 2, "convert cannot tell the format of " + TempPath("f.txt")},
+        {{"convert", in}, 2, "convert takes a CLB file and the file to write"},
+        {{"convert", TempPath("none.clb"), TempPath("g.cdb")}, 1, "cannot convert " + TempPath("none.clb")},
+        {{"convert", in, TempPath("nowhere/h.cdb")}, 1, "cannot write " + TempPath("nowhere/h.cdb")},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.says);
+        Outcome o = Quorbel(b.args);
+        EXPECT_EQ(o.exit, b.exit);
+        EXPECT_NE(o.err.find(b.says), std::string::npos) << o.err;
+    }
+}
+
+TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)
+{
+    Ok({"add", "ICQ", "1", "Mine"});
+    // A start-up export would write a file: a dry run runs neither start-up run.
+    Ok({"options", "StartupExport=1", "ExportPath=" + TempPath("start.cdb")});
+    remove(TempPath("start.cdb").c_str());
+    std::string profileBytes = ReadFileBytes(Profile());
+
+    Outcome dry = Quorbel({"import", "--dry-run", Example("contacts.clb")});
+    EXPECT_EQ(dry.exit, 0) << dry.err;
+    EXPECT_EQ(dry.out, "[Done] 10 contacts imported\n       There are 11 contacts in the database\n");
+    EXPECT_EQ(dry.err, std::string(ExampleProblems) + "quorbel: dry run: nothing was stored, the profile is as it was\n");
+    EXPECT_EQ(ReadFileBytes(Profile()), profileBytes);
+    EXPECT_FALSE(FileExists(TempPath("start.cdb")));
+
+    // The real import reaches the numbers the dry run showed.
+    Outcome real = Quorbel({"import", Example("contacts.clb")});
+    EXPECT_EQ(real.exit, 0) << real.err;
+    EXPECT_EQ(real.out, dry.out);
+    EXPECT_EQ(real.err, ExampleProblems);
+
+    // Where there is no profile yet, none is made.
+    std::string none = TempPath("none.db");
+    Child child = Spawn({"--profile", none, "import", "--dry-run", Example("contacts.clb")});
+    Outcome o = Finish(child);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_FALSE(FileExists(none));
+
+    o = Quorbel({"export", "--dry-run", TempPath("x.cdb")});
+    EXPECT_EQ(o.exit, 2);
+    EXPECT_NE(o.err.find("--dry-run goes with import"), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -1064,23 +1064,28 @@ int Run(int argc, char** argv)
             Say(w);
     }
 
-    // A conversion runs on a profile of its own that lives in memory only:
-    // the user's profile is not even opened.
+    // A conversion runs on a profile of its own that lives in memory only,
+    // and so does a dry run where there is no profile yet: the user's
+    // profile is not even made.
     std::unique_ptr<devhost::profile::Store> store;
     std::string profilePath = cmd.profile;
-    if (name != "convert" && !cmd.profileGiven) {
+    bool useProfile = name != "convert";
+    if (useProfile && !cmd.profileGiven) {
         profilePath = DefaultProfilePath();
         if (profilePath.empty()) {
             Say("neither XDG_DATA_HOME nor HOME is set: name the profile with --profile PATH");
             return ExitFailed;
         }
-        if (!MakeFolders(FolderOf(profilePath), &error)) {
-            Say(error);
-            return ExitFailed;
-        }
+    }
+    struct stat profileStat;
+    if (cmd.dryRun && stat(profilePath.c_str(), &profileStat) != 0 && errno == ENOENT)
+        useProfile = false;
+    if (useProfile && !cmd.profileGiven && !MakeFolders(FolderOf(profilePath), &error)) {
+        Say(error);
+        return ExitFailed;
     }
     devhost::profile::OpenStatus status;
-    if (name != "convert") {
+    if (useProfile) {
         store = devhost::profile::Store::Open(profilePath, busyMs, &status, &error);
         if (store == nullptr) {
             Say(error);
