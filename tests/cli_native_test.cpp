@@ -698,9 +698,10 @@ TEST_F(CliTest, HelpAndVersionNeedNoProfile)
     Child c = Spawn({"--help"}, {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}});
     Outcome o = Finish(c);
     EXPECT_EQ(o.exit, 0);
-    for (const char* word : {"import FILE", "export [--clb|--cdb] FILE", "add ICQ UIN NICK [GROUP]",
-                             "add JABBER JID NICK [GROUP]", "contacts", "groups", "options NAME=VALUE", "start",
-                             "--profile PATH", "--langpack FILE", "--json", "Exit status"})
+    for (const char* word : {"import [--dry-run] FILE", "export [--clb|--cdb] FILE", "convert [--clb|--cdb] IN OUT",
+                             "add ICQ UIN NICK [GROUP]", "add JABBER JID NICK [GROUP]", "contacts", "groups",
+                             "options NAME=VALUE", "codepage [--force] CP", "start", "--profile PATH",
+                             "--codepage CP", "--langpack FILE", "--json", "Exit status"})
         EXPECT_NE(o.out.find(word), std::string::npos) << word;
     c = Spawn({"--version"});
     o = Finish(c);
