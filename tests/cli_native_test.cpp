@@ -824,6 +824,8 @@ TEST_F(CliTest, ACharacterTheCodePageCannotHoldIsNamedAndNothingIsStored)
 TEST_F(CliTest, TheCodePageOfAProfileWithTextsAboveAsciiChangesOnlyWhenForced)
 {
     Ok({"add", "ICQ", "1", "Ann", "Friends"});
+    // A path is the file system's name, not a text of the code page.
+    Ok({"options", "ClbPath=/home/\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd/backup.clb"});
     EXPECT_EQ(Ok({"codepage", "cp1251"}).out, "The profile's code page is now 1251 (windows-1251).\n");
     EXPECT_EQ(Ok({"codepage", "windows-1252"}).out, "The profile's code page is now 1252 (windows-1252).\n");
     Ok({"add", "ICQ", "2", "Zo\xc3\xab"});
@@ -881,6 +883,43 @@ TEST_F(CliTest, TranslationsAreConvertedIntoTheProfilesCodePage)
               std::string::npos)
         << o.err;
     EXPECT_EQ(o.out.rfind("[Done] 0 contacts imported\n", 0), 0u) << o.out;
+}
+
+TEST_F(CliTest, TheTerminalsOwnEncodingIsReadAndWritten)
+{
+    // The C locale says ASCII, which nobody means: it is taken as UTF-8.
+    Ok({"codepage", "1251"});
+    Outcome o = Quorbel({"add", "ICQ", "4", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"}, {{"LC_ALL", "C"}});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "Added the ICQ contact 4 \"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\".\n");
+
+    // A terminal in KOI8-R, from a locale made for the test.
+    std::string locales = TempPath("locales");
+    mkdir(locales.c_str(), 0755);
+    std::string make = "localedef -i ru_RU -f KOI8-R " + locales + "/ru_RU.KOI8-R >/dev/null 2>&1";
+    if (system(make.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make a ru_RU.KOI8-R locale here (no ru_RU source or KOI8-R charmap)";
+    const char* asan = getenv("ASAN_OPTIONS");
+    // glibc keeps 25 bytes of a LOCPATH lookup for good; LeakSanitizer would
+    // call that a leak of the program's.
+    Env koi8 = {{"LOCPATH", locales},
+                {"LC_ALL", "ru_RU.KOI8-R"},
+                {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+    const std::string petr = "\xf0\xa3\xd4\xd2", druzya = "\xe4\xd2\xd5\xda\xd8\xd1";   // KOI8-R
+    o = Quorbel({"add", "ICQ", "5", petr, druzya}, koi8);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "Added the ICQ contact 5 \"" + petr + "\" in the group " + druzya + ".\n");
+    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
+              "CFB8F2F0");
+    o = Quorbel({"groups"}, koi8);
+    EXPECT_EQ(o.out, "NUMBER  GROUP\n1       " + druzya + "\n");
+    // JSON stays UTF-8 whatever the terminal.
+    o = Quorbel({"contacts", "--json"}, koi8);
+    EXPECT_NE(o.out.find("\"nickname\": \"\xd0\x9f\xd1\x91\xd1\x82\xd1\x80\""), std::string::npos) << o.out;
+    // What the terminal cannot show becomes "?": "\xeb" is "\xc3\xab" in windows-1252.
+    Query(Profile(), "UPDATE settings SET text = X'5A6FEB' WHERE contact = 1 AND CAST(name AS TEXT) = 'MyHandle'");
+    o = Quorbel({"--codepage", "1252", "contacts"}, koi8);
+    EXPECT_NE(o.out.find("ICQ       4        Zo?\n"), std::string::npos) << o.out;
 }
 
 TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)

@@ -6,6 +6,7 @@
 #include "devhost/cli/app.h"
 #include "devhost/cli/codepage.h"
 #include "devhost/cli/text.h"
+#include "host/names.h"
 
 namespace quorbel_cli {
 
@@ -20,6 +21,13 @@ bool HasHighBytes(const std::string& text)
         if (static_cast<unsigned char>(c) >= 0x80)
             return true;
     return false;
+}
+
+// The plug-in's two paths are the file system's names, which the command
+// line neither converts nor reads in the code page.
+bool IsFileName(HANDLE owner, const std::string& module, const std::string& setting)
+{
+    return owner == nullptr && module == ModuleName && (setting == "ClbPath" || setting == "ExportPath");
 }
 
 // The texts whose reading depends on the code page: how many, and the first
@@ -41,7 +49,7 @@ HighTexts FindHighTexts(const Host& host)
         for (const auto& module : host.SettingsOf(h))
             for (const auto& setting : module.second) {
                 const Value& v = setting.second;
-                if (v.type != DbvtText || !HasHighBytes(v.text))
+                if (v.type != DbvtText || !HasHighBytes(v.text) || IsFileName(h, module.first, setting.first))
                     continue;
                 if (found.count++ == 0) {
                     found.firstName = module.first + "/" + setting.first +
