@@ -963,14 +963,17 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
     } bad[] = {
         {{"convert", in, TempPath("f.txt")}, 2, "convert cannot tell the format of " + TempPath("f.txt")},
         {{"convert", in}, 2, "convert takes a CLB file and the file to write"},
+        {{"convert", "--cdb", in, in}, 2, "convert would write over the file it reads"},
         {{"convert", TempPath("none.clb"), TempPath("g.cdb")}, 1, "cannot convert " + TempPath("none.clb")},
         {{"convert", in, TempPath("nowhere/h.cdb")}, 1, "cannot write " + TempPath("nowhere/h.cdb")},
     };
+    std::string inBytes = ReadFileBytes(in);
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.says);
         Outcome o = Quorbel(b.args);
         EXPECT_EQ(o.exit, b.exit);
         EXPECT_NE(o.err.find(b.says), std::string::npos) << o.err;
+        EXPECT_EQ(ReadFileBytes(in), inBytes);
     }
 }
 

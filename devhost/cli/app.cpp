@@ -933,7 +933,7 @@ int Run(int argc, char** argv)
         PrintHelp();
         return ExitSuccess;
     }
-    static const char* const known[] = {"import", "export", "convert", "add",   "contacts",
+    static const char* const known[] = {"import", "export", "convert", "add", "contacts",
                                         "groups", "options", "codepage", "start"};
     bool isKnown = false;
     for (const char* k : known)
@@ -996,6 +996,11 @@ int Run(int argc, char** argv)
         Say("cannot write " + ops[1] + ": " + why);
         return ExitFailed;
     }
+    struct stat in, out;
+    if (name == "convert" && stat(target.c_str(), &out) == 0 && stat(file.c_str(), &in) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return Usage("convert would write over the file it reads, and drop the lines it cannot import: name "
+                     "another file to write");
     if (name == "export" && !CheckExportTarget(file, &why)) {
         Say("cannot export to " + ops[0] + ": " + why);
         return ExitFailed;
