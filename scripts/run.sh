@@ -14,7 +14,7 @@ if [ -f scripts/setup.sh ]; then
 fi
 
 cmake --preset native >/dev/null
-cmake --build build/native -j"$(nproc)" --target quorbel
+cmake --build build/native -j"$(nproc)" --target quorbel quorbel_docs_files
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
