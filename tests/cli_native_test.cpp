@@ -869,6 +869,19 @@ TEST_F(CliTest, AProfileMadeBeforeProfilesHadACodePageReadsAsWindows1252)
     EXPECT_EQ(Query(Profile(), "SELECT count(*) FROM settings WHERE CAST(module AS TEXT) = 'Host'"), "0");
 }
 
+TEST_F(CliTest, AStoredCodePageThatCannotBeUsedStopsTheRunUntilOneIsSet)
+{
+    Ok({"codepage", "1251"});
+    Query(Profile(), "UPDATE settings SET number = 65001 WHERE CAST(module AS TEXT) = 'Host'");
+    Outcome o = Quorbel({"contacts"});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("the profile's code page (Host/CodePage = 65001) cannot be used"), std::string::npos) << o.err;
+    EXPECT_EQ(Quorbel({"codepage"}).exit, 1);
+    EXPECT_EQ(Quorbel({"--codepage", "1251", "contacts"}).exit, 0);
+    Ok({"codepage", "1251"});
+    EXPECT_EQ(Ok({"codepage"}).out, "1251\n");
+}
+
 TEST_F(CliTest, TranslationsAreConvertedIntoTheProfilesCodePage)
 {
     std::string lang = WriteTemp("ru.lang", "Done=\xd0\x93\xd0\xbe\xd1\x82\xd0\xbe\xd0\xb2\xd0\xbe\r\n");
