@@ -14,9 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devhost/cli/codepage.h"
+#include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/targets.h"
 #include "devhost/cli/text.h"
-#include "devhost/codepage.h"
+#include "devhost/cli/usage.h"
 #include "devhost/desktop.h"
 #include "devhost/host.h"
 #include "devhost/langpack.h"
@@ -71,6 +73,9 @@ struct Command {
     bool langpackGiven = false;
     bool json = false;
     int format = -1;             // 0 CLB, 1 CDB: "FormatGSICQ" for this export only
+    int codePage = 0;            // --codepage: this run's code page; 0 when not given
+    bool dryRun = false;         // import --dry-run
+    bool force = false;          // codepage --force
     bool help = false, version = false;
     std::vector<std::string> words;
 };
@@ -87,8 +92,21 @@ struct RunState {
 
 void Say(const std::string& message)
 {
-    fprintf(stderr, "quorbel: %s\n", message.c_str());
+    fprintf(stderr, "quorbel: %s\n", ToTerminal(message).c_str());
     fflush(stderr);
+}
+
+// A text of the profile, in the run's code page, as UTF-8 for the terminal:
+// control characters and bytes the code page leaves undefined escaped.
+std::string Shown(const std::string& bytes, int newlineIndent = -1)
+{
+    return DecodeCodePage(Printable(bytes, newlineIndent), RunCodePage(), UndefinedByte::Escape);
+}
+
+// A text of the profile as a JSON string, decoded from the run's code page.
+std::string JsonText(const std::string& bytes)
+{
+    return JsonString(DecodeCodePage(bytes, RunCodePage(), UndefinedByte::Replace));
 }
 
 int Usage(const std::string& message)
@@ -100,77 +118,7 @@ int Usage(const std::string& message)
 
 void PrintHelp()
 {
-    printf(
-        "Usage: quorbel [OPTION]... COMMAND [ARGUMENT]...\n"
-        "Imports CLB contact-list backups into a messenger profile and exports the\n"
-        "profile as CLB or as the CDB list of gsICQ / mChat, through the K_Quorbel\n"
-        "plug-in loaded as the messenger loads it (its start-up import and export\n"
-        "run first when its options ask for them).\n"
-        "\n"
-        "Commands:\n"
-        "  import FILE            import the CLB file FILE (the main-menu import)\n"
-        "  export [--clb|--cdb] FILE\n"
-        "                         export the profile to FILE (the main-menu export) in\n"
-        "                         the stored format; --clb or --cdb for this run only\n"
-        "  add ICQ UIN NICK [GROUP]\n"
-        "  add JABBER JID NICK [GROUP]\n"
-        "                         add a contact; a nested GROUP is written with \\\n"
-        "                         between its levels (Friends\\Work), and every level\n"
-        "                         that is missing is created\n"
-        "  contacts               list the contacts: protocol, UIN or JID, nickname, group\n"
-        "  groups                 list the groups with their numbers\n"
-        "  options                show the plug-in's nine options and their defaults\n"
-        "  options NAME=VALUE...  store the options as the options page's Apply does\n"
-        "                         (all nine together); switches take 1/0, on/off,\n"
-        "                         yes/no or true/false, paths at most 259 characters\n"
-        "  start                  only start the messenger: the start-up runs\n"
-        "  help                   this text\n"
-        "\n"
-        "Options:\n"
-        "  --profile PATH         the profile database (default:\n"
-        "                         $XDG_DATA_HOME/quorbel/profile.db, else\n"
-        "                         ~/.local/share/quorbel/profile.db; made on first use)\n"
-        "  --langpack FILE        translate the plug-in's texts with the language pack\n"
-        "                         FILE, a langpack_<language>.txt of the messenger\n"
-        "  --json                 contacts, groups and options as JSON, for scripts\n"
-        "                         (a text that is not UTF-8 is read as Latin-1)\n"
-        "  --clb, --cdb           the export format of this export only\n"
-        "  -h, --help             show this help and exit\n"
-        "  -V, --version          show the version and exit\n"
-        "  --                     what follows is no option (a NICK starting with -)\n"
-        "\n"
-        "Every message box of the plug-in is printed as [caption] text and answered\n"
-        "OK: the summaries on standard output, problems on standard error.\n"
-        "\n"
-        "Language pack: the messenger's own format. The first line is \"Miranda\n"
-        "Language Pack Version 1\", header lines such as \"Locale: 0407\" follow, then\n"
-        "each English text in brackets with its translation on the next line:\n"
-        "  [Done]\n"
-        "  Fertig\n"
-        "  [%%d contacts imported\\nThere are %%d contacts in the database]\n"
-        "  %%d Kontakte importiert\\nDie Datenbank hat %%d Kontakte\n"
-        "\\n stands for a line break, \\t for a tab; lines starting with ; are\n"
-        "comments. A file with a UTF-8 byte-order mark is UTF-8, any other is in the\n"
-        "ANSI code page of its Locale; the texts become code page 1252. A translation\n"
-        "must keep the format codes (%%d, %%s) of its English text in their order.\n"
-        "The plug-in's texts are listed in K_Quorbel-langpack-template.txt.\n"
-        "\n"
-        "One program uses a profile at a time (several may list a read-only one\n"
-        "together); another one waits for it up to QUORBEL_BUSY_TIMEOUT seconds\n"
-        "(default 5) and then gives up.\n"
-        "\n"
-        "A profile that cannot be written (the file, or the folder that would keep its\n"
-        "journal) can still be listed with contacts, groups and options; the start-up\n"
-        "import does not run then, and the other commands refuse to start.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  success\n"
-        "  1  the run failed or was cancelled: a file or the profile could not be used\n"
-        "     (also a profile that is damaged or read-only), or the plug-in reported an\n"
-        "     error\n"
-        "  2  bad usage, also an export file that is the profile or one of its files\n"
-        "  3  an import (import, or start's start-up import) was done, but the plug-in\n"
-        "     reported problems with some lines of the CLB file; those lines were skipped\n");
+    fputs(HelpText().c_str(), stdout);
 }
 
 int PrintVersion()
@@ -206,6 +154,18 @@ bool ParseArguments(int argc, char** argv, Command* c, std::string* error)
             value = a.substr(eq + 1);
             hasValue = true;
         }
+        if (name == "--codepage") {
+            if (!hasValue) {
+                if (i + 1 >= argc) {
+                    *error = "--codepage needs a code page";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (!ParseCodePage(value, &c->codePage, error))
+                return false;
+            continue;
+        }
         if (name == "--profile" || name == "--langpack") {
             if (!hasValue) {
                 if (i + 1 >= argc) {
@@ -233,6 +193,10 @@ bool ParseArguments(int argc, char** argv, Command* c, std::string* error)
         }
         if (a == "--json")
             c->json = true;
+        else if (a == "--dry-run")
+            c->dryRun = true;
+        else if (a == "--force")
+            c->force = true;
         else if (a == "--clb" || a == "--cdb") {
             int format = a == "--cdb" ? 1 : 0;
             if (c->format >= 0 && c->format != format) {
@@ -581,7 +545,7 @@ bool ParseNewContact(const std::vector<std::string>& ops, NewContact* c, std::st
         }
         c->uin = static_cast<DWORD>(n);
     } else {
-        bool usable = !id.empty() && id.size() <= MaxFieldChars && id.find(';') == std::string::npos;
+        bool usable = !id.empty() && id.find(';') == std::string::npos;
         for (char ch : id)
             usable = usable && static_cast<unsigned char>(ch) > 0x20 && ch != 0x7F;
         if (!usable) {
@@ -595,16 +559,40 @@ bool ParseNewContact(const std::vector<std::string>& ops, NewContact* c, std::st
     c->hasGroup = ops.size() == 4 && !ops[3].empty();
     if (c->hasGroup)
         c->group = ops[3];
-    for (const std::string* field : {&c->nick, &c->group}) {
-        const char* what = field == &c->nick ? "nickname" : "group";
-        if (field->size() > MaxFieldChars) {
-            *error = std::string("the ") + what + " is longer than " + std::to_string(MaxFieldChars) + " characters";
+    for (std::string* field : {&c->jid, &c->nick, &c->group}) {
+        const char* what = field == &c->jid ? "JID" : field == &c->nick ? "nickname" : "group";
+        std::string utf8, why;
+        if (!FromTerminal(*field, &utf8, &why)) {
+            *error = std::string("the ") + what + " \"" + Printable(*field) + "\" cannot be read: " + why;
             return false;
         }
+        *field = utf8;
         if (HasControlCharacters(*field)) {
             *error = std::string("the ") + what + " \"" + Printable(*field) + "\" holds control characters";
             return false;
         }
+    }
+    return true;
+}
+
+// Turns the contact's texts, UTF-8 so far, into the bytes of code page cp,
+// as the messenger stores them. False, with error set, when one of them holds
+// a character that the code page has not, or is too long once converted.
+bool EncodeNewContact(NewContact* c, int cp, std::string* error)
+{
+    for (std::string* field : {&c->jid, &c->nick, &c->group}) {
+        const char* what = field == &c->jid ? "JID" : field == &c->nick ? "nickname" : "group";
+        std::string bytes, why;
+        if (!EncodeCodePage(*field, cp, &bytes, &why)) {
+            *error = std::string("the ") + what + " \"" + *field + "\" cannot be stored in this profile: " + why;
+            return false;
+        }
+        if (bytes.size() > MaxFieldChars) {
+            *error = std::string("the ") + what + " is longer than " + std::to_string(MaxFieldChars) +
+                     " characters";
+            return false;
+        }
+        *field = bytes;
     }
     return true;
 }
@@ -633,7 +621,7 @@ int RunAdd(Host& host, const NewContact& c)
 {
     for (HANDLE h : host.Contacts()) {
         const Value* nick = host.Find(h, "CList", "MyHandle");
-        std::string who = nick != nullptr && nick->type == DbvtText ? " (" + Printable(nick->text) + ")" : "";
+        std::string who = nick != nullptr && nick->type == DbvtText ? " (" + Shown(nick->text) + ")" : "";
         if (c.icq) {
             const Value* uin = host.Find(h, "ICQ", "UIN");
             if (uin != nullptr && uin->type == DbvtDword && uin->number == c.uin) {
@@ -643,7 +631,7 @@ int RunAdd(Host& host, const NewContact& c)
         } else {
             const Value* jid = host.Find(h, "JABBER", "jid");
             if (jid != nullptr && jid->type == DbvtText && Lower(jid->text) == Lower(c.jid)) {
-                Say("the profile already has the JABBER contact " + Printable(jid->text) + who +
+                Say("the profile already has the JABBER contact " + Shown(jid->text) + who +
                     "; nothing was added");
                 return ExitFailed;
             }
@@ -669,8 +657,10 @@ int RunAdd(Host& host, const NewContact& c)
         WriteText(host, contact, "CList", "Group", c.group);
     }
     host.Call(SvcSetSafetyMode, 1, 0);
-    printf("Added the %s contact %s \"%s\"%s.\n", protocol, c.icq ? std::to_string(c.uin).c_str() : c.jid.c_str(),
-           Printable(c.nick).c_str(), c.hasGroup ? (" in the group " + Printable(c.group)).c_str() : "");
+    std::string added = std::string("Added the ") + protocol + " contact " +
+                        (c.icq ? std::to_string(c.uin) : Shown(c.jid)) + " \"" + Shown(c.nick) + "\"" +
+                        (c.hasGroup ? " in the group " + Shown(c.group) : "") + ".";
+    printf("%s\n", ToTerminal(added).c_str());
     return ExitSuccess;
 }
 
@@ -732,7 +722,7 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows)
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        printf("%s\n", line.c_str());
+        printf("%s\n", ToTerminal(line).c_str());
     }
 }
 
@@ -744,10 +734,10 @@ int ListContacts(Host& host, bool json)
         for (size_t i = 0; i < rows.size(); ++i) {
             const ContactRow& r = rows[i];
             printf("%s\n  {\"handle\": %u, \"protocol\": %s, \"uin\": %s, \"jid\": %s, \"nickname\": %s, \"group\": %s}",
-                   i == 0 ? "" : ",", r.handle, JsonString(r.protocol).c_str(),
+                   i == 0 ? "" : ",", r.handle, JsonText(r.protocol).c_str(),
                    r.hasUin ? std::to_string(r.uin).c_str() : "null",
-                   r.hasJid ? JsonString(r.jid).c_str() : "null",
-                   r.hasNick ? JsonString(r.nick).c_str() : "null", r.hasGroup ? JsonString(r.group).c_str() : "null");
+                   r.hasJid ? JsonText(r.jid).c_str() : "null",
+                   r.hasNick ? JsonText(r.nick).c_str() : "null", r.hasGroup ? JsonText(r.group).c_str() : "null");
         }
         printf("%s]\n", rows.empty() ? "" : "\n");
         return ExitSuccess;
@@ -758,7 +748,7 @@ int ListContacts(Host& host, bool json)
     }
     std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
     for (const ContactRow& r : rows)
-        table.push_back({Printable(r.protocol), Printable(r.id), Printable(r.nick), Printable(r.group)});
+        table.push_back({Shown(r.protocol), Shown(r.id), Shown(r.nick), Shown(r.group)});
     PrintTable(table);
     return ExitSuccess;
 }
@@ -770,7 +760,7 @@ int ListGroups(Host& host, bool json)
     if (json) {
         printf("[");
         for (size_t i = 0; i < groups.size(); ++i)
-            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", i + 1, JsonString(groups[i]).c_str());
+            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", i + 1, JsonText(groups[i]).c_str());
         printf("%s]\n", groups.empty() ? "" : "\n");
         return ExitSuccess;
     }
@@ -780,7 +770,7 @@ int ListGroups(Host& host, bool json)
     }
     std::vector<std::vector<std::string>> table = {{"NUMBER", "GROUP"}};
     for (size_t i = 0; i < groups.size(); ++i)
-        table.push_back({std::to_string(i + 1), Printable(groups[i])});
+        table.push_back({std::to_string(i + 1), Shown(groups[i])});
     PrintTable(table);
     return ExitSuccess;
 }
@@ -889,6 +879,24 @@ bool BusyTimeout(int* ms, std::string* error)
     return true;
 }
 
+// The format convert writes, 0 CLB or 1 CDB: the flag's, else the
+// extension's; -1 when neither says.
+int ConvertFormat(int flag, const std::string& path)
+{
+    if (flag >= 0)
+        return flag;
+    std::string extension = Lower(std::filesystem::path(path).extension().string());
+    return extension == ".cdb" ? 1 : extension == ".clb" ? 0 : -1;
+}
+
+// Turns the start-up import and export off for this run only (not stored):
+// a dry run writes nothing anywhere.
+void SkipStartupRuns(Host& host)
+{
+    for (const char* name : {"StartupImport", "StartupExport"})
+        host.Set(nullptr, ModuleName, name, Value{DbvtByte, 0, {}}, false);
+}
+
 bool MakeFolders(const std::string& folder, std::string* error)
 {
     std::error_code ec;
@@ -985,7 +993,8 @@ int Run(int argc, char** argv)
         PrintHelp();
         return ExitSuccess;
     }
-    static const char* const known[] = {"import", "export", "add", "contacts", "groups", "options", "start"};
+    static const char* const known[] = {"import", "export", "convert", "add", "contacts",
+                                        "groups", "options", "codepage", "start"};
     bool isKnown = false;
     for (const char* k : known)
         isKnown = isKnown || name == k;
@@ -993,17 +1002,38 @@ int Run(int argc, char** argv)
         return Usage("unknown command \"" + name + "\"");
     if (cmd.json && name != "contacts" && name != "groups" && name != "options")
         return Usage("--json goes with contacts, groups and options");
-    if (cmd.format >= 0 && name != "export")
-        return Usage("--clb and --cdb go with export");
+    if (cmd.format >= 0 && name != "export" && name != "convert")
+        return Usage("--clb and --cdb go with export and convert");
+    if (cmd.dryRun && name != "import")
+        return Usage("--dry-run goes with import");
+    if (cmd.force && name != "codepage")
+        return Usage("--force goes with codepage");
+    if (cmd.codePage != 0 && name == "codepage")
+        return Usage("--codepage is for one run; 'quorbel codepage CP' sets the profile's code page");
 
     // Everything the command line says is checked before the profile is opened.
-    std::string file;
+    std::string file, target;
+    int convertFormat = -1, codePageTo = 0;
     NewContact newContact;
     std::vector<Assignment> assignments;
     if (name == "import" || name == "export") {
         if (ops.size() != 1)
             return Usage(name + " takes one file name");
         file = Absolute(ops[0]);
+    } else if (name == "convert") {
+        if (ops.size() != 2)
+            return Usage("convert takes a CLB file and the file to write");
+        file = Absolute(ops[0]);
+        target = Absolute(ops[1]);
+        convertFormat = ConvertFormat(cmd.format, target);
+        if (convertFormat < 0)
+            return Usage("convert cannot tell the format of " + ops[1] +
+                         " by its name: give --cdb or --clb, or end the name in .cdb or .clb");
+    } else if (name == "codepage") {
+        if (ops.size() > 1)
+            return Usage("codepage takes at most one code page");
+        if (ops.size() == 1 && !ParseCodePage(ops[0], &codePageTo, &error))
+            return Usage(error);
     } else if (name == "add") {
         if (!ParseNewContact(ops, &newContact, &error))
             return Usage(error);
@@ -1018,56 +1048,97 @@ int Run(int argc, char** argv)
         return Usage(error);
 
     std::string why;
-    if (name == "import" && !CheckClbFile(file, &why)) {
-        Say("cannot import " + ops[0] + ": " + why);
+    if ((name == "import" || name == "convert") && !CheckClbFile(file, &why)) {
+        Say("cannot " + name + " " + ops[0] + ": " + why);
         return ExitFailed;
     }
+    if (name == "convert" && !CheckExportTarget(target, &why)) {
+        Say("cannot write " + ops[1] + ": " + why);
+        return ExitFailed;
+    }
+    struct stat in, out;
+    if (name == "convert" && stat(target.c_str(), &out) == 0 && stat(file.c_str(), &in) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return Usage("convert would write over the file it reads, and drop the lines it cannot import: name "
+                     "another file to write");
     if (name == "export" && !CheckExportTarget(file, &why)) {
         Say("cannot export to " + ops[0] + ": " + why);
         return ExitFailed;
     }
-    devhost::Langpack langpack;
+    // A conversion runs on a profile of its own that lives in memory only,
+    // and so does a dry run where there is no profile yet: the user's
+    // profile is not even made.
+    std::unique_ptr<devhost::profile::Store> store;
+    std::string profilePath = cmd.profile;
+    bool useProfile = name != "convert";
+    if (!cmd.profileGiven) {
+        profilePath = DefaultProfilePath();
+        if (useProfile && profilePath.empty()) {
+            Say("neither XDG_DATA_HOME nor HOME is set: name the profile with --profile PATH");
+            return ExitFailed;
+        }
+    }
+    // A conversion does not use the profile, but must not write over it either.
+    if (name == "convert" && !profilePath.empty()) {
+        std::string which = ProfileFileAt(profilePath, target);
+        if (!which.empty()) {
+            Say("cannot write " + ops[1] + ": it is " + which + " (" + profilePath +
+                "), which the conversion would overwrite; nothing was written");
+            return ExitUsage;
+        }
+    }
+    struct stat profileStat;
+    if (cmd.dryRun && stat(profilePath.c_str(), &profileStat) != 0 && errno == ENOENT)
+        useProfile = false;
+    if (useProfile && !cmd.profileGiven && !MakeFolders(FolderOf(profilePath), &error)) {
+        Say(error);
+        return ExitFailed;
+    }
+    bool readOnly = false;
+    if (useProfile) {
+        int refused = RefuseProfileTargets(profilePath, name, file, ops.empty() ? "" : ops[0], assignments);
+        if (refused >= 0)
+            return refused;
+        bool showsOnly = name == "contacts" || name == "groups" || (name == "options" && assignments.empty()) ||
+                         (name == "codepage" && codePageTo == 0);
+        store = OpenProfile(profilePath, busyMs, showsOnly, name, &readOnly, &error);
+        if (store == nullptr) {
+            Say(error);
+            return ExitFailed;
+        }
+    }
+
+    Host& host = Host::Get();
+    host.Reset();
+    if (store != nullptr && !store->LoadInto(host, &error)) {
+        Say(error);
+        return ExitFailed;
+    }
+    if (name == "codepage")
+        return RunCodePageCommand(host, codePageTo, cmd.force);
+    int codePage = cmd.codePage;
+    if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
+        Say(error);
+        return ExitFailed;
+    }
+    SetRunCodePage(codePage);
+    if (name == "add" && !EncodeNewContact(&newContact, codePage, &error))
+        return Usage(error);
+    if (cmd.dryRun) {
+        host.SetPersistence(nullptr);
+        SkipStartupRuns(host);
+    }
     if (cmd.langpackGiven) {
+        devhost::Langpack langpack;
         std::vector<std::string> warnings;
-        if (!devhost::ReadLangpack(cmd.langpack, devhost::DefaultCodePage, &langpack, &warnings, &error)) {
+        if (!devhost::ReadLangpack(cmd.langpack, codePage, &langpack, &warnings, &error)) {
             Say(error);
             return ExitFailed;
         }
         for (const std::string& w : warnings)
             Say(w);
+        host.translations = langpack.translations;
     }
-
-    std::string profilePath = cmd.profile;
-    if (!cmd.profileGiven) {
-        profilePath = DefaultProfilePath();
-        if (profilePath.empty()) {
-            Say("neither XDG_DATA_HOME nor HOME is set: name the profile with --profile PATH");
-            return ExitFailed;
-        }
-        if (!MakeFolders(FolderOf(profilePath), &error)) {
-            Say(error);
-            return ExitFailed;
-        }
-    }
-    int refused = RefuseProfileTargets(profilePath, name, file, ops.empty() ? "" : ops[0], assignments);
-    if (refused >= 0)
-        return refused;
-    bool showsOnly = name == "contacts" || name == "groups" || (name == "options" && assignments.empty());
-    bool readOnly;
-    std::unique_ptr<devhost::profile::Store> store =
-        OpenProfile(profilePath, busyMs, showsOnly, name, &readOnly, &error);
-    if (store == nullptr) {
-        Say(error);
-        return ExitFailed;
-    }
-
-    Host& host = Host::Get();
-    host.Reset();
-    if (!store->LoadInto(host, &error)) {
-        Say(error);
-        return ExitFailed;
-    }
-    host.translations = langpack.translations;
     RunState run;
     run.contactsBefore = host.ContactCount();
     devhost::DesktopReset();
@@ -1082,16 +1153,16 @@ int Run(int argc, char** argv)
             ++run.problems;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
-        if (imported && store->Failed()) {
+        if (imported && store != nullptr && store->Failed()) {
             ++run.unstoredImports;
             run.unstoredContacts += host.ContactCount() - run.contactsBefore;
         }
         if (imported)
             run.contactsBefore = host.ContactCount();
-        std::string caption = Printable(box.caption);
+        std::string caption = Shown(box.caption);
         FILE* out = summary ? stdout : stderr;
-        fprintf(out, "[%s] %s\n", caption.c_str(),
-                Printable(box.text, static_cast<int>(DisplayWidth(caption) + 3)).c_str());
+        std::string line = "[" + caption + "] " + Shown(box.text, static_cast<int>(DisplayWidth(caption) + 3));
+        fprintf(out, "%s\n", ToTerminal(line).c_str());
         fflush(out);
     });
 
@@ -1114,6 +1185,13 @@ int Run(int argc, char** argv)
         lineProblems = run.problems - before;
     } else if (name == "export")
         result = RunExport(host, file, cmd.format, run);
+    else if (name == "convert") {
+        int before = run.problems;
+        result = RunImport(host, file, run);
+        lineProblems = run.problems - before;
+        if (result == ExitSuccess)
+            result = RunExport(host, target, convertFormat, run);
+    }
     else if (name == "add")
         result = RunAdd(host, newContact);
     else if (name == "contacts")
@@ -1131,7 +1209,7 @@ int Run(int argc, char** argv)
     Unload();
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);
     host.SetPersistence(nullptr);
-    if (!store->Close()) {
+    if (store != nullptr && !store->Close()) {
         Say(store->Failure());
         if (run.unstoredImports > 0)
             Say("none of the " + std::to_string(run.unstoredContacts) +
@@ -1143,6 +1221,8 @@ int Run(int argc, char** argv)
         result = ExitFailed;
     if (result == ExitSuccess && lineProblems > 0)
         result = ExitLineProblems;
+    if (cmd.dryRun)
+        Say("dry run: nothing was stored, the profile is as it was");
     return result;
 }
 

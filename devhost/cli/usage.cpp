@@ -1,0 +1,348 @@
+// The command line's own description, and the three forms made from it.
+#include "devhost/cli/usage.h"
+
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace quorbel_cli {
+
+namespace {
+
+constexpr char Synopsis[] = "quorbel [OPTION]... COMMAND [ARGUMENT]...";
+constexpr char Purpose[] = "import and export contact lists through the K_Quorbel plug-in";
+constexpr char Description[] =
+    "Imports CLB contact-list backups into a messenger profile and exports the profile as CLB or as the CDB list "
+    "of gsICQ / mChat, through the K_Quorbel plug-in loaded as the messenger loads it (its start-up import and "
+    "export run first when its options ask for them).\n"
+    "\n"
+    "Every message box of the plug-in is printed as [caption] text and answered OK: the summaries on standard "
+    "output, problems on standard error.";
+
+// The code pages offered for completion; any other that works is taken too.
+constexpr const char* ListedCodePages = "1250 1251 1252 1253 1254 1257 866";
+
+constexpr size_t HelpWidth = 79;
+constexpr size_t HelpIndent = 25;   // where the help's descriptions start
+
+std::vector<std::string> Split(const std::string& text, char at)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, at))
+        parts.push_back(part);
+    return parts;
+}
+
+// The words of text as lines of at most HelpWidth columns: the first goes on
+// from column firstColumn, the others start indent spaces in.
+std::string Wrap(const std::string& text, size_t indent, size_t firstColumn)
+{
+    std::string out, line;
+    size_t column = firstColumn;
+    for (const std::string& word : Split(text, ' ')) {
+        if (word.empty())
+            continue;
+        if (!line.empty() && column + line.size() + 1 + word.size() > HelpWidth) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+            column = indent;
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
+
+std::string HelpItems(const char* title, const UsageItem* items, size_t count)
+{
+    std::string out = std::string(title) + ":\n";
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<std::string> forms = Split(items[i].forms, '\n');
+        for (size_t f = 0; f + 1 < forms.size(); ++f)
+            out += "  " + forms[f] + "\n";
+        std::string last = "  " + forms.back();
+        if (last.size() + 1 >= HelpIndent) {
+            out += last + "\n" + std::string(HelpIndent, ' ');
+        } else {
+            out += last + std::string(HelpIndent - last.size(), ' ');
+        }
+        out += Wrap(items[i].text, HelpIndent, HelpIndent);
+    }
+    return out;
+}
+
+// The paragraphs of a text; an example paragraph's lines start with two spaces.
+std::vector<std::string> Paragraphs(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string current;
+    for (const std::string& line : Split(text, '\n')) {
+        if (line.empty()) {
+            if (!current.empty())
+                out.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += (current.empty() ? "" : "\n") + line;
+    }
+    if (!current.empty())
+        out.push_back(current);
+    return out;
+}
+
+bool IsExample(const std::string& paragraph)
+{
+    return paragraph.compare(0, 2, "  ") == 0;
+}
+
+std::string HelpParagraphs(const std::string& text)
+{
+    std::string out;
+    for (const std::string& p : Paragraphs(text)) {
+        if (!out.empty() && !IsExample(p))
+            out += "\n";
+        if (IsExample(p)) {
+            out += p + "\n";
+        } else {
+            std::string joined = p;
+            for (char& c : joined)
+                if (c == '\n')
+                    c = ' ';
+            out += Wrap(joined, 0, 0);
+        }
+    }
+    return out;
+}
+
+// A text for the man macros: backslashes and hyphens escaped, and nothing
+// that a line start would take for a request.
+std::string Roff(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+    }
+    std::string guarded;
+    for (const std::string& line : Split(out, '\n'))
+        guarded += (line.size() > 0 && (line[0] == '.' || line[0] == '\'') ? "\\&" : "") + line + "\n";
+    return guarded;
+}
+
+std::string ManItems(const UsageItem* items, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<std::string> forms = Split(items[i].forms, '\n');
+        // Forms after the first go right under it, without a gap.
+        for (size_t f = 0; f < forms.size(); ++f)
+            out += std::string(f > 0 ? ".PD 0\n" : "") + ".TP\n.B " + Roff(forms[f]);
+        out += std::string(forms.size() > 1 ? ".PD\n" : "") + Roff(items[i].text);
+    }
+    return out;
+}
+
+std::string ManParagraphs(const std::string& text)
+{
+    std::string out;
+    for (const std::string& p : Paragraphs(text)) {
+        if (IsExample(p))
+            out += ".PP\n.RS\n.nf\n" + Roff(p) + ".fi\n.RE\n";
+        else
+            out += ".PP\n" + Roff(p);
+    }
+    return out;
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
+const UsageItem UsageCommands[] = {
+    {"import [--dry-run] FILE",
+     "import the CLB file FILE (the main-menu import); with --dry-run, show what the import would show, its "
+     "summary with the numbers it would reach, and store nothing"},
+    {"export [--clb|--cdb] FILE",
+     "export the profile to FILE (the main-menu export) in the stored format; --clb or --cdb for this run only"},
+    {"convert [--clb|--cdb] IN OUT",
+     "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of OUT, "
+     "through the plug-in's import and export on a profile of its own that lives in memory; the user's "
+     "profile is not touched, and the summaries and problems show as for an import"},
+    {"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
+     "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every level that "
+     "is missing is created"},
+    {"contacts", "list the contacts: protocol, UIN or JID, nickname, group"},
+    {"groups", "list the groups with their numbers"},
+    {"options", "show the plug-in's nine options and their defaults"},
+    {"options NAME=VALUE...",
+     "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
+     "yes/no or true/false, paths at most 259 characters"},
+    {"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
+    {"codepage [--force] CP",
+     "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and above, "
+     "which would read differently, unless --force is given (the bytes stay as they are, only their reading "
+     "changes)"},
+    {"start", "only start the messenger: the start-up runs"},
+    {"help", "this text"},
+};
+const size_t UsageCommandCount = sizeof UsageCommands / sizeof UsageCommands[0];
+
+const UsageItem UsageOptions[] = {
+    {"--profile PATH",
+     "the profile database (default: $XDG_DATA_HOME/quorbel/profile.db, else ~/.local/share/quorbel/profile.db; "
+     "made on first use)"},
+    {"--codepage CP",
+     "the ANSI code page of the profile's texts for this run only: 1250, 1251, 1252, 1253, 1254, 1257, 866, or "
+     "another that the C library's iconv knows as CP<number> and that keeps ASCII as it is (cp1251 and "
+     "windows-1251 are taken too); without it, convert's own profile is windows-1252"},
+    {"--langpack FILE",
+     "translate the plug-in's texts with the language pack FILE, a langpack_<language>.txt of the messenger"},
+    {"--json", "contacts, groups and options as JSON, for scripts (always UTF-8)"},
+    {"--clb, --cdb", "the format of this export or conversion only"},
+    {"--dry-run", "with import: show what it would do, store nothing"},
+    {"--force", "with codepage: change it even where texts would read differently"},
+    {"-h, --help", "show this help and exit"},
+    {"-V, --version", "show the version and exit"},
+    {"--", "what follows is no option (a NICK starting with -)"},
+};
+const size_t UsageOptionCount = sizeof UsageOptions / sizeof UsageOptions[0];
+
+const UsageNote UsageNotes[] = {
+    {"Code pages",
+     "The plug-in and the files see bytes, as on Windows: a profile has one ANSI code page, windows-1252 for a "
+     "new profile and for one made before profiles had a code page, and CLB and CDB files are imported and "
+     "exported byte for byte. Only what the command line takes and shows is converted: the texts given to add, "
+     "from the terminal's encoding (the locale's; UTF-8 in the C locale) into the code page, and everything "
+     "shown, out of it. A character that the code page cannot hold is refused, and nothing is stored. File "
+     "names are the file system's own and are not converted."},
+    {"Language pack",
+     "The messenger's own format, a langpack_<language>.txt file. The first line is \"Miranda Language Pack "
+     "Version 1\", header lines such as \"Locale: 0407\" follow, then each English text in brackets with its "
+     "translation on the next line, e.g.\n"
+     "\n"
+     "  [Done]\n"
+     "  Fertig\n"
+     "  [%d contacts imported\\nThere are %d contacts in the database]\n"
+     "  %d Kontakte importiert\\nDie Datenbank hat %d Kontakte\n"
+     "\n"
+     "\\n stands for a line break, \\t for a tab; lines starting with ; are comments. A file with a UTF-8 "
+     "byte-order mark is UTF-8, any other is in the ANSI code page of its Locale; its texts are converted into "
+     "the run's code page, and one that the code page cannot hold is left out with a warning. A translation "
+     "must keep the format codes (%d, %s) of its English text in their order. The plug-in's texts are listed "
+     "in K_Quorbel-langpack-template.txt."},
+    {"Environment",
+     "One program uses a profile at a time (several may list a read-only one together); another one waits for "
+     "it up to QUORBEL_BUSY_TIMEOUT seconds (default 5) and then gives up. XDG_DATA_HOME and HOME say where the "
+     "default profile lives; the locale (LC_ALL, LC_CTYPE, LANG) gives the terminal's encoding."},
+    {"Profiles that cannot be written",
+     "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
+     "listed with contacts, groups, options and codepage; the start-up import does not run then, and the other "
+     "commands refuse to start."},
+    {"Exit status",
+     "0 success; 1 the run failed or was cancelled (a file or the profile could not be used, also a profile "
+     "that is damaged or read-only, the plug-in reported an error, or a code page change was refused); 2 bad "
+     "usage (a wrong command line, a text that the profile's code page cannot hold, or an export or conversion "
+     "file that is the profile or one of its files); 3 an import (import, convert, or start's start-up import) was "
+     "done, but the plug-in reported problems with some lines of the CLB file, which were skipped."},
+};
+const size_t UsageNoteCount = sizeof UsageNotes / sizeof UsageNotes[0];
+
+std::string HelpText()
+{
+    std::string out = std::string("Usage: ") + Synopsis + "\n" + HelpParagraphs(Description) + "\n" +
+                      HelpItems("Commands", UsageCommands, UsageCommandCount) + "\n" +
+                      HelpItems("Options", UsageOptions, UsageOptionCount);
+    for (size_t i = 0; i < UsageNoteCount; ++i)
+        out += "\n" + std::string(UsageNotes[i].title) + ":\n" + HelpParagraphs(UsageNotes[i].text);
+    return out;
+}
+
+std::string ManualPage(const std::string& version)
+{
+    std::string out = ".TH QUORBEL 1 \"\" \"quorbel " + version + "\" \"User Commands\"\n";
+    out += ".SH NAME\nquorbel \\- " + Roff(Purpose);
+    out += ".SH SYNOPSIS\n" + Roff(Synopsis);
+    out += ".SH DESCRIPTION\n" + ManParagraphs(Description);
+    out += ".SH COMMANDS\n" + ManItems(UsageCommands, UsageCommandCount);
+    out += ".SH OPTIONS\n" + ManItems(UsageOptions, UsageOptionCount);
+    for (size_t i = 0; i < UsageNoteCount; ++i)
+        out += ".SH " + Upper(UsageNotes[i].title) + "\n" + ManParagraphs(UsageNotes[i].text);
+    return out;
+}
+
+std::string BashCompletion()
+{
+    // The first word of each command's forms; every word of an option's
+    // forms that starts with "-".
+    std::set<std::string> seen;
+    std::string commands, options, valued;
+    for (size_t i = 0; i < UsageCommandCount; ++i)
+        for (const std::string& form : Split(UsageCommands[i].forms, '\n')) {
+            std::string word = form.substr(0, form.find(' '));
+            if (seen.insert(word).second)
+                commands += (commands.empty() ? "" : " ") + word;
+        }
+    for (size_t i = 0; i < UsageOptionCount; ++i) {
+        std::vector<std::string> words = Split(UsageOptions[i].forms, ' ');
+        for (size_t w = 0; w < words.size(); ++w) {
+            std::string word = words[w];
+            if (!word.empty() && word.back() == ',')
+                word.pop_back();
+            if (word.size() < 2 || word[0] != '-' || word == "--")
+                continue;
+            options += (options.empty() ? "" : " ") + word;
+            if (w + 1 < words.size() && words[w + 1][0] != '-')
+                valued += (valued.empty() ? "" : "|") + word;
+        }
+    }
+    return "# bash completion for quorbel                             -*- shell-script -*-\n"
+           "\n"
+           "_quorbel()\n"
+           "{\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+           "    local commands='" + commands + "'\n"
+           "    local options='" + options + "'\n"
+           "    COMPREPLY=()\n"
+           "    case $prev in\n"
+           "        --codepage) COMPREPLY=($(compgen -W '" + ListedCodePages + "' -- \"$cur\")); return ;;\n"
+           "        " + valued + ")\n"
+           "            compopt -o filenames 2>/dev/null\n"
+           "            COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+           "    esac\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\")); return\n"
+           "    fi\n"
+           "    # The command is the first word that is neither an option nor an option's value.\n"
+           "    local i command= at=0\n"
+           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+           "        case ${COMP_WORDS[i]} in\n"
+           "            " + valued + ") ((i++)) ;;\n"
+           "            -*) ;;\n"
+           "            *) if [[ -z $command ]]; then command=${COMP_WORDS[i]}; at=$i; fi ;;\n"
+           "        esac\n"
+           "    done\n"
+           "    case $command in\n"
+           "        '') COMPREPLY=($(compgen -W \"$commands\" -- \"$cur\")) ;;\n"
+           "        import|export|convert)\n"
+           "            compopt -o filenames 2>/dev/null\n"
+           "            COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n"
+           "        add) if ((COMP_CWORD == at + 1)); then COMPREPLY=($(compgen -W 'ICQ JABBER' -- \"$cur\")); fi ;;\n"
+           "        codepage) if ((COMP_CWORD == at + 1)); then COMPREPLY=($(compgen -W '" + ListedCodePages +
+           "' -- \"$cur\")); fi ;;\n"
+           "    esac\n"
+           "}\n"
+           "complete -F _quorbel quorbel\n";
+}
+
+}  // namespace quorbel_cli
