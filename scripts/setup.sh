@@ -5,8 +5,9 @@
 #
 #   native   cmake, make, g++, GoogleTest (/usr/src/googletest and the
 #            libgtest.a / libgmock.a of the native build), libsqlite3-dev, and
-#            windres (binutils-mingw-w64-i686), which compiles the options
-#            page's dialog template for the native build too
+#            windres (binutils-mingw-w64-i686) with the mingw-w64 C compiler
+#            it preprocesses with (gcc-mingw-w64-i686-posix): the native build
+#            compiles the options page's dialog template too
 #   windows  the mingw-w64 i686 posix compilers and windres, Wine with its
 #            32-bit part (wine32:i386), xvfb-run and the xauth it uses
 #
@@ -54,7 +55,8 @@ need() {
 }
 
 if [ "$want_native" = 1 ]; then
-    need cmake make g++ googletest libgtest-dev libgmock-dev libsqlite3-dev binutils-mingw-w64-i686
+    need cmake make g++ googletest libgtest-dev libgmock-dev libsqlite3-dev
+    need binutils-mingw-w64-i686 gcc-mingw-w64-i686-posix
 fi
 
 if [ "$want_windows" = 1 ]; then
