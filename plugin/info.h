@@ -2,8 +2,11 @@
 #pragma once
 
 #include "host/records.h"
+#include "plugin/version.h"
 
-constexpr DWORD PluginVersion = 2;           // 0.0.0.2
+// The four parts, most significant first, one byte each.
+constexpr DWORD PluginVersion = (DWORD{QUORBEL_VERSION_MAJOR} << 24) | (DWORD{QUORBEL_VERSION_MINOR} << 16) |
+                                (DWORD{QUORBEL_VERSION_PATCH} << 8) | DWORD{QUORBEL_VERSION_TWEAK};
 constexpr size_t VersionTextSize = 16;       // "255.255.255.255" and the NUL
 
 extern PLUGININFO PluginInfo;

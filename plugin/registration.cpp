@@ -9,11 +9,12 @@
 #include "import/import.h"
 #include "plugin/info.h"
 #include "plugin/publisher.h"
+#include "plugin/version.h"
 
 namespace {
 
 constexpr WPARAM MenuIcon = 200;               // the skin's icon number for the items
-constexpr char BetaVersionPrefix[] = "Quorbel v";
+constexpr char BetaVersionPrefix[] = QUORBEL_UPDATE_PREFIX;
 
 }  // namespace
 

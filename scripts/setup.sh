@@ -4,14 +4,20 @@
 #   bash scripts/setup.sh [native] [windows]      (no argument: both)
 #
 #   native   cmake, make, g++, GoogleTest (/usr/src/googletest and the
-#            libgtest.a / libgmock.a of the native build), libsqlite3-dev
+#            libgtest.a / libgmock.a of the native build), libsqlite3-dev, and
+#            windres (binutils-mingw-w64-i686) with the mingw-w64 C compiler
+#            it preprocesses with (gcc-mingw-w64-i686-posix): the native build
+#            compiles the options page's dialog template too
 #   windows  the mingw-w64 i686 posix compilers and windres, Wine with its
 #            32-bit part (wine32:i386), xvfb-run and the xauth it uses
 #
-# Everything present: exits 0 and says nothing. Something missing: as root it
-# is installed with apt-get (enabling the i386 architecture first when Wine's
-# 32-bit part needs it); otherwise the exact command to run as root is printed
-# and the script exits 1. It never reads standard input.
+# What is installed is asked of the package manager (dpkg-query), so a user
+# who has everything needs no root. Everything present: exits 0 and says
+# nothing. Something missing: as root it is installed with apt-get (enabling
+# the i386 architecture first when Wine's 32-bit part needs it); otherwise the
+# exact command to run as root is printed and the script exits 1. Without
+# dpkg-query (not a Debian system) it checks nothing and says so; the
+# configure step then names what it cannot find. It never reads standard input.
 set -euo pipefail
 
 want_native=0
@@ -31,41 +37,33 @@ done
 missing=()
 need_i386=0
 
-have_command() { command -v "$1" >/dev/null 2>&1; }
-# need PACKAGE TEST...: PACKAGE is wanted unless the test succeeds.
+if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "setup.sh: no dpkg-query here, so nothing is checked; install what the configure step asks for" >&2
+    exit 0
+fi
+
+# need PACKAGE...: each PACKAGE not installed is wanted.
 need() {
-    local package=$1
-    shift
-    if ! "$@"; then
-        missing+=("$package")
-    fi
+    local package status
+    for package in "$@"; do
+        status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+        case $status in
+        ?i*) ;;   # the second letter is the state: installed
+        *) missing+=("$package") ;;
+        esac
+    done
 }
 
 if [ "$want_native" = 1 ]; then
-    need cmake have_command cmake
-    need make have_command make
-    need g++ have_command g++
-    need googletest test -f /usr/src/googletest/CMakeLists.txt
-    need libgtest-dev test -f /usr/lib/x86_64-linux-gnu/libgtest.a
-    need libgmock-dev test -f /usr/lib/x86_64-linux-gnu/libgmock.a
-    need libsqlite3-dev test -f /usr/include/sqlite3.h
+    need cmake make g++ googletest libgtest-dev libgmock-dev libsqlite3-dev
+    need binutils-mingw-w64-i686 gcc-mingw-w64-i686-posix
 fi
 
 if [ "$want_windows" = 1 ]; then
     # The toolchain file's compilers; GoogleTest is cross-built from
     # /usr/src/googletest, which the native part's googletest holds.
-    need cmake have_command cmake
-    need make have_command make
-    need googletest test -f /usr/src/googletest/CMakeLists.txt
-    need gcc-mingw-w64-i686-posix have_command i686-w64-mingw32-gcc-posix
-    need g++-mingw-w64-i686-posix have_command i686-w64-mingw32-g++-posix
-    need binutils-mingw-w64-i686 have_command i686-w64-mingw32-windres
-    need wine have_command wine
-    need wine have_command wineserver
-    need wine have_command wineboot
-    need wine32:i386 test -x /usr/lib/wine/wine    # the 32-bit loader
-    need xvfb have_command xvfb-run
-    need xauth have_command xauth
+    need cmake make googletest gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+    need wine wine32:i386 xvfb xauth
     for p in "${missing[@]}"; do
         if [ "$p" = wine32:i386 ] && ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then
             need_i386=1

@@ -1,0 +1,79 @@
+// K_Quorbel.dll as shipped, not the test program's copy of its code: loaded
+// by the stand-in host, it imports a CLB file from the menu and exports it
+// back byte for byte, and as CDB.
+#include <string>
+
+#include "host/names.h"
+#include "tests/support/fixture.h"
+
+using testing_support::PlatformPath;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+typedef int (*LoadFunction)(PLUGINLINK*);
+typedef int (*UnloadFunction)();
+
+class ShippedDllTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        host().SetByte(nullptr, "K_Quorbel", "ImportMenu", 1);
+        std::string path = PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll");
+        dll = LoadLibraryA(path.c_str());
+        ASSERT_NE(dll, nullptr) << "cannot load " << path;
+        auto load = reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Load")));
+        unload = reinterpret_cast<UnloadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Unload")));
+        ASSERT_NE(load, nullptr);
+        ASSERT_NE(unload, nullptr);
+        ASSERT_EQ(load(host().Link()), 0);
+    }
+    void TearDown() override
+    {
+        if (unload != nullptr)
+            unload();
+        if (dll != nullptr)
+            FreeLibrary(dll);
+        HostTest::TearDown();
+    }
+    // Runs a menu command of the DLL, answering its file dialog with path.
+    void RunMenuCommand(const char* service, const std::string& path)
+    {
+        devhost::AnswerFileDialog(path);
+        ASSERT_TRUE(host().HasService(service)) << service;
+        host().Call(service, 0, 0);
+    }
+
+    HMODULE dll = nullptr;
+    UnloadFunction unload = nullptr;
+};
+
+TEST_F(ShippedDllTest, ImportsAndExportsThroughItsMenu)
+{
+    // In the export's order: group by group as the import creates them, then
+    // the contact without a group. UINs of 2^31 and above included.
+    const std::string clb =
+        "Friends;12345678;Anna;\r\n"
+        "Friends\\School;3000000000;Ben;\r\n"
+        "Work;4294967295;Carl;\r\n"
+        "General;555;Dora;\r\n";
+    RunMenuCommand(SvcImportMenuCommand, WriteTemp("in.clb", clb));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Done|4 contacts imported\nThere are 4 contacts in the database"});
+    EXPECT_EQ(host().Groups(), (std::vector<std::string>{"Friends", "Friends\\School", "Work"}));
+
+    host().SetByte(nullptr, "K_Quorbel", "FormatGSICQ", 0);
+    RunMenuCommand(SvcExportMenuCommand, TempPath("out.clb"));
+    EXPECT_EQ(ReadFileBytes(TempPath("out.clb")), clb);
+
+    host().SetByte(nullptr, "K_Quorbel", "FormatGSICQ", 1);
+    RunMenuCommand(SvcExportMenuCommand, TempPath("contacts.cdb"));
+    EXPECT_EQ(ReadFileBytes(TempPath("contacts.cdb")),
+              "Friends;12345678;Anna;2;0;0;ICQ;\r\n"
+              "Friends\\School;-1294967296;Ben;3;0;0;ICQ;\r\n"
+              "Work;-1;Carl;4;0;0;ICQ;\r\n"
+              ";555;Dora;1;0;0;ICQ;\r\n");
+    EXPECT_EQ(Boxes().back(), "Backup done|4 contacts saved\nThere are 4 contacts in the database");
+}
+
+}  // namespace
