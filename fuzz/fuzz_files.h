@@ -2,7 +2,10 @@
 // target exits.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ftw.h>
 #include <string>
 #include <unistd.h>
@@ -30,7 +33,10 @@ inline void RemoveFolder()
 inline std::string PathOf(const char* name)
 {
     if (FolderName().empty()) {
-        char pattern[] = "/tmp/quorbel-fuzz-XXXXXX";
+        // In memory where there is such a folder: the export flushes every file it finishes.
+        char pattern[] = "/dev/shm/quorbel-fuzz-XXXXXX";
+        if (access("/dev/shm", W_OK) != 0)
+            memcpy(pattern, "/tmp/quorbel-fuzz-XXXXXX", sizeof "/tmp/quorbel-fuzz-XXXXXX");
         if (mkdtemp(pattern) == nullptr)
             abort();
         FolderName() = pattern;
