@@ -256,7 +256,7 @@ TEST_F(ClbReaderTest, BufferedInputReadsAsTheFileDoes)
         std::string path = WriteTemp("same.clb", f.bytes);
         ResetLineProblems();
         std::string byByte = Transcript(path, 0);
-        for (DWORD capacity : {1u, 2u, 7u, 500u, ClbInputSize}) {
+        for (DWORD capacity : {DWORD{1}, DWORD{2}, DWORD{7}, DWORD{500}, ClbInputSize}) {
             SCOPED_TRACE(capacity);
             ResetLineProblems();
             EXPECT_EQ(Transcript(path, capacity), byByte);

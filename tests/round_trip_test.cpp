@@ -149,9 +149,11 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
         }
         std::vector<std::string> made = host().Groups();
         std::set<std::string> list(made.begin(), made.end());
-        for (const auto& [uin, shape] : back)
-            if (!shape.first.empty())
+        for (const auto& [uin, shape] : back) {
+            if (!shape.first.empty()) {
                 EXPECT_EQ(list.count(shape.first), 1u) << "no group " << shape.first;
+            }
+        }
     }
 }
 
