@@ -1,6 +1,7 @@
 // Random databases exported as CLB and imported into an empty host give back
 // the same ICQ contacts in the same groups. The seed is fixed; set
 // QUORBEL_ROUND_TRIP_SEED (and QUORBEL_ROUND_TRIP_ROUNDS) for other and longer runs.
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -154,6 +155,54 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
                 EXPECT_EQ(list.count(shape.first), 1u) << "no group " << shape.first;
             }
         }
+    }
+}
+
+// Any file imported, exported as CLB, imported into an empty host and
+// exported again gives the same lines; a third round gives the same bytes.
+// Rows found by the fuzz target of the same check, and by others.
+constexpr char NulGroup[] = "Friends;1;a;\r\n\0\0gds;2;b;\r\nFriends\\x;3;c;\r\n";
+
+TEST_F(RoundTripTest, FilesThatWentWrongOnceRoundTrip)
+{
+    struct {
+        const char* name;
+        std::string clb;
+        int contacts;         // lines of every export
+    } rows[] = {
+        // The NUL ends the group text there: the group with the empty name,
+        // written as "General", comes back without a group and moves to the end.
+        {"a group field that starts with a NUL", std::string(NulGroup, sizeof NulGroup - 1), 3},
+        {"a last line with an empty nickname and no line end", "Friends;1;a;\r\nb;2;;", 2},
+        {"a byte-order mark", "\xef\xbb\xbf" "Friends;1;a;\r\nFriends;2;b;", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> exports;
+        std::string from = WriteTemp("start.clb", row.clb);
+        for (int round = 0; round < 3; ++round) {
+            host().Reset();
+            HostLink = host().Link();
+            devhost::DesktopReset();
+            host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+            host().SetText(nullptr, ModuleName, "ClbPath", from);
+            ImportContacts(1);
+            from = TempPath("round" + std::to_string(round) + ".clb");
+            host().SetText(nullptr, ModuleName, "ExportPath", from);
+            ExportContacts(1);
+            exports.push_back(testing_support::ReadFileBytes(from));
+        }
+        auto lines = [](const std::string& bytes) {
+            std::multiset<std::string> all;
+            for (size_t start = 0, end; start < bytes.size(); start = end + 1) {
+                end = bytes.find('\n', start);
+                all.insert(bytes.substr(start, end - start));
+            }
+            return all;
+        };
+        EXPECT_EQ(std::count(exports[0].begin(), exports[0].end(), '\n'), row.contacts) << exports[0];
+        EXPECT_EQ(lines(exports[1]), lines(exports[0]));
+        EXPECT_EQ(exports[2], exports[1]);
     }
 }
 

@@ -204,9 +204,10 @@ BOOL PosixReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD 
         return FALSE;
     if (chmod(replacement, st.st_mode & 07777) != 0)
         return FALSE;
-    if (chown(replacement, st.st_uid, st.st_gid) != 0) {
-        // Only the owner's group or root may give a file away; the old owner is kept where allowed.
-    }
+    // Only root may give the new file the old owner; elsewhere it stays its
+    // writer's, as on Windows without the right to take ownership.
+    if (chown(replacement, st.st_uid, st.st_gid) != 0)
+        errno = 0;
     return RenameSynced(replacement, replaced, true);
 }
 
