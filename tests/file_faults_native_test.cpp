@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct Faults {
     DWORD readAtMost = 0;                // nonzero: no read gives more bytes
     int failWrite = 0;                   // this write call fails, writing nothing
     int shortWrite = 0;                  // this write call writes only half its bytes
+    int killAtWrite = 0;                 // the process is killed at this write call
     bool failClose = false, failReplace = false, failMove = false;
     std::vector<std::string> written;    // every write call's bytes
 } F;
@@ -51,6 +54,8 @@ BOOL FaultyWrite(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OV
     }
     if (F.writes == F.shortWrite)
         toWrite /= 2;
+    if (F.writes == F.killAtWrite)
+        raise(SIGKILL);
     return PosixFileCalls.writeFile(file, buffer, toWrite, written, overlapped);
 }
 
@@ -156,6 +161,37 @@ TEST_F(FileFaultsTest, AFailedExportLeavesTheEarlierFileByteForByte)
             EXPECT_EQ(Boxes(), WriteError);
         }
     }
+}
+
+// Killed in the middle of an export: the earlier file is whole; only the
+// unfinished new file beside it is left.
+TEST_F(FileFaultsTest, AnExportKilledMidwayLeavesTheEarlierFile)
+{
+    for (DWORD uin = 1; uin <= 5; ++uin)
+        Icq(uin, "c");
+    std::string path = WriteTemp("backup.cdb", Earlier);
+    host().SetText(nullptr, ModuleName, "ExportPath", path);
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        F.killAtWrite = 3;
+        ExportContacts(1);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFileBytes(path), Earlier);
+    EXPECT_EQ(Files(folder_), (std::vector<std::string>{"backup.cdb", "backup.cdb.tmp"}));
+    const std::string unfinished = ReadFileBytes(path + ".tmp");
+    EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), '\n'), 2);
+
+    // The next export takes another name beside it and leaves the old one alone.
+    ExportContacts(1);
+    const std::string next = ReadFileBytes(path);
+    EXPECT_EQ(std::count(next.begin(), next.end(), '\n'), 5);
+    EXPECT_EQ(Files(folder_), (std::vector<std::string>{"backup.cdb", "backup.cdb.tmp"}));
 }
 
 TEST_F(FileFaultsTest, AFailedExportToANewPathLeavesNoFile)
