@@ -1,6 +1,8 @@
 // Numbered problem reports of a CLB import, with their cap.
 #include "clb/reader.h"
 
+#include <climits>
+
 #include "host/format.h"
 #include "host/link.h"
 
@@ -10,7 +12,9 @@ constexpr size_t ProblemMessageSize = 256;   // at most 255 characters and the N
 
 void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond)
 {
-    ++LineProblemCount;
+    // A count that wrapped would show every box again after 2^32 problems.
+    if (LineProblemCount < INT_MAX)
+        ++LineProblemCount;
     if (LineProblemCount <= ClbShownProblems) {
         char message[ProblemMessageSize];
         FormatBounded(message, sizeof message, TranslateFormat("%s on line %d"), text ? text : "", lineNumber);

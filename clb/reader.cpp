@@ -1,6 +1,8 @@
 // The CLB line reader: a state machine over one line's bytes.
 #include "clb/reader.h"
 
+#include <climits>
+
 #include "host/link.h"
 
 namespace {
@@ -19,12 +21,39 @@ enum ReaderState {
 constexpr char Cr = 13;
 constexpr char Lf = 10;
 
-// Reads one byte; 0 at the end of the file or when the read fails.
-int ReadByte(HANDLE file, char* byte)
+// Asks for more bytes when all held ones are used; false at the end of the
+// file, or when the read fails, which counts the same.
+bool Refill(ClbInput* input)
 {
+    if (input->ended)
+        return false;
     DWORD got = 0;
-    ReadFile(file, byte, 1, &got, nullptr);
-    return got >= 1 ? 1 : 0;
+    ReadFile(input->file, input->bytes, input->capacity, &got, nullptr);
+    if (got < 1 || got > input->capacity) {
+        input->ended = true;
+        return false;
+    }
+    input->position = 0;
+    input->filled = got;
+    return true;
+}
+
+// Takes the next byte; 0 at the end of the file or when the read fails.
+int ReadByte(ClbInput* input, char* byte)
+{
+    if (input->position == input->filled && !Refill(input))
+        return 0;
+    *byte = input->bytes[input->position++];
+    return 1;
+}
+
+// An input that asks for one byte at a time, so the file stands where the reader stops.
+void OpenUnbuffered(ClbInput* input, HANDLE file)
+{
+    input->file = file;
+    input->capacity = 1;
+    input->position = input->filled = 0;
+    input->ended = false;
 }
 
 int StoppingByteResult(char byte)
@@ -43,17 +72,52 @@ void Report(const char* message, int lineNumber, char previous, char current)
 
 }  // namespace
 
+void OpenClbInput(ClbInput* input, HANDLE file)
+{
+    OpenUnbuffered(input, file);
+    input->capacity = ClbInputSize;
+    // A read may give fewer bytes than asked; the mark is looked for in the first three.
+    while (input->filled < 3 && !input->ended) {
+        DWORD got = 0;
+        ReadFile(file, input->bytes + input->filled, input->capacity - input->filled, &got, nullptr);
+        if (got < 1 || got > input->capacity - input->filled)
+            input->ended = true;
+        else
+            input->filled += got;
+    }
+    static const char mark[3] = {'\xef', '\xbb', '\xbf'};
+    if (input->filled >= 3 && input->bytes[0] == mark[0] && input->bytes[1] == mark[1] && input->bytes[2] == mark[2])
+        input->position = 3;
+}
+
 int ReadClbLine(ClbRecord* record, HANDLE file, int lineNumber)
+{
+    ClbInput input;
+    OpenUnbuffered(&input, file);
+    return ReadClbLine(record, &input, lineNumber);
+}
+
+void SkipRestOfLine(HANDLE file)
+{
+    ClbInput input;
+    OpenUnbuffered(&input, file);
+    SkipRestOfLine(&input);
+}
+
+int NextLineNumber(int lineNumber)
+{
+    return lineNumber < INT_MAX ? lineNumber + 1 : INT_MAX;
+}
+
+int ReadClbLine(ClbRecord* record, ClbInput* input, int lineNumber)
 {
     record->groupLength = record->uinLength = record->nickLength = 0;
     int state = LineStart, separators = 0, fieldLength = 0, stored = 0;
     char previous = Lf, current;
-    // For a last line that ends in CRs without its LF: whether only CRs came
-    // after the third ";", and the state before the first of them.
+    // For a last line without its LF: whether only CRs came after the third ";".
     bool onlyCrsSinceThird = false;
-    int stateBeforeCrs = LineStart;
 
-    if (!ReadByte(file, &current))
+    if (!ReadByte(input, &current))
         return ClbEndOfFile;
     for (;;) {
         if (current == Lf) {
@@ -62,8 +126,6 @@ int ReadClbLine(ClbRecord* record, HANDLE file, int lineNumber)
             Report("Syntax error, early line break", lineNumber, previous, current);
             return ClbEarlyLineBreak;
         } else if (current == Cr) {
-            if (previous != Cr)
-                stateBeforeCrs = state;
             state = AfterCr;
             if (!((previous == Cr || previous == ';') && separators == 3))
                 Report("Warning, strange sequence", lineNumber, previous, current);
@@ -128,20 +190,19 @@ int ReadClbLine(ClbRecord* record, HANDLE file, int lineNumber)
             onlyCrsSinceThird = false;
 
         previous = current;
-        if (!ReadByte(file, &current))
+        if (!ReadByte(input, &current))
             break;
     }
-    if (state == AfterNick && previous == ';')
-        return ClbGoodRecord;
-    // The same line with CRs between its third ";" and the end of the file.
-    if (state == AfterCr && separators == 3 && onlyCrsSinceThird && stateBeforeCrs == AfterNick)
+    // A last line that ends with its third ";", or with CRs after it, is read
+    // as the same line with its LF would be: an empty nickname included.
+    if (separators == 3 && onlyCrsSinceThird)
         return ClbGoodRecord;
     return ClbEndOfFile;
 }
 
-void SkipRestOfLine(HANDLE file)
+void SkipRestOfLine(ClbInput* input)
 {
     char byte;
-    while (ReadByte(file, &byte) && byte != Lf) {
+    while (ReadByte(input, &byte) && byte != Lf) {
     }
 }

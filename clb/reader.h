@@ -28,14 +28,41 @@ constexpr int ClbTooManySeparators = 59; // a fourth ";"; the rest of the line i
 // that line and goes on instead of ending there.
 constexpr int ClbStopByteTwo = 0x102;
 
-// Reads one line into record, one byte per read call, and stops right after
-// the byte that decides the result. Problems are reported with lineNumber.
+constexpr DWORD ClbInputSize = 16384;   // bytes an import asks of each read call
+
+// A CLB file as the import reads it: one buffer shared by ReadClbLine and
+// SkipRestOfLine, so that each goes on at the byte after the last one used,
+// with a read call per ClbInputSize bytes instead of one per byte.
+struct ClbInput {
+    HANDLE file;
+    DWORD capacity;              // bytes asked of each read call, 1 to ClbInputSize
+    DWORD position;              // the next byte of bytes to use
+    DWORD filled;                // bytes held in bytes
+    bool ended;                  // a read gave no byte: end of file (or a failed read)
+    char bytes[ClbInputSize];
+};
+
+// Starts reading file from where it stands; a UTF-8 byte-order mark there
+// (EF BB BF, as text editors save) is passed over.
+void OpenClbInput(ClbInput* input, HANDLE file);
+
+// Reads one line into record and stops right after the byte that decides the
+// result. Problems are reported with lineNumber.
+int ReadClbLine(ClbRecord* record, ClbInput* input, int lineNumber);
+// The same straight from the file, one byte per read call, so that the file
+// itself stands right after that byte.
 int ReadClbLine(ClbRecord* record, HANDLE file, int lineNumber);
 
 // Reads and drops bytes up to and including the next LF, or to the end of the file.
+void SkipRestOfLine(ClbInput* input);
 void SkipRestOfLine(HANDLE file);
 
-// Problems reported since the plug-in was loaded, or since ResetLineProblems.
+// The number of the line after lineNumber; it stays at the largest int rather
+// than wrap to a negative number in a file of more than 2^31 lines.
+int NextLineNumber(int lineNumber);
+
+// Problems reported since the plug-in was loaded, or since ResetLineProblems;
+// it stops at the largest int.
 extern int LineProblemCount;
 
 // Shows "<text> on line <lineNumber>" with the two caption characters, up

@@ -1,9 +1,11 @@
 // The export driver: the whole database, group by group, then the rest.
 #include "export/export.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "export/target.h"
 #include "export/writer.h"
 #include "host/format.h"
 #include "host/link.h"
@@ -42,15 +44,68 @@ std::vector<ExportEntry> ReadContacts()
     return all;
 }
 
-HANDLE CreateStartupFile()
+// The full names of the host's groups by number from 1, up to the first
+// number without one. Each is copied: the host's text lasts until its next call.
+std::vector<std::string> ReadGroupNames()
+{
+    std::vector<std::string> names;
+    for (WPARAM number = 1;; ++number) {
+        const char* name = reinterpret_cast<const char*>(CallHost(SvcGroupGetName2, number, 0));
+        if (name == nullptr)
+            return names;
+        names.push_back(name);
+    }
+}
+
+// The contacts of each group, in the host's contact order: a contact goes to
+// the first group, by number, whose name matches its own without regard to
+// letter case, and is marked handled. One sort of the names and one search
+// per contact, instead of a walk of all contacts per group.
+std::vector<std::vector<size_t>> GroupContacts(std::vector<ExportEntry>* contacts, const std::vector<std::string>& names)
+{
+    std::vector<size_t> sorted(names.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = i;
+    // Stable: among names that compare alike, the lowest number comes first.
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](size_t a, size_t b) { return lstrcmpiA(names[a].c_str(), names[b].c_str()) < 0; });
+    std::vector<std::vector<size_t>> members(names.size());
+    for (size_t c = 0; c < contacts->size(); ++c) {
+        ExportEntry& e = (*contacts)[c];
+        if (!e.hasGroup)
+            continue;
+        auto first = std::lower_bound(sorted.begin(), sorted.end(), e.group, [&](size_t g, const std::string& key) {
+            return lstrcmpiA(names[g].c_str(), key.c_str()) < 0;
+        });
+        if (first == sorted.end() || lstrcmpiA(names[*first].c_str(), e.group.c_str()) != 0)
+            continue;
+        e.handled = true;
+        members[*first].push_back(c);
+    }
+    return members;
+}
+
+// Opens the export's file at "ExportPath"; false when it is missing or cannot be written.
+bool OpenStartupFile(ExportFile* out)
 {
     DBVARIANT path;
     if (ReadOwnText(SetExportPath, &path) != 0)
-        return nullptr;
-    HANDLE file = CreateFileA(path.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        return false;
+    bool opened = OpenExportFile(out, path.text);
     FreeSetting(&path);
-    return file;
+    return opened;
+}
+
+// Asks for the file in the save dialog; false when cancelled or it cannot be written.
+bool OpenChosenFile(ExportFile* out)
+{
+    char path[ChooserPathSize];
+    return ChooseContactFile(1, path, sizeof path) == 1 && OpenExportFile(out, path);
+}
+
+void ShowWriteError()
+{
+    ShowMessage(Translate("Error writing to the file. Is the disk full?"), Translate("Error"));
 }
 
 // Writes one contact and acts on the result; returns false when the export must end.
@@ -61,7 +116,7 @@ bool Save(HANDLE contact, HANDLE file, int* saved)
         ++*saved;
         return true;
     case LineWriteFailed:
-        ShowMessage(Translate("Error writing to the file. Is the disk full?"), Translate("Error"));
+        ShowWriteError();
         return false;
     case LineTooLong:
         ShowMessage(Translate("One contact had too long nickname or groupname.\nThe contact was not saved."),
@@ -76,28 +131,22 @@ bool Save(HANDLE contact, HANDLE file, int* saved)
 
 int ExportContacts(int fromStartup)
 {
-    HANDLE file = fromStartup ? CreateStartupFile()
-                              : reinterpret_cast<HANDLE>(ChooseContactFile(1, nullptr, 0));
-    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+    ExportFile out;
+    if (!(fromStartup ? OpenStartupFile(&out) : OpenChosenFile(&out)))
         return 0;
+    HANDLE file = out.file;
 
     std::vector<ExportEntry> contacts = ReadContacts();
+    std::vector<std::vector<size_t>> byGroup = GroupContacts(&contacts, ReadGroupNames());
     BeginExportLookups();
     int saved = 0;
     bool going = true;
-    for (WPARAM number = 1; going; ++number) {
-        const char* name = reinterpret_cast<const char*>(CallHost(SvcGroupGetName2, number, 0));
-        if (name == nullptr)
-            break;
-        // The host's text lasts only until its next call, and a box may come first.
-        std::string group = name;
-        for (ExportEntry& e : contacts) {
-            if (e.handled || !e.hasGroup || lstrcmpiA(e.group.c_str(), group.c_str()) != 0)
-                continue;
-            e.handled = true;
-            if (!(going = Save(e.contact, file, &saved)))
+    for (const std::vector<size_t>& members : byGroup) {
+        for (size_t i : members)
+            if (!(going = Save(contacts[i].contact, file, &saved)))
                 break;
-        }
+        if (!going)
+            break;
     }
     // The contacts without a group, and those whose group names no group of the list.
     for (ExportEntry& e : contacts) {
@@ -107,8 +156,15 @@ int ExportContacts(int fromStartup)
             going = Save(e.contact, file, &saved);
     }
     EndExportLookups();
-    CloseHandle(file);
-    if (!going || fromStartup)
+    if (!going) {
+        AbandonExportFile(&out);
+        return 0;
+    }
+    if (!FinishExportFile(&out)) {
+        ShowWriteError();
+        return 0;
+    }
+    if (fromStartup)
         return 0;
 
     int total = static_cast<int>(CallHost(SvcGetCount, 0, 0));

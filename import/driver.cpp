@@ -80,12 +80,14 @@ int ImportContacts(int fromStartup)
     int imported = 0, lineNumber = 1;
     ClbRecord record;
     memset(&record, 0, sizeof record);
-    for (int result = ReadClbLine(&record, file, lineNumber); result != ClbEndOfFile;
-         result = ReadClbLine(&record, file, ++lineNumber)) {
+    ClbInput input;
+    OpenClbInput(&input, file);
+    for (int result = ReadClbLine(&record, &input, lineNumber); result != ClbEndOfFile;
+         result = ReadClbLine(&record, &input, lineNumber = NextLineNumber(lineNumber))) {
         if (result == ClbGoodRecord)
             imported += AddRecord(record, lineNumber);
         else if (result != ClbEarlyLineBreak)
-            SkipRestOfLine(file);
+            SkipRestOfLine(&input);
     }
     EndImportLookups();
     CallHost(SvcSetSafetyMode, 1, 0);

@@ -1,4 +1,5 @@
 // The CLB line reader: results, fields, reports and where each call stops.
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,7 +58,12 @@ const std::vector<ReaderCase>& Cases()
          {Msg(';', ';', StrangeChar), Msg(';', 'n', BadUin)}, "ick;\n"},
         {"three empty fields", ";;;\nnext", 0, 0, 0, 0, "", {Msg(';', ';', StrangeChar), Msg(';', ';', StrangeChar)}, "next"},
         {"empty nickname, lf", "grp;123;;\n", 0, 3, 3, 0, "grp123", {Msg(';', ';', StrangeChar)}, ""},
-        {"empty nickname at eof", "grp;123;;", 2, 3, 3, 0, "grp123", {Msg(';', ';', StrangeChar)}, ""},
+        // A last line without its LF is read as it would be with it.
+        {"empty nickname at eof", "grp;123;;", 0, 3, 3, 0, "grp123", {Msg(';', ';', StrangeChar)}, ""},
+        {"empty nickname at eof after a cr", "b;2;;\r", 0, 1, 1, 0, "b2", {Msg(';', ';', StrangeChar)}, ""},
+        {"three empty fields at eof", ";;;", 0, 0, 0, 0, "", {Msg(';', ';', StrangeChar), Msg(';', ';', StrangeChar)}, ""},
+        {"cr inside uin at eof", "g;1\r2;n;", 0, 1, 0, 0, "g12n", {Msg('1', '\r', StrangeSeq)}, ""},
+        {"text after third separator at eof", "grp;123;nick;xyz", 2, 3, 3, 4, "grp123nickxyz", {}, ""},
         {"letter in uin", "grp;12a;nick;\n", 'a', 3, 0, 0, "grp12", {Msg('2', 'a', BadUin)}, ";nick;\n"},
         {"nul in uin", std::string("grp;12\0;nick;\n", 14), 1, 3, 0, 0, "grp12", {std::string("2|") + BadUin + " on line 7"}, ";nick;\n"},
         {"byte two in uin", std::string("grp;12\x02;x;\n"), ClbStopByteTwo, 3, 0, 0, "grp12",
@@ -192,6 +198,108 @@ TEST_F(ClbReaderTest, ProblemMessageIsTranslatedAndCutTo255)
     EXPECT_EQ(devhost::BoxesSeen()[1].text, "Fehler in Zeile 4");
 }
 
+// Every call of a whole read, as the import makes them: result, lengths,
+// stored text and boxes, one line per call.
+std::string Transcript(const std::string& path, DWORD capacity)
+{
+    HANDLE file = OpenForReading(path);
+    ClbInput input;
+    if (capacity != 0) {
+        OpenClbInput(&input, file);
+        input.capacity = capacity;
+    }
+    std::string out;
+    ClbRecord record;
+    memset(&record, 0, sizeof record);
+    for (int line = 1;; ++line) {
+        devhost::DesktopReset();
+        int result = capacity != 0 ? ReadClbLine(&record, &input, line) : ReadClbLine(&record, file, line);
+        out += std::to_string(result) + " " + std::to_string(record.groupLength) + " " +
+               std::to_string(record.uinLength) + " " + std::to_string(record.nickLength) + " " +
+               std::string(record.text, strnlen(record.text, ClbTextSize));
+        for (const auto& box : devhost::BoxesSeen())
+            out += " [" + box.caption + "|" + box.text + "]";
+        out += "\n";
+        if (result == ClbEndOfFile)
+            break;
+        if (result != ClbGoodRecord && result != ClbEarlyLineBreak) {
+            if (capacity != 0)
+                SkipRestOfLine(&input);
+            else
+                SkipRestOfLine(file);
+        }
+    }
+    CloseHandle(file);
+    return out;
+}
+
+// The import's buffered reads give what reading the file byte by byte gives,
+// whatever the buffer's size and wherever a line crosses its end.
+TEST_F(ClbReaderTest, BufferedInputReadsAsTheFileDoes)
+{
+    std::string all, random;
+    for (const ReaderCase& c : Cases())
+        if (c.input.compare(0, 3, "\xef\xbb\xbf") != 0)
+            all += c.input;
+    unsigned seed = 777;
+    const char alphabet[] = "ab1;;\r\n\n9\xe9";
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random.push_back(alphabet[(seed >> 16) % (sizeof alphabet - 1)]);
+    }
+    struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"every case in a row", all}, {"random lines", random}, {"a long line", std::string(40000, 'x') + ";1;n;\n"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        std::string path = WriteTemp("same.clb", f.bytes);
+        ResetLineProblems();
+        std::string byByte = Transcript(path, 0);
+        for (DWORD capacity : {DWORD{1}, DWORD{2}, DWORD{7}, DWORD{500}, ClbInputSize}) {
+            SCOPED_TRACE(capacity);
+            ResetLineProblems();
+            EXPECT_EQ(Transcript(path, capacity), byByte);
+        }
+    }
+}
+
+TEST_F(ClbReaderTest, ByteOrderMarkSkippedAtTheStartOnly)
+{
+    struct {
+        const char* name;
+        std::string bytes;
+        std::string transcript;
+    } rows[] = {
+        {"mark", "\xef\xbb\xbfg;1;n;\n", "0 1 1 1 g1n\n2 0 0 0 g1n\n"},
+        {"mark only", "\xef\xbb\xbf", "2 0 0 0 \n"},
+        {"two bytes of a mark", "\xef\xbbg;1;n;\n", "0 3 1 1 \xef\xbbg1n\n2 0 0 0 \xef\xbbg1n\n"},
+        {"short file", "\xef\xbb", "2 0 0 0 \xef\xbb\n"},
+        {"mark on the second line", "a;1;b;\n\xef\xbb\xbfg;2;n;\n",
+         "0 1 1 1 a1b\n0 4 1 1 \xef\xbb\xbfg2n\n2 0 0 0 \xef\xbb\xbfg2n\n"},
+        {"two marks", "\xef\xbb\xbf\xef\xbb\xbfg;1;n;\n", "0 4 1 1 \xef\xbb\xbfg1n\n2 0 0 0 \xef\xbb\xbfg1n\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Transcript(WriteTemp("bom.clb", row.bytes), ClbInputSize), row.transcript);
+    }
+}
+
+TEST_F(ClbReaderTest, LineNumbersAndTheProblemCountStopAtTheLargestInt)
+{
+    EXPECT_EQ(NextLineNumber(1), 2);
+    EXPECT_EQ(NextLineNumber(INT_MAX - 1), INT_MAX);
+    EXPECT_EQ(NextLineNumber(INT_MAX), INT_MAX);
+
+    ReportLineProblem("Invalid UIN", INT_MAX, 'a', 'b');
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"ab|Invalid UIN on line 2147483647"});
+    LineProblemCount = INT_MAX - 1;
+    for (int i = 0; i < 3; ++i)
+        ReportLineProblem("Invalid UIN", 5, 'a', 'b');
+    EXPECT_EQ(LineProblemCount, INT_MAX);
+    EXPECT_EQ(Boxes().size(), 1u) << "a count that wrapped would show boxes again";
+}
+
 // Whatever a file holds, the reader never stores past text and every call ends.
 TEST_F(ClbReaderTest, FilesThatAreNoClbFilesAtAll)
 {
@@ -216,6 +324,8 @@ TEST_F(ClbReaderTest, FilesThatAreNoClbFilesAtAll)
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         HANDLE file = OpenForReading(WriteTemp("junk.bin", f.bytes));
+        ClbInput input;                  // as the import reads
+        OpenClbInput(&input, file);
         struct {
             ClbRecord record;
             unsigned char guard[64];
@@ -225,9 +335,9 @@ TEST_F(ClbReaderTest, FilesThatAreNoClbFilesAtAll)
         int calls = 0, result;
         do {
             memset(record.text, 0, sizeof record.text);
-            result = ReadClbLine(&record, file, ++calls);
+            result = ReadClbLine(&record, &input, ++calls);
             if (result != ClbEndOfFile && result != ClbGoodRecord && result != ClbEarlyLineBreak)
-                SkipRestOfLine(file);
+                SkipRestOfLine(&input);
             EXPECT_LE(strnlen(record.text, ClbTextSize), static_cast<size_t>(ClbMaxFieldChars));
             EXPECT_LE(record.groupLength + record.uinLength + record.nickLength, ClbMaxFieldChars);
         } while (result != ClbEndOfFile && calls < 1000000);

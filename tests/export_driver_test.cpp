@@ -2,6 +2,7 @@
 #include "export/export.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "host/names.h"
@@ -33,7 +34,65 @@ public:
         return ReadFileBytes(path);
     }
     void Clb() { host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0); }
+    // The names of the files in the test's folder, sorted.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
+
+TEST_F(ExportDriverTest, AnExportTakesTheTargetsPlaceAndLeavesNoOtherFile)
+{
+    struct {
+        const char* name;
+        int fromStartup;
+        bool earlier;         // an earlier export is there
+    } rows[] = {
+        {"menu, over an earlier export", 0, true},
+        {"menu, a new file", 0, false},
+        {"start-up, over an earlier export", 1, true},
+        {"start-up, a new file", 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host().Reset();
+        HostLink = host().Link();
+        devhost::DesktopReset();
+        testing_support::RemoveTree(folder_);
+        std::filesystem::create_directory(folder_);
+        Clb();
+        Icq(1, "a");
+        Icq(2, "b");
+        std::string path = TempPath("backup.clb");
+        if (row.earlier)
+            WriteTemp("backup.clb", std::string(30000, 'x') + ";1;old;\r\n");
+        if (row.fromStartup)
+            host().SetText(nullptr, ModuleName, "ExportPath", path);
+        else
+            devhost::AnswerFileDialog(path);
+        ExportContacts(row.fromStartup);
+        EXPECT_EQ(ReadFileBytes(path), "General;1;a;\r\nGeneral;2;b;\r\n");
+        EXPECT_EQ(Files(), std::vector<std::string>{"backup.clb"});
+        EXPECT_EQ(Boxes().size(), row.fromStartup ? 0u : 1u);
+    }
+}
+
+TEST_F(ExportDriverTest, AFileOfTheUsersUnderTheNewFilesNameIsLeftAlone)
+{
+    Clb();
+    Icq(1, "a");
+    WriteTemp("backup.clb", "old;1;x;\r\n");
+    WriteTemp("backup.clb.tmp", "the user's own");
+    devhost::AnswerFileDialog(TempPath("backup.clb"));
+    ExportContacts(0);
+    EXPECT_EQ(ReadFileBytes(TempPath("backup.clb")), "General;1;a;\r\n");
+    EXPECT_EQ(ReadFileBytes(TempPath("backup.clb.tmp")), "the user's own");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"backup.clb", "backup.clb.tmp"}));
+}
 
 TEST_F(ExportDriverTest, GroupsInListOrderThenTheRest)
 {
@@ -181,6 +240,8 @@ TEST_F(ExportDriverTest, FailedWriteEndsTheExportWithOneBoxAndNoSummary)
             devhost::AnswerFileDialog(testing_support::FullDevicePath());
         EXPECT_EQ(ExportContacts(fromStartup), 0);
         EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Error writing to the file. Is the disk full?"});
+        // A device is written as it stands, never renamed over.
+        EXPECT_FALSE(testing_support::FileExists(std::string(testing_support::FullDevicePath()) + ".tmp"));
     }
 }
 

@@ -32,6 +32,24 @@ protected:
     }
 };
 
+// A file saved as UTF-8 by a text editor: the mark is no part of the first
+// group, so its contact joins the group that exists. Elsewhere the bytes are
+// field text as ever.
+TEST_F(ImportDriverTest, ByteOrderMarkAtTheStartIsNoPartOfTheFirstGroup)
+{
+    host().AddGroup("Friends");
+    ImportFromMenu("\xef\xbb\xbf" "Friends;1;Ann;\r\n"
+                   "\xef\xbb\xbf" "Friends;2;Bob;\r\n"
+                   "Work;3;\xef\xbb\xbf" "Cy;\r\n");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Summary(3, 3)});
+    auto all = host().Contacts();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(Text(all[0], "CList", "Group"), "Friends");
+    EXPECT_EQ(Text(all[1], "CList", "Group"), "\xef\xbb\xbf" "Friends");
+    EXPECT_EQ(Text(all[2], "CList", "MyHandle"), "\xef\xbb\xbf" "Cy");
+    EXPECT_EQ(host().Groups(), (std::vector<std::string>{"Friends", "\xef\xbb\xbf" "Friends", "Work"}));
+}
+
 TEST_F(ImportDriverTest, MenuImportCreatesContactsAndNestedGroups)
 {
     HANDLE present = host().AddContact();

@@ -1,11 +1,14 @@
-// CreateFileA, ReadFile, WriteFile and CloseHandle over POSIX descriptors.
+// The file calls over POSIX descriptors and paths, reached through the
+// table of win32/file_calls.h.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "win32/windows.h"
+#include "win32/file_calls.h"
 
 namespace {
 
@@ -25,10 +28,8 @@ NativeFile* FileOf(HANDLE h)
     return static_cast<NativeFile*>(h);
 }
 
-}  // namespace
-
 // Sharing is not modelled: POSIX has no mandatory share modes.
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBUTES* /*security*/,
+HANDLE PosixCreateFile(LPCSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBUTES* /*security*/,
                    DWORD creation, DWORD /*attributes*/, HANDLE /*templateFile*/)
 {
     if (path == nullptr || path[0] == '\0')
@@ -57,7 +58,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBUT
     return f;
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED* /*overlapped*/)
+BOOL PosixReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED* /*overlapped*/)
 {
     if (read != nullptr)
         *read = 0;
@@ -93,7 +94,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED
     return TRUE;
 }
 
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAPPED* /*overlapped*/)
+BOOL PosixWriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAPPED* /*overlapped*/)
 {
     if (written != nullptr)
         *written = 0;
@@ -115,7 +116,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVER
     return done == toWrite ? TRUE : FALSE;
 }
 
-BOOL CloseHandle(HANDLE object)
+BOOL PosixCloseHandle(HANDLE object)
 {
     NativeFile* f = FileOf(object);
     if (f == nullptr)
@@ -124,3 +125,137 @@ BOOL CloseHandle(HANDLE object)
     delete f;
     return rc == 0 ? TRUE : FALSE;
 }
+
+// Only a regular file counts as a disk file: a block device is one on Windows,
+// but renaming over its node here would replace the node, not write the disk.
+DWORD PosixGetFileType(HANDLE file)
+{
+    NativeFile* f = FileOf(file);
+    struct stat st;
+    if (f == nullptr || fstat(f->fd, &st) != 0)
+        return FILE_TYPE_UNKNOWN;
+    if (S_ISREG(st.st_mode))
+        return FILE_TYPE_DISK;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_CHAR;
+}
+
+DWORD PosixGetFileAttributes(LPCSTR path)
+{
+    struct stat st;
+    if (path == nullptr || stat(path, &st) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
+// Makes what was written to path, or the entries of a folder, reach the disk.
+bool SyncPath(const char* path, int flags)
+{
+    int fd = open(path, flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int rc;
+    do
+        rc = fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    close(fd);
+    // A folder that cannot be synced (some file systems refuse) loses nothing.
+    return rc == 0 || (flags & O_DIRECTORY) != 0;
+}
+
+std::string FolderOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    if (slash == nullptr)
+        return ".";
+    if (slash == path)
+        return "/";
+    return std::string(path, slash);
+}
+
+// Puts the written file at newName in one step: its bytes reach the disk
+// first and its new name afterwards, so that a crash leaves the old or the new
+// file, never a mix.
+BOOL RenameSynced(LPCSTR existing, LPCSTR newName, bool mayReplace)
+{
+    if (!SyncPath(existing, O_RDONLY))
+        return FALSE;
+    int rc = mayReplace ? rename(existing, newName) : renameat2(AT_FDCWD, existing, AT_FDCWD, newName, RENAME_NOREPLACE);
+    if (rc != 0 && !mayReplace && errno == EINVAL) {
+        // A file system without the no-replace rename: a new link fails just as well on an existing name.
+        rc = link(existing, newName);
+        if (rc == 0)
+            unlink(existing);
+    }
+    if (rc != 0)
+        return FALSE;
+    SyncPath(FolderOf(newName).c_str(), O_RDONLY | O_DIRECTORY);
+    return TRUE;
+}
+
+// As Windows: the replaced file must exist, and the replacement takes over
+// its permissions; no backup is made.
+BOOL PosixReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD /*flags*/, LPVOID, LPVOID)
+{
+    struct stat st;
+    if (replaced == nullptr || replacement == nullptr || backup != nullptr || stat(replaced, &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return FALSE;
+    if (chmod(replacement, st.st_mode & 07777) != 0)
+        return FALSE;
+    // Only root may give the new file the old owner; elsewhere it stays its
+    // writer's, as on Windows without the right to take ownership.
+    if (chown(replacement, st.st_uid, st.st_gid) != 0)
+        errno = 0;
+    return RenameSynced(replacement, replaced, true);
+}
+
+// As Windows: fails when newName exists.
+BOOL PosixMoveFile(LPCSTR existing, LPCSTR newName)
+{
+    if (existing == nullptr || newName == nullptr)
+        return FALSE;
+    return RenameSynced(existing, newName, false);
+}
+
+BOOL PosixDeleteFile(LPCSTR path)
+{
+    return path != nullptr && unlink(path) == 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+const FileCalls PosixFileCalls = {
+    PosixCreateFile, PosixReadFile, PosixWriteFile, PosixCloseHandle, PosixGetFileType,
+    PosixGetFileAttributes, PosixReplaceFile, PosixMoveFile, PosixDeleteFile,
+};
+FileCalls NativeFileCalls = PosixFileCalls;
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD creation,
+                   DWORD attributes, HANDLE templateFile)
+{
+    return NativeFileCalls.createFile(path, access, share, security, creation, attributes, templateFile);
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED* overlapped)
+{
+    return NativeFileCalls.readFile(file, buffer, toRead, read, overlapped);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAPPED* overlapped)
+{
+    return NativeFileCalls.writeFile(file, buffer, toWrite, written, overlapped);
+}
+
+BOOL CloseHandle(HANDLE object) { return NativeFileCalls.closeHandle(object); }
+DWORD GetFileType(HANDLE file) { return NativeFileCalls.getFileType(file); }
+DWORD GetFileAttributesA(LPCSTR path) { return NativeFileCalls.getFileAttributes(path); }
+
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude, LPVOID reserved)
+{
+    return NativeFileCalls.replaceFile(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+BOOL MoveFileA(LPCSTR existing, LPCSTR newName) { return NativeFileCalls.moveFile(existing, newName); }
+BOOL DeleteFileA(LPCSTR path) { return NativeFileCalls.deleteFile(path); }

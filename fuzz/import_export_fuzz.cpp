@@ -1,0 +1,110 @@
+// libFuzzer target: any bytes imported through the stand-in host as a CLB
+// file (reader, driver, contact and group creation), the database checked,
+// exported as CLB, that export imported into an empty host and exported
+// again: both exports must hold the same lines, and a third round must give
+// the second export's bytes. (The order may change once: a contact of a group
+// with an empty name is written as "General", so it comes back without a
+// group and is written with the other contacts that have none.)
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devhost/desktop.h"
+#include "devhost/host.h"
+#include "export/export.h"
+#include "fuzz/fuzz_files.h"
+#include "host/link.h"
+#include "host/names.h"
+#include "import/import.h"
+
+namespace {
+
+devhost::Host& H() { return devhost::Host::Get(); }
+
+void FreshHost()
+{
+    H().Reset();
+    devhost::DesktopReset();
+    HostLink = H().Link();
+}
+
+// Every contact an ICQ contact with a UIN of 1 to 2^32-1 and, when it has a
+// group, a group that the host's group list holds; no text left unreleased.
+void CheckDatabase()
+{
+    std::vector<std::string> groups = H().Groups();
+    std::set<std::string> known(groups.begin(), groups.end());
+    for (HANDLE c : H().Contacts()) {
+        const devhost::Value* uin = H().Find(c, "ICQ", "UIN");
+        if (uin == nullptr || uin->type != DbvtDword || uin->number == 0)
+            abort();
+        const devhost::Value* group = H().Find(c, "CList", "Group");
+        if (group != nullptr && (group->type != DbvtText || known.count(group->text) == 0))
+            abort();
+    }
+    if (H().OutstandingTexts() != 0 || H().BadFrees() != 0)
+        abort();
+}
+
+// Imports path into the host as it stands, at start-up, and checks the result.
+void Import(const std::string& path)
+{
+    H().SetText(nullptr, ModuleName, "ClbPath", path);
+    ImportContacts(1);
+    CheckDatabase();
+}
+
+std::string Export(const std::string& path)
+{
+    H().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+    H().SetText(nullptr, ModuleName, "ExportPath", path);
+    ExportContacts(1);
+    if (H().OutstandingTexts() != 0)
+        abort();
+    return fuzz_files::ReadBytes(path);
+}
+
+std::multiset<std::string> SortedLines(const std::string& bytes)
+{
+    std::multiset<std::string> lines;
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        lines.insert(bytes.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string input = fuzz_files::PathOf("input.clb");
+    static const std::string first = fuzz_files::PathOf("first.clb");
+    static const std::string second = fuzz_files::PathOf("second.clb");
+    FreshHost();
+    fuzz_files::WriteBytes(input, data, size);
+    Import(input);
+    std::string once = Export(first);
+
+    FreshHost();
+    Import(first);
+    std::string twice = Export(second);
+    if (SortedLines(twice) != SortedLines(once)) {
+        fprintf(stderr, "first export:\n%s\nsecond export:\n%s\n", once.c_str(), twice.c_str());
+        abort();
+    }
+
+    FreshHost();
+    Import(second);
+    std::string thrice = Export(first);
+    if (thrice != twice) {
+        fprintf(stderr, "second export:\n%s\nthird export:\n%s\n", twice.c_str(), thrice.c_str());
+        abort();
+    }
+    return 0;
+}

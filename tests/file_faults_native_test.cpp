@@ -1,0 +1,316 @@
+// Failing and short file calls, made through the native layer's table of file
+// calls: an import that meets a failed read, an export that meets a failed
+// write, close or rename, a full disk, and the count of the export's writes.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "clb/reader.h"
+#include "export/export.h"
+#include "host/names.h"
+#include "import/import.h"
+#include "tests/support/fixture.h"
+#include "win32/file_calls.h"
+
+using testing_support::ReadFileBytes;
+
+namespace {
+
+// What the replaced entries do; reset for every test.
+struct Faults {
+    int reads = 0, writes = 0;           // calls made so far
+    int failRead = 0;                    // this read call (from 1) fails, giving no byte
+    DWORD readAtMost = 0;                // nonzero: no read gives more bytes
+    int failWrite = 0;                   // this write call fails, writing nothing
+    int shortWrite = 0;                  // this write call writes only half its bytes
+    int killAtWrite = 0;                 // the process is killed at this write call
+    bool failClose = false, failReplace = false, failMove = false;
+    std::vector<std::string> written;    // every write call's bytes
+} F;
+
+BOOL FaultyRead(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED* overlapped)
+{
+    if (++F.reads == F.failRead) {
+        *read = 0;
+        return FALSE;
+    }
+    if (F.readAtMost != 0 && toRead > F.readAtMost)
+        toRead = F.readAtMost;
+    return PosixFileCalls.readFile(file, buffer, toRead, read, overlapped);
+}
+
+BOOL FaultyWrite(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAPPED* overlapped)
+{
+    ++F.writes;
+    F.written.emplace_back(static_cast<const char*>(buffer), toWrite);
+    if (F.writes == F.failWrite) {
+        *written = 0;
+        return FALSE;
+    }
+    if (F.writes == F.shortWrite)
+        toWrite /= 2;
+    if (F.writes == F.killAtWrite)
+        raise(SIGKILL);
+    return PosixFileCalls.writeFile(file, buffer, toWrite, written, overlapped);
+}
+
+BOOL FaultyClose(HANDLE file)
+{
+    BOOL closed = PosixFileCalls.closeHandle(file);
+    return F.failClose ? FALSE : closed;
+}
+
+BOOL FaultyReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID a, LPVOID b)
+{
+    return F.failReplace ? FALSE : PosixFileCalls.replaceFile(replaced, replacement, backup, flags, a, b);
+}
+
+BOOL FaultyMove(LPCSTR existing, LPCSTR newName)
+{
+    return F.failMove ? FALSE : PosixFileCalls.moveFile(existing, newName);
+}
+
+class FileFaultsTest : public HostTest {
+public:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        F = Faults{};
+        NativeFileCalls.readFile = FaultyRead;
+        NativeFileCalls.writeFile = FaultyWrite;
+        NativeFileCalls.closeHandle = FaultyClose;
+        NativeFileCalls.replaceFile = FaultyReplace;
+        NativeFileCalls.moveFile = FaultyMove;
+    }
+    void TearDown() override
+    {
+        NativeFileCalls = PosixFileCalls;
+        HostTest::TearDown();
+    }
+    void Fresh()
+    {
+        host().Reset();
+        HostLink = host().Link();
+        devhost::DesktopReset();
+        ResetLineProblems();
+        F = Faults{};
+    }
+    HANDLE Icq(DWORD uin, const std::string& nick, const char* group = nullptr)
+    {
+        HANDLE c = host().AddContact();
+        host().SetDword(c, "ICQ", "UIN", uin);
+        host().SetText(c, "CList", "MyHandle", nick);
+        if (group != nullptr)
+            host().SetText(c, "CList", "Group", group);
+        return c;
+    }
+    std::vector<std::string> Files(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void Export(int fromStartup, const std::string& path)
+    {
+        if (fromStartup)
+            host().SetText(nullptr, ModuleName, "ExportPath", path);
+        else
+            devhost::AnswerFileDialog(path);
+        ExportContacts(fromStartup);
+    }
+};
+
+const std::string Earlier = "Friends;111;An earlier export;\r\nFriends;222;Still here;\r\n";
+const std::vector<std::string> WriteError = {"Error|Error writing to the file. Is the disk full?"};
+
+TEST_F(FileFaultsTest, AFailedExportLeavesTheEarlierFileByteForByte)
+{
+    struct {
+        const char* name;
+        int failWrite, shortWrite;
+        bool failClose, failReplace;
+    } rows[] = {
+        {"the first write fails", 1, 0, false, false},
+        {"the third write fails", 3, 0, false, false},
+        {"the third write falls short", 0, 3, false, false},
+        {"the last write fails", 5, 0, false, false},
+        {"the close fails", 0, 0, true, false},
+        {"putting the new file in place fails", 0, 0, false, true},
+    };
+    for (const auto& row : rows) {
+        for (int fromStartup : {0, 1}) {
+            SCOPED_TRACE(std::string(row.name) + (fromStartup ? ", start-up" : ", menu"));
+            Fresh();
+            for (DWORD uin = 1; uin <= 5; ++uin)
+                Icq(uin, "c");
+            std::string path = WriteTemp("backup.cdb", Earlier);
+            F.failWrite = row.failWrite;
+            F.shortWrite = row.shortWrite;
+            F.failClose = row.failClose;
+            F.failReplace = row.failReplace;
+            Export(fromStartup, path);
+            EXPECT_EQ(ReadFileBytes(path), Earlier);
+            EXPECT_EQ(Files(folder_), std::vector<std::string>{"backup.cdb"});
+            EXPECT_EQ(Boxes(), WriteError);
+        }
+    }
+}
+
+// Killed in the middle of an export: the earlier file is whole; only the
+// unfinished new file beside it is left.
+TEST_F(FileFaultsTest, AnExportKilledMidwayLeavesTheEarlierFile)
+{
+    for (DWORD uin = 1; uin <= 5; ++uin)
+        Icq(uin, "c");
+    std::string path = WriteTemp("backup.cdb", Earlier);
+    host().SetText(nullptr, ModuleName, "ExportPath", path);
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        F.killAtWrite = 3;
+        ExportContacts(1);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFileBytes(path), Earlier);
+    EXPECT_EQ(Files(folder_), (std::vector<std::string>{"backup.cdb", "backup.cdb.tmp"}));
+    const std::string unfinished = ReadFileBytes(path + ".tmp");
+    EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), '\n'), 2);
+
+    // The next export takes another name beside it and leaves the old one alone.
+    ExportContacts(1);
+    const std::string next = ReadFileBytes(path);
+    EXPECT_EQ(std::count(next.begin(), next.end(), '\n'), 5);
+    EXPECT_EQ(Files(folder_), (std::vector<std::string>{"backup.cdb", "backup.cdb.tmp"}));
+}
+
+TEST_F(FileFaultsTest, AFailedExportToANewPathLeavesNoFile)
+{
+    for (bool failMove : {false, true}) {
+        SCOPED_TRACE(failMove ? "the move fails" : "the second write fails");
+        Fresh();
+        Icq(1, "a");
+        Icq(2, "b");
+        F.failWrite = failMove ? 0 : 2;
+        F.failMove = failMove;
+        Export(0, TempPath("new.cdb"));
+        EXPECT_TRUE(Files(folder_).empty());
+        EXPECT_EQ(Boxes(), WriteError);
+    }
+}
+
+// Each line is one write call holding the whole line, in both formats and
+// with both line ends.
+TEST_F(FileFaultsTest, OneWriteCallPerLine)
+{
+    for (int cdb : {0, 1}) {
+        for (int icqStyle : {0, 1}) {
+            SCOPED_TRACE(std::to_string(cdb) + " " + std::to_string(icqStyle));
+            Fresh();
+            host().SetByte(nullptr, ModuleName, "FormatGSICQ", static_cast<BYTE>(cdb));
+            host().SetByte(nullptr, ModuleName, "IcqStyleBr", static_cast<BYTE>(icqStyle));
+            host().AddGroup("G");
+            Icq(1, "a", "G");
+            Icq(2, "b");
+            Icq(3, std::string(300, 'n'), "G");
+            std::string path = TempPath("lines.txt");
+            Export(1, path);
+            std::string file = ReadFileBytes(path);
+            ASSERT_EQ(F.written.size(), 3u);
+            std::string joined;
+            for (const std::string& w : F.written) {
+                EXPECT_EQ(w.find('\n'), w.size() - 1) << "a write is one whole line: " << w;
+                joined += w;
+            }
+            EXPECT_EQ(joined, file);
+        }
+    }
+}
+
+// A read that fails in the middle of an import ends the file there: the lines
+// before it are imported and the summary counts them.
+TEST_F(FileFaultsTest, AFailedReadEndsTheImportWithTheLinesBeforeIt)
+{
+    std::string clb;
+    for (int i = 0; i < 3000; ++i)
+        clb += "Group;" + std::to_string(100000 + i) + ";Contact " + std::to_string(i) + ";\r\n";
+    ASSERT_GT(clb.size(), 2 * ClbInputSize);
+    const std::string first = clb.substr(0, ClbInputSize);
+    const int wholeLines = static_cast<int>(std::count(first.begin(), first.end(), '\n'));
+    struct {
+        const char* name;
+        int failRead;
+        int imported;
+    } rows[] = {
+        {"the first read", 1, 0},
+        {"the second read", 2, wholeLines},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        F.failRead = row.failRead;
+        devhost::AnswerFileDialog(WriteTemp("big.clb", clb));
+        ImportContacts(0);
+        EXPECT_EQ(host().ContactCount(), row.imported);
+        std::string n = std::to_string(row.imported);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Done|" + n + " contacts imported\nThere are " + n +
+                                                    " contacts in the database"});
+        EXPECT_EQ(F.reads, row.failRead) << "no read after the failed one";
+    }
+}
+
+// Reads that give fewer bytes than asked change nothing, the byte-order mark included.
+TEST_F(FileFaultsTest, ShortReadsImportTheSameContacts)
+{
+    const std::string clb = "\xef\xbb\xbf" "Friends;1;Ann;\r\nFriends\\Old;2;Bob;\r\nbad line\nWork;3;Cy;";
+    for (DWORD atMost : {0u, 1u, 2u, 5u}) {
+        SCOPED_TRACE(atMost);
+        Fresh();
+        F.readAtMost = atMost;
+        devhost::AnswerFileDialog(WriteTemp("short.clb", clb));
+        ImportContacts(0);
+        EXPECT_EQ(host().Groups(), (std::vector<std::string>{"Friends", "Friends\\Old", "Work"}));
+        EXPECT_EQ(host().ContactCount(), 3);
+        EXPECT_EQ(Boxes().back(), "Done|3 contacts imported\nThere are 3 contacts in the database");
+    }
+}
+
+// A full disk for real: a small file system of its own, which only root may mount.
+TEST_F(FileFaultsTest, AFullDiskLeavesTheEarlierExportAsItWas)
+{
+    std::string disk = folder_ + "/disk";
+    std::filesystem::create_directory(disk);
+    if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{disk};
+    host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+    for (DWORD uin = 1; uin <= 1500; ++uin)
+        Icq(100000000 + uin, "Contact " + std::to_string(uin), "Friends");
+    std::string path = disk + "/backup.clb";
+    host().SetText(nullptr, ModuleName, "ExportPath", path);
+    ExportContacts(1);
+    const std::string earlier = ReadFileBytes(path);
+    ASSERT_GT(earlier.size(), 40000u);        // more than the space left beside it
+    ASSERT_TRUE(Boxes().empty());
+
+    host().SetText(host().Contacts()[0], "CList", "MyHandle", "Renamed");
+    ExportContacts(1);
+    EXPECT_EQ(Boxes(), WriteError);
+    EXPECT_EQ(ReadFileBytes(path), earlier);
+    EXPECT_EQ(Files(disk), std::vector<std::string>{"backup.clb"});
+}
+
+}  // namespace

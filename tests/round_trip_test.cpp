@@ -1,0 +1,209 @@
+// Random databases exported as CLB and imported into an empty host give back
+// the same ICQ contacts in the same groups. The seed is fixed; set
+// QUORBEL_ROUND_TRIP_SEED (and QUORBEL_ROUND_TRIP_ROUNDS) for other and longer runs.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/export.h"
+#include "host/names.h"
+#include "import/import.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+constexpr unsigned DefaultSeed = 20261222;
+constexpr int DefaultRounds = 40;
+
+unsigned long EnvNumber(const char* name, unsigned long fallback)
+{
+    const char* text = getenv(name);
+    return text != nullptr && *text != '\0' ? strtoul(text, nullptr, 10) : fallback;
+}
+
+// What one contact is expected to come back as: its group ("" for none) and nickname ("" for none).
+using Shape = std::pair<std::string, std::string>;
+
+class RoundTripTest : public HostTest {
+public:
+    std::mt19937 random;
+
+    int Below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+
+    // Any byte a field may hold: letters, spaces, punctuation with ";" and "\",
+    // bytes 0x80-0xFF; never NUL, CR or LF.
+    std::string Text(int maxLength)
+    {
+        static const std::string pieces = "abcXYZ09 .,:;!?'\"()[]-_\\/";
+        std::string text;
+        for (int n = 1 + Below(maxLength); n > 0; --n)
+            text += Below(4) == 0 ? static_cast<char>(0x80 + Below(128)) : pieces[Below(static_cast<int>(pieces.size()))];
+        return text;
+    }
+
+    std::string GroupName()
+    {
+        std::string name = Text(8);
+        for (int levels = Below(3); levels > 0; --levels)
+            name += "\\" + Text(8);
+        return name;
+    }
+
+    DWORD Uin()
+    {
+        static const DWORD edges[] = {1u, 9u, 2147483647u, 2147483648u, 4294967295u};
+        return Below(5) == 0 ? edges[Below(5)] : static_cast<DWORD>(1 + random() % 4294967295u);
+    }
+};
+
+std::string Semicolons(std::string text)
+{
+    for (char& c : text)
+        if (c == ';')
+            c = ':';
+    return text;
+}
+
+TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
+{
+    const unsigned seed = static_cast<unsigned>(EnvNumber("QUORBEL_ROUND_TRIP_SEED", DefaultSeed));
+    const int rounds = static_cast<int>(EnvNumber("QUORBEL_ROUND_TRIP_ROUNDS", DefaultRounds));
+    random.seed(seed);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+        host().Reset();
+        HostLink = host().Link();
+        devhost::DesktopReset();
+        ResetLineProblems();
+        host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+        const bool withHidden = Below(2) == 0;
+        host().SetByte(nullptr, ModuleName, "IncHiddenContacts", withHidden ? 1 : 0);
+        host().SetByte(nullptr, ModuleName, "IcqStyleBr", static_cast<BYTE>(Below(2)));
+
+        std::vector<std::string> groups;
+        for (int n = Below(8); n > 0; --n) {
+            groups.push_back(GroupName());
+            host().AddGroup(groups.back());
+        }
+        std::vector<DWORD> uins;
+        std::map<DWORD, std::set<Shape>> expected;    // the shapes any of a UIN's contacts may come back as
+        for (int n = Below(40); n > 0; --n) {
+            HANDLE c = host().AddContact();
+            if (Below(8) == 0) {                      // JABBER: no UIN, not in a CLB file
+                host().SetText(c, "JABBER", "jid", Text(10) + "@x.org");
+                continue;
+            }
+            DWORD uin = !uins.empty() && Below(6) == 0 ? uins[Below(static_cast<int>(uins.size()))] : Uin();
+            uins.push_back(uin);
+            host().SetDword(c, "ICQ", "UIN", uin);
+            std::string group;
+            switch (Below(6)) {
+            case 0: break;                                           // no group setting
+            case 1: group = "General"; break;
+            case 2: group = GroupName(); break;                      // names no group of the list
+            default:
+                if (!groups.empty())
+                    group = groups[Below(static_cast<int>(groups.size()))];
+            }
+            if (!group.empty() || Below(2) == 0)
+                host().SetText(c, "CList", "Group", group);
+            std::string nick = Below(10) == 0 ? "" : Text(20);
+            if (!nick.empty())
+                host().SetText(c, "CList", "MyHandle", nick);
+            bool hidden = Below(6) == 0;
+            if (hidden)
+                host().SetByte(c, "CList", "Hidden", 1);
+            if (hidden && !withHidden)
+                continue;
+            group = Semicolons(group);
+            nick = Semicolons(nick);
+            expected[uin].insert({group == "General" ? "" : group, nick == "Unknown" ? "" : nick});
+        }
+
+        std::string clb = TempPath("round.clb");
+        host().SetText(nullptr, ModuleName, "ExportPath", clb);
+        ExportContacts(1);
+        ASSERT_TRUE(Boxes().empty());
+
+        host().Reset();
+        HostLink = host().Link();
+        host().SetText(nullptr, ModuleName, "ClbPath", clb);
+        ImportContacts(1);
+        std::map<DWORD, Shape> back;
+        for (HANDLE c : host().Contacts()) {
+            const devhost::Value* uin = host().Find(c, "ICQ", "UIN");
+            const devhost::Value* group = host().Find(c, "CList", "Group");
+            const devhost::Value* nick = host().Find(c, "CList", "MyHandle");
+            ASSERT_NE(uin, nullptr);
+            EXPECT_EQ(back.count(uin->number), 0u) << "imported twice: " << uin->number;
+            back[uin->number] = {group ? group->text : "", nick ? nick->text : ""};
+        }
+        ASSERT_EQ(back.size(), expected.size());
+        for (const auto& [uin, shape] : back) {
+            SCOPED_TRACE(uin);
+            ASSERT_EQ(expected.count(uin), 1u);
+            EXPECT_EQ(expected[uin].count(shape), 1u) << "group \"" << shape.first << "\", nickname \"" << shape.second << "\"";
+        }
+        std::vector<std::string> made = host().Groups();
+        std::set<std::string> list(made.begin(), made.end());
+        for (const auto& [uin, shape] : back) {
+            if (!shape.first.empty()) {
+                EXPECT_EQ(list.count(shape.first), 1u) << "no group " << shape.first;
+            }
+        }
+    }
+}
+
+// Any file imported, exported as CLB, imported into an empty host and
+// exported again gives the same lines; a third round gives the same bytes.
+// Rows found by the fuzz target of the same check, and by others.
+constexpr char NulGroup[] = "Friends;1;a;\r\n\0\0gds;2;b;\r\nFriends\\x;3;c;\r\n";
+
+TEST_F(RoundTripTest, FilesThatWentWrongOnceRoundTrip)
+{
+    struct {
+        const char* name;
+        std::string clb;
+        int contacts;         // lines of every export
+    } rows[] = {
+        // The NUL ends the group text there: the group with the empty name,
+        // written as "General", comes back without a group and moves to the end.
+        {"a group field that starts with a NUL", std::string(NulGroup, sizeof NulGroup - 1), 3},
+        {"a last line with an empty nickname and no line end", "Friends;1;a;\r\nb;2;;", 2},
+        {"a byte-order mark", "\xef\xbb\xbf" "Friends;1;a;\r\nFriends;2;b;", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> exports;
+        std::string from = WriteTemp("start.clb", row.clb);
+        for (int round = 0; round < 3; ++round) {
+            host().Reset();
+            HostLink = host().Link();
+            devhost::DesktopReset();
+            host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+            host().SetText(nullptr, ModuleName, "ClbPath", from);
+            ImportContacts(1);
+            from = TempPath("round" + std::to_string(round) + ".clb");
+            host().SetText(nullptr, ModuleName, "ExportPath", from);
+            ExportContacts(1);
+            exports.push_back(testing_support::ReadFileBytes(from));
+        }
+        auto lines = [](const std::string& bytes) {
+            std::multiset<std::string> all;
+            for (size_t start = 0, end; start < bytes.size(); start = end + 1) {
+                end = bytes.find('\n', start);
+                all.insert(bytes.substr(start, end - start));
+            }
+            return all;
+        };
+        EXPECT_EQ(std::count(exports[0].begin(), exports[0].end(), '\n'), row.contacts) << exports[0];
+        EXPECT_EQ(lines(exports[1]), lines(exports[0]));
+        EXPECT_EQ(exports[2], exports[1]);
+    }
+}
+
+}  // namespace
