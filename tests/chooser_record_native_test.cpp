@@ -8,14 +8,7 @@
 
 namespace {
 
-class ChooserRecordTest : public HostTest {
-protected:
-    std::string Stored(const char* setting)
-    {
-        const devhost::Value* v = host().Find(nullptr, ModuleName, setting);
-        return v == nullptr ? "(missing)" : v->text;
-    }
-};
+class ChooserRecordTest : public HostTest {};
 
 const std::vector<std::string> ExpectedFilter = {
     "Contactlist backup (*.clb)", "*.clb", "Contactlist of gsICQ (*.cdb)", "*.cdb", "All files (*.*)", "*.*"};

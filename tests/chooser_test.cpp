@@ -10,14 +10,7 @@ using testing_support::ReadFileBytes;
 
 namespace {
 
-class ChooserTest : public HostTest {
-protected:
-    std::string Stored(const char* setting)
-    {
-        const devhost::Value* v = host().Find(nullptr, ModuleName, setting);
-        return v == nullptr ? "(missing)" : v->text;
-    }
-};
+class ChooserTest : public HostTest {};
 
 // The name part of a proposed path: all that the real dialog shows of it.
 std::string ShownName(const std::string& path)
@@ -46,9 +39,7 @@ TEST_F(ChooserTest, ProposedNameAndFilterByDirectionAndFormat)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
-        devhost::DesktopReset();
+        StartAgain();
         if (row.format >= 0)
             host().SetByte(nullptr, ModuleName, "FormatGSICQ", static_cast<BYTE>(row.format));
         if (row.remembered)
@@ -115,9 +106,7 @@ TEST_F(ChooserTest, PathModeCopiesOnlyWhatFits)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        devhost::DesktopReset();
-        host().Reset();
-        HostLink = host().Link();
+        StartAgain();
         char out[1100];
         memset(out, 0xcc, sizeof out);
         strcpy(out, "old");

@@ -16,16 +16,6 @@ namespace {
 
 class ExportDriverTest : public HostTest {
 public:
-    HANDLE Icq(DWORD uin, const std::string& nick, const char* group = nullptr)
-    {
-        HANDLE c = host().AddContact();
-        host().SetDword(c, "ICQ", "UIN", uin);
-        host().SetText(c, "Protocol", "p", "ICQ");
-        host().SetText(c, "CList", "MyHandle", nick);
-        if (group != nullptr)
-            host().SetText(c, "CList", "Group", group);
-        return c;
-    }
     std::string ExportFromMenu()
     {
         std::string path = TempPath("out.clb");
@@ -59,9 +49,7 @@ TEST_F(ExportDriverTest, AnExportTakesTheTargetsPlaceAndLeavesNoOtherFile)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
-        devhost::DesktopReset();
+        StartAgain();
         testing_support::RemoveTree(folder_);
         std::filesystem::create_directory(folder_);
         Clb();
@@ -157,9 +145,7 @@ TEST_F(ExportDriverTest, SummariesAndSilentSkips)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
-        devhost::DesktopReset();
+        StartAgain();
         for (int i = 0; i < row.contacts; ++i)
             Icq(static_cast<DWORD>(10 + i), "c");
         for (int i = 0; i < row.hidden; ++i)
@@ -228,9 +214,7 @@ TEST_F(ExportDriverTest, FailedWriteEndsTheExportWithOneBoxAndNoSummary)
 {
     for (int fromStartup : {0, 1}) {
         SCOPED_TRACE(fromStartup);
-        host().Reset();
-        HostLink = host().Link();
-        devhost::DesktopReset();
+        StartAgain();
         Icq(1, "a");
         Icq(2, "b");
         Icq(3, "c");
@@ -275,9 +259,7 @@ TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)
     host().SetText(j, "CList", "Group", "Work");
     std::string clb = ExportFromMenu();
 
-    host().Reset();
-    HostLink = host().Link();
-    devhost::DesktopReset();
+    StartAgain();
     devhost::AnswerFileDialog(WriteTemp("back.clb", clb));
     ImportContacts(0);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Done|5 contacts imported\nThere are 5 contacts in the database"});

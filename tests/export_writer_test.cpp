@@ -146,8 +146,7 @@ TEST_F(ExportWriterTest, LinesTable)
 {
     for (const LineCase& row : Cases()) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         HANDLE contact = Arrange(row);
         std::string path = TempPath("out.txt");
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -211,8 +210,7 @@ TEST_F(ExportWriterTest, FindGroupPositionTable)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         for (size_t i = 0; i < row.entries.size(); ++i)
             if (row.entries[i] != "(gap)")
                 host().SetText(nullptr, "CListGroups", std::to_string(i).c_str(), row.entries[i]);

@@ -94,20 +94,8 @@ public:
     }
     void Fresh()
     {
-        host().Reset();
-        HostLink = host().Link();
-        devhost::DesktopReset();
-        ResetLineProblems();
+        StartAgain();
         F = Faults{};
-    }
-    HANDLE Icq(DWORD uin, const std::string& nick, const char* group = nullptr)
-    {
-        HANDLE c = host().AddContact();
-        host().SetDword(c, "ICQ", "UIN", uin);
-        host().SetText(c, "CList", "MyHandle", nick);
-        if (group != nullptr)
-            host().SetText(c, "CList", "Group", group);
-        return c;
     }
     std::vector<std::string> Files(const std::string& folder) const
     {

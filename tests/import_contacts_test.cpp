@@ -8,11 +8,6 @@ namespace {
 
 class ImportContactsTest : public HostTest {
 protected:
-    std::string Text(HANDLE c, const char* module, const char* setting)
-    {
-        const devhost::Value* v = host().Find(c, module, setting);
-        return v == nullptr ? "(missing)" : v->text;
-    }
     std::vector<std::string> Entries()
     {
         std::vector<std::string> all;
@@ -58,8 +53,7 @@ TEST_F(ImportContactsTest, UnknownAndGeneralAreComparedByteForByte)
     DWORD uin = 1;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.group);
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         EXPECT_EQ(AddImportedContact(row.group, uin++, row.nick), AddCreated);
         HANDLE c = host().FirstContact();
         EXPECT_EQ(Text(c, "CList", "Group"), row.groupSetting);
@@ -126,8 +120,7 @@ TEST_F(ImportContactsTest, NestedGroupsOutermostFirstAtLowestFreeNumbers)
     for (bool indexed : {false, true}) {
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(row.name) + (indexed ? " (import lookups)" : " (walk)"));
-            host().Reset();
-            HostLink = host().Link();
+            ResetHost();
             for (size_t i = 0; i < row.before.size(); ++i)
                 if (row.before[i] != "(gap)")
                     host().SetText(nullptr, "CListGroups", std::to_string(i).c_str(), row.before[i]);

@@ -15,16 +15,6 @@ protected:
         devhost::AnswerFileDialog(WriteTemp("in.clb", bytes));
         ImportContacts(0);
     }
-    std::string Text(HANDLE c, const char* module, const char* setting)
-    {
-        const devhost::Value* v = host().Find(c, module, setting);
-        return v == nullptr ? "(missing)" : v->text;
-    }
-    DWORD Uin(HANDLE c)
-    {
-        const devhost::Value* v = host().Find(c, "ICQ", "UIN");
-        return v == nullptr ? 0 : v->number;
-    }
     std::string Summary(int imported, int total)
     {
         return "Done|" + std::to_string(imported) + (imported == 1 ? " contact" : " contacts") +
@@ -146,9 +136,7 @@ TEST_F(ImportDriverTest, SummariesAndTheirTexts)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
-        devhost::DesktopReset();
+        StartAgain();
         std::string path = WriteTemp("s.clb", row.file);
         if (row.fromStartup)
             host().SetText(nullptr, ModuleName, "ClbPath", path);
@@ -189,9 +177,7 @@ TEST_F(ImportDriverTest, NothingHappensWithoutAFile)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
-        devhost::DesktopReset();
+        StartAgain();
         row.arrange(this);
         EXPECT_EQ(ImportContacts(row.fromStartup), 0);
         EXPECT_TRUE(Boxes().empty());

@@ -75,10 +75,7 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
     random.seed(seed);
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
-        host().Reset();
-        HostLink = host().Link();
-        devhost::DesktopReset();
-        ResetLineProblems();
+        StartAgain();
         host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
         const bool withHidden = Below(2) == 0;
         host().SetByte(nullptr, ModuleName, "IncHiddenContacts", withHidden ? 1 : 0);
@@ -129,8 +126,7 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
         ExportContacts(1);
         ASSERT_TRUE(Boxes().empty());
 
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         host().SetText(nullptr, ModuleName, "ClbPath", clb);
         ImportContacts(1);
         std::map<DWORD, Shape> back;
@@ -181,9 +177,7 @@ TEST_F(RoundTripTest, FilesThatWentWrongOnceRoundTrip)
         std::vector<std::string> exports;
         std::string from = WriteTemp("start.clb", row.clb);
         for (int round = 0; round < 3; ++round) {
-            host().Reset();
-            HostLink = host().Link();
-            devhost::DesktopReset();
+            StartAgain();
             host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
             host().SetText(nullptr, ModuleName, "ClbPath", from);
             ImportContacts(1);

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "host/names.h"
 #include "tests/support/langpack_template.h"
 
 namespace testing_support {
@@ -86,11 +87,22 @@ std::string RestOfFile(HANDLE file)
 
 void HostTest::SetUp()
 {
+    StartAgain();
+    folder_ = testing_support::MakeTempFolder();
+}
+
+void HostTest::ResetHost()
+{
+    host().Reset();
+    HostLink = host().Link();
+}
+
+void HostTest::StartAgain()
+{
     host().Reset();
     devhost::DesktopReset();
     HostLink = host().Link();
     ResetLineProblems();
-    folder_ = testing_support::MakeTempFolder();
 }
 
 void HostTest::TearDown()
@@ -114,6 +126,34 @@ std::string HostTest::WriteTemp(const std::string& name, const std::string& byte
     std::string path = TempPath(name);
     testing_support::WriteFileBytes(path, bytes);
     return path;
+}
+
+HANDLE HostTest::Icq(DWORD uin, const std::string& nick, const char* group)
+{
+    HANDLE c = host().AddContact();
+    host().SetDword(c, "ICQ", "UIN", uin);
+    host().SetText(c, "Protocol", "p", "ICQ");
+    host().SetText(c, "CList", "MyHandle", nick);
+    if (group != nullptr)
+        host().SetText(c, "CList", "Group", group);
+    return c;
+}
+
+std::string HostTest::Text(HANDLE contact, const char* module, const char* setting)
+{
+    const devhost::Value* v = host().Find(contact, module, setting);
+    return v == nullptr ? "(missing)" : v->text;
+}
+
+std::string HostTest::Stored(const char* setting)
+{
+    return Text(nullptr, ModuleName, setting);
+}
+
+DWORD HostTest::Uin(HANDLE contact)
+{
+    const devhost::Value* v = host().Find(contact, "ICQ", "UIN");
+    return v == nullptr ? 0 : v->number;
 }
 
 std::vector<std::string> HostTest::Boxes() const

@@ -35,11 +35,27 @@ public:
     void TearDown() override;
 
     devhost::Host& host() { return devhost::Host::Get(); }
+    // An empty host linked to the plug-in again, for the next row of a table;
+    // the desktop's record and script stay.
+    void ResetHost();
+    // Everything SetUp starts from again but the folder: the host, the
+    // desktop and the count of line problems.
+    void StartAgain();
     // A path in the test's folder, in the platform's own form.
     std::string TempPath(const std::string& name) const { return testing_support::PlatformPath(folder_ + "/" + name); }
     std::string WriteTemp(const std::string& name, const std::string& bytes);
     // Every message box of the plug-in shown so far, as "caption|text".
     std::vector<std::string> Boxes() const;
+
+    // A contact as the import makes one: its UIN, protocol, nickname and, if
+    // given, its group.
+    HANDLE Icq(DWORD uin, const std::string& nick, const char* group = nullptr);
+    // A contact's text setting, "(missing)" when there is none.
+    std::string Text(HANDLE contact, const char* module, const char* setting);
+    // The plug-in's own text setting, "(missing)" when there is none.
+    std::string Stored(const char* setting);
+    // A contact's UIN, 0 when it has none.
+    DWORD Uin(HANDLE contact);
 
     std::string folder_;
 };
