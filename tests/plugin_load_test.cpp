@@ -64,52 +64,84 @@ void Store(devhost::Host& host, const char* setting, int value)
         host.SetByte(nullptr, ModuleName, setting, static_cast<BYTE>(value));
 }
 
+const char* const ExportItem = "K_Quorbel/ExportMenuCommand Quorbel Export contacts";
+const char* const ImportItem = "K_Quorbel/ImportMenuCommand Quorbel Import contacts";
+
+// The two menu switches: which commands and items Load adds.
+const struct MenuRow {
+    int exportMenu, importMenu;
+    bool exportService, importService;
+    std::vector<std::string> items;
+} MenuRows[] = {
+    {-1, -1, true, false, {ExportItem}},
+    {-1, 0, true, false, {ExportItem}},
+    {-1, 7, true, true, {ExportItem, ImportItem}},
+    {0, -1, false, false, {}},
+    {0, 0, false, false, {}},
+    {0, 7, false, true, {ImportItem}},
+    {7, -1, true, false, {ExportItem}},
+    {7, 0, true, false, {ExportItem}},
+    {7, 7, true, true, {ExportItem, ImportItem}},
+};
+
+const char* const Untouched = "untouched";
+const char* const Imported = "Done|1 contact imported\nThere are 1 contacts in the database";
+
+// The two start-up switches: what Load imports from start.clb and exports
+// over start.cdb ("untouched" before).
+const struct StartupRow {
+    int startupImport, startupExport;
+    int contacts;
+    std::string exported;
+    std::vector<std::string> boxes;
+} StartupRows[] = {
+    {-1, -1, 0, Untouched, {}},
+    {-1, 0, 0, Untouched, {}},
+    {-1, 7, 0, "", {}},
+    {0, -1, 0, Untouched, {}},
+    {0, 0, 0, Untouched, {}},
+    {0, 7, 0, "", {}},
+    {7, -1, 1, Untouched, {Imported}},
+    {7, 0, 1, Untouched, {Imported}},
+    {7, 7, 1, "Friends;111;Ann;\r\n", {Imported}},
+};
+
+// Every menu row with every start-up row: neither pair of switches changes
+// what the other does.
 TEST_F(PluginLoadTest, LoadOverTheFourSwitches)
 {
-    const int values[] = {-1, 0, 7};
-    for (int exportMenu : values)
-    for (int importMenu : values)
-    for (int startupImport : values)
-    for (int startupExport : values) {
-        SCOPED_TRACE("ExportMenu " + std::to_string(exportMenu) + ", ImportMenu " + std::to_string(importMenu) +
-                     ", StartupImport " + std::to_string(startupImport) + ", StartupExport " +
-                     std::to_string(startupExport));
+    for (const MenuRow& menu : MenuRows)
+    for (const StartupRow& startup : StartupRows) {
+        SCOPED_TRACE("ExportMenu " + std::to_string(menu.exportMenu) + ", ImportMenu " +
+                     std::to_string(menu.importMenu) + ", StartupImport " + std::to_string(startup.startupImport) +
+                     ", StartupExport " + std::to_string(startup.startupExport));
         host().Reset();
         devhost::DesktopReset();
         HostLink = nullptr;
-        Store(host(), "ExportMenu", exportMenu);
-        Store(host(), "ImportMenu", importMenu);
-        Store(host(), "StartupImport", startupImport);
-        Store(host(), "StartupExport", startupExport);
+        Store(host(), "ExportMenu", menu.exportMenu);
+        Store(host(), "ImportMenu", menu.importMenu);
+        Store(host(), "StartupImport", startup.startupImport);
+        Store(host(), "StartupExport", startup.startupExport);
         std::string in = WriteTemp("start.clb", "Friends;111;Ann;\r\n");
         std::string out = TempPath("start.cdb");
-        testing_support::WriteFileBytes(out, "untouched");
+        testing_support::WriteFileBytes(out, Untouched);
         host().SetText(nullptr, ModuleName, "ClbPath", in);
         host().SetText(nullptr, ModuleName, "ExportPath", out);
         host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
-        bool exportShown = exportMenu != 0, importShown = importMenu > 0;
 
         EXPECT_EQ(Load(host().Link()), 0);
         EXPECT_EQ(HostLink, host().Link());
-        EXPECT_EQ(host().HasService(SvcExportMenuCommand), exportShown);
-        EXPECT_EQ(host().HasService(SvcImportMenuCommand), importShown);
+        EXPECT_EQ(host().HasService(SvcExportMenuCommand), menu.exportService);
+        EXPECT_EQ(host().HasService(SvcImportMenuCommand), menu.importService);
         std::vector<std::string> items;
         for (const auto& item : host().menuItems)
             items.push_back(item.service + " " + item.text);
-        std::vector<std::string> expected;
-        if (exportShown)
-            expected.push_back("K_Quorbel/ExportMenuCommand Quorbel Export contacts");
-        if (importShown)
-            expected.push_back("K_Quorbel/ImportMenuCommand Quorbel Import contacts");
-        EXPECT_EQ(items, expected);
+        EXPECT_EQ(items, menu.items);
         EXPECT_TRUE(host().HasHook(EvtOptionsInitialise));
         EXPECT_TRUE(host().HasHook(EvtModulesLoaded));
-        EXPECT_EQ(host().ContactCount(), startupImport > 0 ? 1 : 0);
-        EXPECT_EQ(ReadFileBytes(out), startupExport > 0 ? (startupImport > 0 ? "Friends;111;Ann;\r\n" : "")
-                                                        : "untouched");
-        EXPECT_EQ(Boxes(), startupImport > 0
-                               ? std::vector<std::string>{"Done|1 contact imported\nThere are 1 contacts in the database"}
-                               : std::vector<std::string>{});
+        EXPECT_EQ(host().ContactCount(), startup.contacts);
+        EXPECT_EQ(ReadFileBytes(out), startup.exported);
+        EXPECT_EQ(Boxes(), startup.boxes);
         const devhost::Value* uninstall = host().Find(nullptr, "Uninstall", "K_Quorbel");
         ASSERT_NE(uninstall, nullptr);
         EXPECT_EQ(uninstall->type, DbvtText);
