@@ -53,4 +53,17 @@ void CancelFileDialog();
 // Called at each message box while it is shown.
 void OnMessageBox(std::function<void(const BoxSeen&)> observer);
 
+// The Windows desktop's watchdog: a window it answered that is still open
+// stuckMs later is reported as a box captioned WatchdogCaption and sent
+// Cancel; graceMs after that its dialog is ended, and graceMs later still the
+// program aborts. DesktopReset puts back the defaults. Natively every dialog
+// returns at once and there is no watchdog.
+struct WatchdogTimes {
+    UINT stuckMs;
+    UINT graceMs;
+};
+constexpr WatchdogTimes DefaultWatchdogTimes = {20000, 5000};
+constexpr char WatchdogCaption[] = "devhost watchdog";
+void SetWatchdogTimes(WatchdogTimes times);
+
 }  // namespace devhost

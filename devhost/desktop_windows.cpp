@@ -27,7 +27,8 @@
 //    a failure. It is printed to standard error and recorded as a box with
 //    the caption WatchdogCaption (so a test comparing boxes fails), and Cancel
 //    is pressed; 5 s later EndDialog is called; 5 s after that the program
-//    prints and aborts rather than hang.
+//    prints and aborts rather than hang. A test of the watchdog itself makes
+//    these times short (SetWatchdogTimes).
 // Buttons are pressed by posting WM_COMMAND (id, BN_CLICKED) to the dialog,
 // as a click on the button would.
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <string>
 
 #include "devhost/desktop_script.h"
 
@@ -48,9 +50,6 @@ constexpr int FileTypeId = 0x470;       // cmb1: the file type list
 constexpr UINT_PTR ActTimer = 0x5141;
 constexpr UINT_PTR WatchdogTimer = 0x5142;
 constexpr UINT ActDelayMs = 1;          // raised by the system to USER_TIMER_MINIMUM
-constexpr UINT WatchdogMs = 20000;
-constexpr UINT WatchdogGraceMs = 5000;
-const char* const WatchdogCaption = "devhost watchdog";
 
 enum class Kind { Other, Box, FileDialog };   // Box: a message box
 
@@ -65,6 +64,7 @@ struct HookState {
     std::map<HWND, WindowState> windows;
     HHOOK hook = nullptr;
     DWORD hookThread = 0;
+    WatchdogTimes watchdog = DefaultWatchdogTimes;
 };
 
 HookState& S()
@@ -198,12 +198,18 @@ void Press(HWND w, int id)
     PostMessageA(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, id)));
 }
 
+// "20 s", or "250 ms" for a time of no whole seconds.
+std::string Duration(UINT ms)
+{
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 void CALLBACK WatchdogProc(HWND w, UINT, UINT_PTR id, DWORD);
 
 void ArmWatchdog(HWND w, WindowState& state)
 {
     state.watchdogStage = 0;
-    SetTimer(w, WatchdogTimer, WatchdogMs, WatchdogProc);
+    SetTimer(w, WatchdogTimer, S().watchdog.stuckMs, WatchdogProc);
 }
 
 void CALLBACK WatchdogProc(HWND w, UINT, UINT_PTR id, DWORD)
@@ -217,12 +223,13 @@ void CALLBACK WatchdogProc(HWND w, UINT, UINT_PTR id, DWORD)
     std::string caption = TextOf(w);
     switch (state.watchdogStage++) {
     case 0: {
-        std::string text = "the window \"" + caption + "\" did not close within 20 s; pressing Cancel";
+        std::string text = "the window \"" + caption + "\" did not close within " + Duration(S().watchdog.stuckMs) +
+                           "; pressing Cancel";
         fprintf(stderr, "%s: %s\n", WatchdogCaption, text.c_str());
         fflush(stderr);
         Script().boxes.push_back(BoxSeen{w, text, WatchdogCaption, MB_OK});
         Press(w, IDCANCEL);
-        SetTimer(w, WatchdogTimer, WatchdogGraceMs, WatchdogProc);
+        SetTimer(w, WatchdogTimer, S().watchdog.graceMs, WatchdogProc);
         break;
     }
     case 1:
@@ -380,6 +387,12 @@ void DesktopReset()
 {
     InstallHook();
     ClearScript();
+    S().watchdog = DefaultWatchdogTimes;
+}
+
+void SetWatchdogTimes(WatchdogTimes times)
+{
+    S().watchdog = times;
 }
 
 }  // namespace devhost
