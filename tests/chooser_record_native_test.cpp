@@ -31,7 +31,7 @@ TEST_F(ChooserRecordTest, DialogRecordFieldByField)
     EXPECT_FALSE(d.fileTitle);
     EXPECT_FALSE(d.initialDir);
     EXPECT_FALSE(d.title);
-    EXPECT_EQ(d.flags, 6150u);
+    EXPECT_EQ(d.flags, static_cast<DWORD>(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST));
     EXPECT_FALSE(d.defaultExtension);
     EXPECT_FALSE(d.hook);
     EXPECT_EQ(Stored("LastSavePath"), "(missing)") << "a cancelled dialog remembers nothing";

@@ -84,6 +84,7 @@ TEST_F(ChooserTest, OpenReadsTheChosenFile)
 TEST_F(ChooserTest, CancelRemembersNothing)
 {
     for (int forSave : {0, 1}) {
+        SCOPED_TRACE(forSave ? "save" : "open");
         devhost::CancelFileDialog();
         EXPECT_EQ(ChooseContactFile(forSave, nullptr, 0), 0);
     }

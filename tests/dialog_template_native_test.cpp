@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/options_template.h"
+#include "ui/controls.h"
 #include "win32/dialogs.h"
 
 namespace {
@@ -18,6 +19,20 @@ using testing_support::OptionsControls;
 using testing_support::StyleChild;
 using Expected = testing_support::TemplateControl;
 constexpr DWORD Center = 0x0800, SetFont = 0x0040;
+constexpr WORD EnUpdate = 0x0400;     // EN_UPDATE: the model sends it; the layer's header has no name for it
+
+// A notification code by name; one the model should not send, as its number.
+std::string CodeName(WORD code)
+{
+    switch (code) {
+    case BN_CLICKED: return "BN_CLICKED";
+    case EN_SETFOCUS: return "EN_SETFOCUS";
+    case EN_KILLFOCUS: return "EN_KILLFOCUS";
+    case EN_CHANGE: return "EN_CHANGE";
+    case EnUpdate: return "EN_UPDATE";
+    default: return std::to_string(code);
+    }
+}
 
 std::vector<unsigned char> ReadRes()
 {
@@ -130,7 +145,7 @@ TEST(DialogTemplate, CompiledTemplateFieldByField)
 
     ASSERT_EQ(count, OptionsControlCount);
     for (const Expected& e : OptionsControls) {
-        SCOPED_TRACE(e.id);
+        SCOPED_TRACE(e.name);
         t.Align(start);
         EXPECT_EQ(t.Dword(), 0u) << "help id";
         EXPECT_EQ(t.Dword(), 0u) << "extended style";
@@ -170,7 +185,7 @@ protected:
     {
         Log().clear();
         parent = ModelCreateWindow();
-        dialog = ModelCreateDialog(ModelModuleInstance(), MAKEINTRESOURCEA(999), parent, Procedure, 0x1234);
+        dialog = ModelCreateDialog(ModelModuleInstance(), MAKEINTRESOURCEA(IDD_OPTIONS), parent, Procedure, 0x1234);
         ASSERT_NE(dialog, nullptr);
     }
     void TearDown() override
@@ -178,13 +193,13 @@ protected:
         ModelDestroyWindow(parent);
         EXPECT_FALSE(ModelIsWindow(dialog)) << "the page goes with its parent";
     }
-    // The WM_COMMAND notifications logged, as "id:code".
+    // The WM_COMMAND notifications logged, as "control:code" by name.
     std::vector<std::string> Commands()
     {
         std::vector<std::string> all;
         for (const Seen& s : Log())
             if (s.message == WM_COMMAND)
-                all.push_back(std::to_string(LOWORD(s.wParam)) + ":" + std::to_string(HIWORD(s.wParam)));
+                all.push_back(testing_support::ControlName(LOWORD(s.wParam)) + ":" + CodeName(HIWORD(s.wParam)));
         return all;
     }
     HWND parent = nullptr, dialog = nullptr;
@@ -204,7 +219,7 @@ TEST_F(DialogModelTest, ControlsAreTheTemplatesInTabOrder)
     for (size_t i = 0; i < controls.size(); ++i) {
         const Expected& e = OptionsControls[i];
         const ModelControl& c = controls[i];
-        SCOPED_TRACE(e.id);
+        SCOPED_TRACE(e.name);
         EXPECT_EQ(c.id, e.id);
         EXPECT_EQ(c.classOrdinal, e.classOrdinal);
         EXPECT_EQ(c.style, e.style);
@@ -225,19 +240,19 @@ TEST_F(DialogModelTest, CreationSendsFontThenInitDialogAndFocusesTheFirstTabStop
     ASSERT_GE(Log().size(), 2u);
     EXPECT_EQ(Log()[0].message, static_cast<UINT>(WM_SETFONT));
     EXPECT_EQ(Log()[1].message, static_cast<UINT>(WM_INITDIALOG));
-    EXPECT_EQ(Log()[1].wParam, reinterpret_cast<WPARAM>(ModelDialogItem(dialog, 1005)));
+    EXPECT_EQ(Log()[1].wParam, reinterpret_cast<WPARAM>(ModelDialogItem(dialog, IDC_STARTUPIMPORT)));
     EXPECT_EQ(Log()[1].lParam, 0x1234);
-    EXPECT_EQ(ModelFocus(), ModelDialogItem(dialog, 1005)) << "the group box is no tab stop";
+    EXPECT_EQ(ModelFocus(), ModelDialogItem(dialog, IDC_STARTUPIMPORT)) << "the group box is no tab stop";
     EXPECT_EQ(Log().size(), 2u) << "a check box taking the focus tells nothing";
 }
 
 TEST_F(DialogModelTest, UnknownModuleOrTemplateCreatesNothing)
 {
     static char other;
-    EXPECT_EQ(ModelCreateDialog(reinterpret_cast<HINSTANCE>(&other), MAKEINTRESOURCEA(999), parent, Procedure, 0), nullptr);
+    EXPECT_EQ(ModelCreateDialog(reinterpret_cast<HINSTANCE>(&other), MAKEINTRESOURCEA(IDD_OPTIONS), parent, Procedure, 0), nullptr);
     EXPECT_EQ(ModelCreateDialog(ModelModuleInstance(), MAKEINTRESOURCEA(998), parent, Procedure, 0), nullptr);
     EXPECT_EQ(ModelCreateDialog(ModelModuleInstance(), "OPTIONS", parent, Procedure, 0), nullptr);
-    EXPECT_EQ(ModelCreateDialog(ModelModuleInstance(), MAKEINTRESOURCEA(999), nullptr, Procedure, 0), nullptr)
+    EXPECT_EQ(ModelCreateDialog(ModelModuleInstance(), MAKEINTRESOURCEA(IDD_OPTIONS), nullptr, Procedure, 0), nullptr)
         << "a child dialog needs a parent";
     HWND byName = ModelCreateDialog(ModelModuleInstance(), "#999", parent, Procedure, 0);
     EXPECT_NE(byName, nullptr);
@@ -247,30 +262,30 @@ TEST_F(DialogModelTest, UnknownModuleOrTemplateCreatesNothing)
 TEST_F(DialogModelTest, EditTextChangesNotifyTheDialog)
 {
     Log().clear();
-    EXPECT_TRUE(SetDlgItemTextA(dialog, 1006, "abc"));
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"1006:1024", "1006:768"})) << "EN_UPDATE, then EN_CHANGE";
-    EXPECT_EQ(Log().back().lParam, reinterpret_cast<LPARAM>(ModelDialogItem(dialog, 1006)));
+    EXPECT_TRUE(SetDlgItemTextA(dialog, IDC_CLBPATH, "abc"));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"IDC_CLBPATH:EN_UPDATE", "IDC_CLBPATH:EN_CHANGE"})) << "EN_UPDATE, then EN_CHANGE";
+    EXPECT_EQ(Log().back().lParam, reinterpret_cast<LPARAM>(ModelDialogItem(dialog, IDC_CLBPATH)));
     Log().clear();
-    EXPECT_TRUE(SetDlgItemTextA(dialog, 1007, "Pick"));
+    EXPECT_TRUE(SetDlgItemTextA(dialog, IDC_CLBPATH_BROWSE, "Pick"));
     EXPECT_TRUE(Commands().empty()) << "a button's text changes quietly";
     EXPECT_FALSE(SetDlgItemTextA(dialog, 4711, "x"));
 
     Log().clear();
-    EXPECT_TRUE(ModelType(dialog, 1014, "typed"));
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"1014:256", "1014:1024", "1014:768"}))
+    EXPECT_TRUE(ModelType(dialog, IDC_EXPORTPATH, "typed"));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"IDC_EXPORTPATH:EN_SETFOCUS", "IDC_EXPORTPATH:EN_UPDATE", "IDC_EXPORTPATH:EN_CHANGE"}))
         << "focus into the field, then the change";
     Log().clear();
-    EXPECT_TRUE(ModelSetFocus(dialog, 1006));
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"1014:512", "1006:256"})) << "EN_KILLFOCUS, then EN_SETFOCUS";
+    EXPECT_TRUE(ModelSetFocus(dialog, IDC_CLBPATH));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"IDC_EXPORTPATH:EN_KILLFOCUS", "IDC_CLBPATH:EN_SETFOCUS"})) << "EN_KILLFOCUS, then EN_SETFOCUS";
     Log().clear();
-    EXPECT_TRUE(ModelClick(dialog, 1002));
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"1006:512", "1002:0"})) << "the click takes the focus first";
-    EXPECT_FALSE(ModelType(dialog, 1002, "x")) << "a button is no field";
+    EXPECT_TRUE(ModelClick(dialog, IDC_EXPORT_NOW));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"IDC_CLBPATH:EN_KILLFOCUS", "IDC_EXPORT_NOW:BN_CLICKED"})) << "the click takes the focus first";
+    EXPECT_FALSE(ModelType(dialog, IDC_EXPORT_NOW, "x")) << "a button is no field";
 }
 
 TEST_F(DialogModelTest, GetDlgItemTextCopiesAtMostSizeLessOne)
 {
-    SetDlgItemTextA(dialog, 1006, "abcdef");
+    SetDlgItemTextA(dialog, IDC_CLBPATH, "abcdef");
     struct {
         int size;
         UINT result;
@@ -280,13 +295,13 @@ TEST_F(DialogModelTest, GetDlgItemTextCopiesAtMostSizeLessOne)
         SCOPED_TRACE(row.size);
         char buffer[104];
         memset(buffer, '#', sizeof buffer);
-        EXPECT_EQ(GetDlgItemTextA(dialog, 1006, buffer + 2, row.size), row.result);
+        EXPECT_EQ(GetDlgItemTextA(dialog, IDC_CLBPATH, buffer + 2, row.size), row.result);
         EXPECT_STREQ(buffer + 2, row.text);
         EXPECT_EQ(buffer[2 + row.size], '#') << "nothing written past the buffer";
         EXPECT_EQ(buffer[1], '#');
     }
     char untouched[4] = "xyz";
-    EXPECT_EQ(GetDlgItemTextA(dialog, 1006, untouched, 0), 0u);
+    EXPECT_EQ(GetDlgItemTextA(dialog, IDC_CLBPATH, untouched, 0), 0u);
     EXPECT_STREQ(untouched, "xyz");
     EXPECT_EQ(GetDlgItemTextA(dialog, 4711, untouched, 4), 0u);
     EXPECT_STREQ(untouched, "") << "an unknown control reads as empty";
@@ -294,21 +309,21 @@ TEST_F(DialogModelTest, GetDlgItemTextCopiesAtMostSizeLessOne)
 
 TEST_F(DialogModelTest, CheckBoxesAndClicks)
 {
-    EXPECT_EQ(IsDlgButtonChecked(dialog, 1009), static_cast<UINT>(BST_UNCHECKED));
-    EXPECT_TRUE(CheckDlgButton(dialog, 1009, BST_CHECKED));
-    EXPECT_EQ(IsDlgButtonChecked(dialog, 1009), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_FORMATGSICQ), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_TRUE(CheckDlgButton(dialog, IDC_FORMATGSICQ, BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_FORMATGSICQ), static_cast<UINT>(BST_CHECKED));
     Log().clear();
-    EXPECT_TRUE(ModelClick(dialog, 1009));
-    EXPECT_EQ(IsDlgButtonChecked(dialog, 1009), static_cast<UINT>(BST_UNCHECKED)) << "an automatic box toggles";
-    EXPECT_EQ(Commands(), std::vector<std::string>{"1009:0"});
-    EXPECT_TRUE(ModelClick(dialog, 1009));
-    EXPECT_EQ(IsDlgButtonChecked(dialog, 1009), static_cast<UINT>(BST_CHECKED));
+    EXPECT_TRUE(ModelClick(dialog, IDC_FORMATGSICQ));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_FORMATGSICQ), static_cast<UINT>(BST_UNCHECKED)) << "an automatic box toggles";
+    EXPECT_EQ(Commands(), std::vector<std::string>{"IDC_FORMATGSICQ:BN_CLICKED"});
+    EXPECT_TRUE(ModelClick(dialog, IDC_FORMATGSICQ));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_FORMATGSICQ), static_cast<UINT>(BST_CHECKED));
 
-    EXPECT_TRUE(CheckDlgButton(dialog, 1002, BST_CHECKED));
-    EXPECT_EQ(IsDlgButtonChecked(dialog, 1002), static_cast<UINT>(BST_UNCHECKED)) << "a push button holds no check";
+    EXPECT_TRUE(CheckDlgButton(dialog, IDC_EXPORT_NOW, BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_EXPORT_NOW), static_cast<UINT>(BST_UNCHECKED)) << "a push button holds no check";
     Log().clear();
-    EXPECT_FALSE(ModelClick(dialog, 1010)) << "a group box takes no click";
-    EXPECT_FALSE(ModelClick(dialog, 1006));
+    EXPECT_FALSE(ModelClick(dialog, IDC_STARTUPIMPORT_GROUP)) << "a group box takes no click";
+    EXPECT_FALSE(ModelClick(dialog, IDC_CLBPATH));
     EXPECT_TRUE(Commands().empty());
     EXPECT_FALSE(CheckDlgButton(dialog, 4711, BST_CHECKED));
 }
@@ -317,7 +332,7 @@ TEST_F(DialogModelTest, MessagesToTheParentAreRecordedToTheDialogRun)
 {
     EXPECT_EQ(SendMessageA(parent, PSM_CHANGED, 0, 0), 0);
     ASSERT_EQ(ModelMessagesTo(parent).size(), 1u);
-    EXPECT_EQ(ModelMessagesTo(parent)[0].message, 1128u);
+    EXPECT_EQ(ModelMessagesTo(parent)[0].message, static_cast<UINT>(PSM_CHANGED));
     Log().clear();
     EXPECT_EQ(SendMessageA(dialog, WM_INITDIALOG, 0, 5), 1) << "the procedure's own result";
     ASSERT_EQ(Log().size(), 1u);

@@ -280,7 +280,7 @@ TEST_F(OptionsPageTest, AStoredPathReportsThePageChangedAsItOpens)
         OpenPage();
         EXPECT_EQ(dialog.ChangedCount() > 0, row.changed);
         for (const devhost::PageMessage& m : dialog.Received()) {
-            EXPECT_EQ(m.message, 1128u) << "PSM_CHANGED";
+            EXPECT_EQ(m.message, static_cast<UINT>(PSM_CHANGED));
             EXPECT_EQ(m.wParam, 0u);
             EXPECT_EQ(m.lParam, 0);
         }
@@ -320,7 +320,7 @@ TEST_F(OptionsPageTest, EveryCommandMarksThePageChanged)
         EXPECT_GT(dialog.ChangedCount(), before);
     }
     for (const devhost::PageMessage& m : dialog.Received()) {
-        EXPECT_EQ(m.message, 1128u);
+        EXPECT_EQ(m.message, static_cast<UINT>(PSM_CHANGED));
         EXPECT_EQ(m.wParam, 0u);
         EXPECT_EQ(m.lParam, 0);
     }

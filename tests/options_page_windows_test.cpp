@@ -10,6 +10,7 @@
 #include "host/names.h"
 #include "tests/support/fixture.h"
 #include "tests/support/options_template.h"
+#include "ui/controls.h"
 #include "ui/options.h"
 
 using testing_support::PlatformPath;
@@ -121,7 +122,7 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
     for (size_t i = 0; i < children.size(); ++i) {
         const Expected& e = OptionsControls[i];
         HWND c = children[i];
-        SCOPED_TRACE(e.id);
+        SCOPED_TRACE(e.name);
         EXPECT_EQ(GetDlgCtrlID(c), e.id) << "template order";
         EXPECT_EQ(ClassOf(c), e.ClassName());
         EXPECT_EQ(TextOf(c), e.text);
@@ -153,25 +154,28 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
 
 TEST_F(DllOptionsPageTest, TabOrderIsTemplateOrderWithoutTheGroupBoxes)
 {
-    std::vector<int> order;
+    std::vector<std::string> order;
     HWND first = GetNextDlgTabItem(page, nullptr, FALSE);
     ASSERT_NE(first, nullptr);
     HWND c = first;
     do {
-        order.push_back(GetDlgCtrlID(c));
+        order.push_back(testing_support::ControlName(GetDlgCtrlID(c)));
         c = GetNextDlgTabItem(page, c, FALSE);
     } while (c != nullptr && c != first && order.size() < 32);
-    EXPECT_EQ(order, (std::vector<int>{1005, 1006, 1007, 1002, 1003, 1001, 1000, 1008, 1009, 1011, 1013, 1014, 1015}));
+    EXPECT_EQ(order, (std::vector<std::string>{"IDC_STARTUPIMPORT", "IDC_CLBPATH", "IDC_CLBPATH_BROWSE", "IDC_EXPORT_NOW",
+                                               "IDC_IMPORT_NOW", "IDC_EXPORTMENU", "IDC_IMPORTMENU", "IDC_ICQSTYLEBR",
+                                               "IDC_FORMATGSICQ", "IDC_INCHIDDEN", "IDC_STARTUPEXPORT", "IDC_EXPORTPATH",
+                                               "IDC_EXPORTPATH_BROWSE"}));
 }
 
 TEST_F(DllOptionsPageTest, TheDllsPageOpensAppliesAndMarksChanges)
 {
-    EXPECT_TRUE(dialog.Checked(1001));
-    EXPECT_TRUE(dialog.Checked(1009));
-    EXPECT_FALSE(dialog.Checked(1005));
+    EXPECT_TRUE(dialog.Checked(IDC_EXPORTMENU));
+    EXPECT_TRUE(dialog.Checked(IDC_FORMATGSICQ));
+    EXPECT_FALSE(dialog.Checked(IDC_STARTUPIMPORT));
     EXPECT_EQ(dialog.ChangedCount(), 0);
-    ASSERT_TRUE(dialog.Click(1005));
-    ASSERT_TRUE(dialog.Type(1014, "C:\\out\\contacts.cdb"));
+    ASSERT_TRUE(dialog.Click(IDC_STARTUPIMPORT));
+    ASSERT_TRUE(dialog.Type(IDC_EXPORTPATH, "C:\\out\\contacts.cdb"));
     EXPECT_GE(dialog.ChangedCount(), 2);
     dialog.Apply();
     const devhost::Value* startup = host().Find(nullptr, ModuleName, "StartupImport");

@@ -10,10 +10,14 @@ namespace {
 TEST(Win32WriteTest, WriteToFullDeviceFallsShort)
 {
     // As an export opens its file, and as a plain open.
-    for (DWORD creation : {static_cast<DWORD>(CREATE_ALWAYS), static_cast<DWORD>(OPEN_EXISTING)}) {
-        SCOPED_TRACE(creation);
+    struct {
+        const char* name;
+        DWORD creation;
+    } rows[] = {{"CREATE_ALWAYS", CREATE_ALWAYS}, {"OPEN_EXISTING", OPEN_EXISTING}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         HANDLE file = CreateFileA(testing_support::FullDevicePath(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  row.creation, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << testing_support::FullDevicePath();
         ASSERT_NE(file, nullptr);
         const char line[] = "group;123456;nick;\r\n";

@@ -1,10 +1,12 @@
 // The options page's controls as template 999 must hold them, in template
-// order (the tab order). Styles and classes are numbers, so that a check does
-// not lean on the headers the template was compiled with.
+// order (the tab order). Ids, styles and classes are numbers, so that a check
+// does not lean on the headers the template was compiled with; the ids' names
+// are there for the failure messages.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace testing_support {
 
@@ -20,6 +22,7 @@ constexpr uint32_t EditStyle = StyleChild | StyleVisible | StyleBorder | StyleTa
 constexpr uint16_t ButtonClass = 0x0080, EditClass = 0x0081;   // the predefined class ordinals
 
 struct TemplateControl {
+    const char* name;            // the id's name, for failure messages
     int id;
     uint16_t classOrdinal;
     uint32_t style;
@@ -29,22 +32,31 @@ struct TemplateControl {
 };
 
 constexpr TemplateControl OptionsControls[] = {
-    {1010, ButtonClass, GroupStyle, "", 11, 116, 205, 33},
-    {1005, ButtonClass, CheckStyle, "Autoimport a clb file on startup", 21, 116, 107, 10},
-    {1006, EditClass, EditStyle, "", 21, 132, 140, 12},
-    {1007, ButtonClass, PushStyle, "Browse", 167, 130, 40, 14},
-    {1002, ButtonClass, PushStyle, "Export contacts", 219, 193, 70, 14},
-    {1003, ButtonClass, PushStyle, "Import contacts", 219, 213, 70, 14},
-    {1001, ButtonClass, CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 200, 10},
-    {1000, ButtonClass, CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 200, 10},
-    {1008, ButtonClass, CheckStyle, "Use ICQ style linebreaks (CRCRLF, default is CRLF)", 11, 198, 200, 10},
-    {1009, ButtonClass, CheckStyle, "Use mChat format", 11, 207, 199, 10},
-    {1011, ButtonClass, CheckStyle, "Include Hidden Contacts", 11, 217, 199, 10},
-    {1012, ButtonClass, GroupStyle, "", 9, 15, 205, 33},
-    {1013, ButtonClass, CheckStyle, "Autoexport contacts on startup", 19, 15, 112, 10},
-    {1014, EditClass, EditStyle, "", 19, 30, 140, 12},
-    {1015, ButtonClass, PushStyle, "Browse", 165, 29, 40, 14},
+    {"IDC_STARTUPIMPORT_GROUP", 1010, ButtonClass, GroupStyle, "", 11, 116, 205, 33},
+    {"IDC_STARTUPIMPORT", 1005, ButtonClass, CheckStyle, "Autoimport a clb file on startup", 21, 116, 107, 10},
+    {"IDC_CLBPATH", 1006, EditClass, EditStyle, "", 21, 132, 140, 12},
+    {"IDC_CLBPATH_BROWSE", 1007, ButtonClass, PushStyle, "Browse", 167, 130, 40, 14},
+    {"IDC_EXPORT_NOW", 1002, ButtonClass, PushStyle, "Export contacts", 219, 193, 70, 14},
+    {"IDC_IMPORT_NOW", 1003, ButtonClass, PushStyle, "Import contacts", 219, 213, 70, 14},
+    {"IDC_EXPORTMENU", 1001, ButtonClass, CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 200, 10},
+    {"IDC_IMPORTMENU", 1000, ButtonClass, CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 200, 10},
+    {"IDC_ICQSTYLEBR", 1008, ButtonClass, CheckStyle, "Use ICQ style linebreaks (CRCRLF, default is CRLF)", 11, 198, 200, 10},
+    {"IDC_FORMATGSICQ", 1009, ButtonClass, CheckStyle, "Use mChat format", 11, 207, 199, 10},
+    {"IDC_INCHIDDEN", 1011, ButtonClass, CheckStyle, "Include Hidden Contacts", 11, 217, 199, 10},
+    {"IDC_STARTUPEXPORT_GROUP", 1012, ButtonClass, GroupStyle, "", 9, 15, 205, 33},
+    {"IDC_STARTUPEXPORT", 1013, ButtonClass, CheckStyle, "Autoexport contacts on startup", 19, 15, 112, 10},
+    {"IDC_EXPORTPATH", 1014, EditClass, EditStyle, "", 19, 30, 140, 12},
+    {"IDC_EXPORTPATH_BROWSE", 1015, ButtonClass, PushStyle, "Browse", 165, 29, 40, 14},
 };
 constexpr size_t OptionsControlCount = sizeof OptionsControls / sizeof OptionsControls[0];
+
+// A control of the page by its name ("IDC_CLBPATH"), any other id as its number.
+inline std::string ControlName(int id)
+{
+    for (const TemplateControl& c : OptionsControls)
+        if (c.id == id)
+            return c.name;
+    return std::to_string(id);
+}
 
 }  // namespace testing_support
