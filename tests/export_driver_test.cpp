@@ -173,7 +173,7 @@ TEST_F(ExportDriverTest, StartUpExportWritesExportPathWithoutSummary)
 TEST_F(ExportDriverTest, ExistingFileReplacedEvenWhenNothingIsSaved)
 {
     for (int fromStartup : {0, 1}) {
-        SCOPED_TRACE(fromStartup);
+        SCOPED_TRACE(fromStartup ? "start-up" : "menu");
         std::string path = WriteTemp("old.cdb", "old content\r\n");
         if (fromStartup)
             host().SetText(nullptr, ModuleName, "ExportPath", path);
@@ -213,7 +213,7 @@ TEST_F(ExportDriverTest, TooLongContactIsReportedAndTheExportGoesOn)
 TEST_F(ExportDriverTest, FailedWriteEndsTheExportWithOneBoxAndNoSummary)
 {
     for (int fromStartup : {0, 1}) {
-        SCOPED_TRACE(fromStartup);
+        SCOPED_TRACE(fromStartup ? "start-up" : "menu");
         StartAgain();
         Icq(1, "a");
         Icq(2, "b");

@@ -203,7 +203,7 @@ TEST_F(FileFaultsTest, OneWriteCallPerLine)
 {
     for (int cdb : {0, 1}) {
         for (int icqStyle : {0, 1}) {
-            SCOPED_TRACE(std::to_string(cdb) + " " + std::to_string(icqStyle));
+            SCOPED_TRACE(std::string(cdb ? "cdb" : "clb") + (icqStyle ? ", CR CR LF" : ", CR LF"));
             Fresh();
             host().SetByte(nullptr, ModuleName, "FormatGSICQ", static_cast<BYTE>(cdb));
             host().SetByte(nullptr, ModuleName, "IcqStyleBr", static_cast<BYTE>(icqStyle));

@@ -192,7 +192,7 @@ TEST_F(ImportDriverTest, EachImportShowsItsOwnFirstNineteenProblems)
     for (int i = 0; i < 25; ++i)
         bad += "g;x;n;\n";
     for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
+        SCOPED_TRACE(run == 0 ? "first import" : "second import");
         devhost::DesktopReset();
         ImportFromMenu(bad);
         auto boxes = Boxes();

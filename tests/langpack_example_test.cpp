@@ -6,6 +6,7 @@
 #include "plugin/exports.h"
 #include "plugin/module.h"
 #include "tests/support/fixture.h"
+#include "tests/support/options_template.h"
 #include "ui/controls.h"
 
 using testing_support::PlatformPath;
@@ -93,7 +94,7 @@ TEST_F(GermanLangpackTest, OptionsPage)
         {IDC_CLBPATH, ""},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.control);
+        SCOPED_TRACE(testing_support::ControlName(row.control));
         EXPECT_EQ(dialog.Text(row.control), row.text);
     }
     dialog.Close();

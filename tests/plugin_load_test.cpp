@@ -164,7 +164,7 @@ TEST_F(PluginLoadTest, MenuItemRecordsFieldByField)
     } expected[] = {{static_cast<int>(0x8FFFFFFFu), "Quorbel Export contacts", "K_Quorbel/ExportMenuCommand"},
                     {static_cast<int>(0x90000000u), "Kontakte importieren", "K_Quorbel/ImportMenuCommand"}};
     for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(expected[i].service);
         const CLISTMENUITEM& r = host().menuItems[i].record;
         EXPECT_EQ(r.size, static_cast<int>(sizeof(CLISTMENUITEM)));
         EXPECT_EQ(host().menuItems[i].text, expected[i].text);
