@@ -32,7 +32,7 @@ std::vector<ExportEntry> ReadContacts()
          c = reinterpret_cast<HANDLE>(CallHost(SvcFindNext, reinterpret_cast<WPARAM>(c), 0))) {
         ExportEntry e{c, false, {}, false};
         DBVARIANT value = {};
-        if (ReadSetting(c, "CList", "Group", &value) == 0) {
+        if (ReadSetting(c, ClistModule, GroupSetting, &value) == 0) {
             if (value.type == DbvtText && value.text != nullptr) {
                 e.hasGroup = true;
                 e.group = value.text;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clb/reader.h"
+#include "host/files.h"
 #include "host/format.h"
 #include "host/link.h"
 #include "host/names.h"
@@ -60,7 +61,7 @@ HANDLE OpenStartupFile()
     DBVARIANT path;
     if (ReadOwnText(SetClbPath, &path) != 0)
         return nullptr;
-    HANDLE file = CreateFileA(path.text, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenFileToRead(path.text);
     FreeSetting(&path);
     return file;
 }
