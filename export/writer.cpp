@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "clb/reader.h"
 #include "host/groups.h"
 #include "host/link.h"
 #include "host/names.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int GroupListEnd = 32767;   // entries from here on are never searched
 constexpr size_t NumberSize = 16;
-constexpr char GeneralGroup[] = "General";   // the CLB group field of a contact without a group
 constexpr int ApparentModeFlagged = 40072;
 constexpr char CrLf[] = "\r\n";
 constexpr char CrCrLf[] = "\r\r\n";
@@ -159,7 +159,7 @@ int WriteContactLine(HANDLE contact, HANDLE file)
         ReplaceSemicolons(group);
     // A CLB group field is never empty: a line that starts with ";" would not read back.
     if (group[0] == '\0' && !cdb)
-        snprintf(group, sizeof group, "%s", GeneralGroup);
+        snprintf(group, sizeof group, "%s", ClbNoGroup);
 
     char nick[LineFieldSize];
     const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,

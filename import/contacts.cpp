@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "clb/reader.h"
 #include "host/groups.h"
 #include "host/link.h"
 #include "host/names.h"
@@ -154,7 +155,7 @@ int AddImportedContact(const char* group, DWORD uin, const char* nick)
     WriteTextSetting(contact, ProtocolModule, ProtocolSetting, IcqModule);
     if (strcmp(nick, "Unknown") != 0)
         WriteTextSetting(contact, ClistModule, MyHandleSetting, nick);
-    if (strcmp(group, "General") != 0) {
+    if (strcmp(group, ClbNoGroup) != 0) {
         CreateGroup(group);
         WriteTextSetting(contact, ClistModule, GroupSetting, group);
     }
