@@ -6,6 +6,7 @@
 constexpr int ClbMaxFieldChars = 500;                // field characters a line may carry
 constexpr int ClbTextSize = ClbMaxFieldChars + 1;    // and the NUL after them
 constexpr int ClbShownProblems = 19;                 // reports shown before the notice
+constexpr char ClbNoGroup[] = "General";             // the group field of a contact in no group
 
 // One line as read. The fields are found by the lengths alone: the group is the
 // first groupLength characters of text, the UIN the next uinLength, the

@@ -7,6 +7,7 @@
 
 #include "export/target.h"
 #include "export/writer.h"
+#include "host/allocation_barrier.h"
 #include "host/format.h"
 #include "host/link.h"
 #include "host/names.h"
@@ -32,7 +33,7 @@ std::vector<ExportEntry> ReadContacts()
          c = reinterpret_cast<HANDLE>(CallHost(SvcFindNext, reinterpret_cast<WPARAM>(c), 0))) {
         ExportEntry e{c, false, {}, false};
         DBVARIANT value = {};
-        if (ReadSetting(c, "CList", "Group", &value) == 0) {
+        if (ReadSetting(c, ClistModule, GroupSetting, &value) == 0) {
             if (value.type == DbvtText && value.text != nullptr) {
                 e.hasGroup = true;
                 e.group = value.text;
@@ -136,26 +137,33 @@ int ExportContacts(int fromStartup)
         return 0;
     HANDLE file = out.file;
 
-    std::vector<ExportEntry> contacts = ReadContacts();
-    std::vector<std::vector<size_t>> byGroup = GroupContacts(&contacts, ReadGroupNames());
-    BeginExportLookups();
     int saved = 0;
     bool going = true;
-    for (const std::vector<size_t>& members : byGroup) {
-        for (size_t i : members)
-            if (!(going = Save(contacts[i].contact, file, &saved)))
+    bool complete = RunUnlessOutOfMemory([&] {
+        std::vector<ExportEntry> contacts = ReadContacts();
+        std::vector<std::vector<size_t>> byGroup = GroupContacts(&contacts, ReadGroupNames());
+        BeginExportLookups();
+        for (const std::vector<size_t>& members : byGroup) {
+            for (size_t i : members)
+                if (!(going = Save(contacts[i].contact, file, &saved)))
+                    break;
+            if (!going)
                 break;
-        if (!going)
-            break;
-    }
-    // The contacts without a group, and those whose group names no group of the list.
-    for (ExportEntry& e : contacts) {
-        if (!going)
-            break;
-        if (!e.handled)
-            going = Save(e.contact, file, &saved);
-    }
+        }
+        // The contacts without a group, and those whose group names no group of the list.
+        for (ExportEntry& e : contacts) {
+            if (!going)
+                break;
+            if (!e.handled)
+                going = Save(e.contact, file, &saved);
+        }
+    });
     EndExportLookups();
+    if (!complete) {
+        AbandonExportFile(&out);
+        ShowMessage(Translate("Insufficient memory available"), Translate("Error"));
+        return 0;
+    }
     if (!going) {
         AbandonExportFile(&out);
         return 0;

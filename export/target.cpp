@@ -4,14 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/files.h"
+
 namespace {
 
 constexpr int NewFileTries = 10;   // names tried beside the target before it is written directly
-
-HANDLE CreateForExport(const char* path, DWORD creation)
-{
-    return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 bool Usable(HANDLE file)
 {
@@ -27,7 +24,7 @@ bool CreateNewFile(ExportFile* out)
                             : snprintf(out->newFile, sizeof out->newFile, "%s.%d.tmp", out->target, n);
         if (length < 0 || static_cast<size_t>(length) >= sizeof out->newFile)
             return false;
-        HANDLE file = CreateForExport(out->newFile, CREATE_NEW);
+        HANDLE file = OpenFileToWrite(out->newFile, CREATE_NEW);
         if (Usable(file)) {
             out->file = file;
             return true;
@@ -40,7 +37,7 @@ bool CreateNewFile(ExportFile* out)
 bool OpenDirect(ExportFile* out, const char* target)
 {
     out->direct = true;
-    out->file = CreateForExport(target, CREATE_ALWAYS);
+    out->file = OpenFileToWrite(target, CREATE_ALWAYS);
     return Usable(out->file);
 }
 
@@ -58,7 +55,7 @@ bool OpenExportFile(ExportFile* out, const char* target)
     memcpy(out->target, target, length + 1);
 
     // Opening an existing target does not change it; its type decides the way.
-    HANDLE existing = CreateForExport(target, OPEN_EXISTING);
+    HANDLE existing = OpenFileToWrite(target, OPEN_EXISTING);
     if (Usable(existing)) {
         if (GetFileType(existing) != FILE_TYPE_DISK) {
             out->direct = true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "clb/reader.h"
+#include "host/groups.h"
 #include "host/link.h"
 #include "host/names.h"
 #include "settings/settings.h"
@@ -76,13 +78,11 @@ template <typename Visit>
 int WalkGroupList(Visit visit)
 {
     for (int i = 0; i < GroupListEnd; ++i) {
-        char entry[NumberSize];
-        snprintf(entry, sizeof entry, "%d", i);
-        DBVARIANT value = {};
-        if (ReadSetting(nullptr, "CListGroups", entry, &value) != 0)
+        DBVARIANT value;
+        if (ReadGroupEntry(i, &value) != 0)
             return -1;
-        bool found = value.type == DbvtText && value.text != nullptr && value.text[0] != '\0' &&
-                     visit(i + 1, value.text + 1);
+        const char* name = GroupEntryName(value);
+        bool found = name != nullptr && visit(i + 1, name);
         FreeSetting(&value);
         if (found)
             return i + 1;
@@ -130,31 +130,36 @@ int FindGroupPosition(const char* name)
 int WriteContactLine(HANDLE contact, HANDLE file)
 {
     DWORD number = 0;
-    if (!IncludeHiddenContacts() && ReadNumber(contact, "CList", "Hidden", &number) == 0 && (number & 0xff) != 0)
+    if (!IncludeHiddenContacts() && ReadNumber(contact, ClistModule, HiddenSetting, &number) == 0 &&
+        (number & 0xff) != 0)
         return LineHidden;
 
+    // Nothing the plug-in does changes the format while a line is made.
+    const bool cdb = CdbFormat() != 0;
     char identifier[LineFieldSize] = "";
     int kind = ProtocolNone;
     DWORD uin = 0;
-    if (ReadNumber(contact, "ICQ", "UIN", &uin) == 0 && uin != 0) {
+    if (ReadNumber(contact, IcqModule, UinSetting, &uin) == 0 && uin != 0) {
         // Our own import reads back only digits, so a CLB line keeps the
         // number unsigned; the mobile clients read the signed text.
-        snprintf(identifier, sizeof identifier, CdbFormat() ? "%d" : "%u",
-                 CdbFormat() ? static_cast<int>(uin) : static_cast<unsigned>(uin));
+        if (cdb)
+            snprintf(identifier, sizeof identifier, "%d", static_cast<int>(uin));
+        else
+            snprintf(identifier, sizeof identifier, "%u", static_cast<unsigned>(uin));
         kind = ProtocolIcq;
     }
-    if (kind == ProtocolNone && CdbFormat() && ReadTextField(contact, "JABBER", "jid", identifier) == 0 &&
+    if (kind == ProtocolNone && cdb && ReadTextField(contact, JabberModule, JidSetting, identifier) == 0 &&
         identifier[0] != '\0')
         kind = ProtocolJabber;
     if (kind == ProtocolNone)
         return LineNoIdentifier;
 
     char group[LineFieldSize] = "";
-    if (ReadTextField(contact, "CList", "Group", group) == 0)
+    if (ReadTextField(contact, ClistModule, GroupSetting, group) == 0)
         ReplaceSemicolons(group);
     // A CLB group field is never empty: a line that starts with ";" would not read back.
-    if (group[0] == '\0' && !CdbFormat())
-        strcpy(group, "General");
+    if (group[0] == '\0' && !cdb)
+        snprintf(group, sizeof group, "%s", ClbNoGroup);
 
     char nick[LineFieldSize];
     const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
@@ -162,8 +167,8 @@ int WriteContactLine(HANDLE contact, HANDLE file)
     snprintf(nick, sizeof nick, "%s", name != nullptr ? name : Translate("Unknown"));
     ReplaceSemicolons(nick);
 
-    // The longer line end, four separators and 2 more: the fields get at most 484.
-    if (strlen(identifier) + strlen(nick) + strlen(group) + 9 > 493)
+    // The same in both formats, as if the longer line end were used.
+    if (strlen(identifier) + strlen(nick) + strlen(group) > LineFieldsLimit)
         return LineTooLong;
 
     char line[LineSize];
@@ -171,12 +176,12 @@ int WriteContactLine(HANDLE contact, HANDLE file)
     line[0] = '\0';
     bool fits = Append(line, &length, group) && Append(line, &length, ";") && Append(line, &length, identifier) &&
                 Append(line, &length, ";") && Append(line, &length, nick) && Append(line, &length, ";");
-    if (fits && CdbFormat()) {
+    if (fits && cdb) {
         int position = FindGroupPosition(group);
         char field[NumberSize];
         snprintf(field, sizeof field, "%d;", position == -1 ? 0 : position + 1);
         DWORD mode = 0;
-        bool flagged = ReadNumber(contact, "ICQ", "ApparentMode", &mode) == 0 &&
+        bool flagged = ReadNumber(contact, IcqModule, ApparentModeSetting, &mode) == 0 &&
                        static_cast<WORD>(mode) == ApparentModeFlagged;
         char protocol[NumberSize];
         snprintf(protocol, sizeof protocol, "%s;", ProtocolNames[kind]);

@@ -12,7 +12,9 @@ constexpr int LineHidden = 4;        // hidden, and hidden contacts are left out
 
 constexpr int LineFieldSize = 500;   // a field: at most 499 characters and the NUL
 constexpr int LineSize = 500;        // a line, line end included: at most 499 characters
-constexpr int LineFieldsLimit = 484; // the three fields of a line together
+// The three fields of a line together: what is left of 493 characters by the
+// longer line end (CR CR LF), the four separators and 2 more.
+constexpr size_t LineFieldsLimit = 484;
 
 // Protocol kind of a contact's identifier; indexes ProtocolNames.
 enum ProtocolKind { ProtocolNone = -1, ProtocolIcq = 0, ProtocolJabber = 1, ProtocolMmp = 2, ProtocolMsn = 3 };

@@ -1,4 +1,5 @@
-// Names of the host's services and events, and of the plug-in's own.
+// Names of the host's services and events, of the plug-in's own, and of the
+// host's settings the plug-in reads and writes.
 #pragma once
 
 constexpr char ModuleName[] = "K_Quorbel";
@@ -27,3 +28,20 @@ constexpr char EvtModulesLoaded[] = "Miranda/System/ModulesLoaded";
 
 constexpr char SvcExportMenuCommand[] = "K_Quorbel/ExportMenuCommand";
 constexpr char SvcImportMenuCommand[] = "K_Quorbel/ImportMenuCommand";
+
+// Settings of the host's modules, on a contact unless said otherwise.
+constexpr char IcqModule[] = "ICQ";
+constexpr char UinSetting[] = "UIN";                 // double word: the ICQ number
+constexpr char ApparentModeSetting[] = "ApparentMode"; // word
+constexpr char ProtocolModule[] = "Protocol";
+constexpr char ProtocolSetting[] = "p";              // text: the module name of the contact's protocol
+constexpr char ClistModule[] = "CList";
+constexpr char GroupSetting[] = "Group";             // text: the full name of the contact's group
+constexpr char MyHandleSetting[] = "MyHandle";       // text: the nickname the user gave
+constexpr char HiddenSetting[] = "Hidden";           // byte: left out of the contact list
+constexpr char JabberModule[] = "JABBER";
+constexpr char JidSetting[] = "jid";                 // text: the JABBER address
+// The group list, on the null contact: settings "0", "1", ... (host/groups.h).
+constexpr char GroupsModule[] = "CListGroups";
+// Module of the uninstaller's entries, on the null contact.
+constexpr char UninstallModule[] = "Uninstall";

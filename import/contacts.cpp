@@ -1,21 +1,18 @@
 // Creation of imported ICQ contacts and of their contact-list groups.
 #include "import/contacts.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "clb/reader.h"
+#include "host/groups.h"
 #include "host/link.h"
 #include "host/names.h"
 
 namespace {
-
-constexpr char GroupsModule[] = "CListGroups";
-constexpr char NewGroupFlags = 0x01;
-constexpr size_t EntryNameSize = 16;   // decimal text of an entry number
 
 // What one walk found, for the length of one import.
 struct ImportLookups {
@@ -28,7 +25,7 @@ ImportLookups* Lookups = nullptr;
 DWORD UinOf(HANDLE contact)
 {
     DBVARIANT value = {};
-    if (ReadSetting(contact, "ICQ", "UIN", &value) != 0)
+    if (ReadSetting(contact, IcqModule, UinSetting, &value) != 0)
         return 0;
     if (value.type == DbvtText) {
         FreeSetting(&value);
@@ -39,31 +36,13 @@ DWORD UinOf(HANDLE contact)
          : value.type == DbvtByte ? value.byteValue : 0;
 }
 
-// Reads entry i of the group list; returns 0 with value filled, to be released.
-int ReadGroupEntry(int i, DBVARIANT* value)
-{
-    char number[EntryNameSize];
-    snprintf(number, sizeof number, "%d", i);
-    *value = DBVARIANT{};
-    return ReadSetting(nullptr, GroupsModule, number, value);
-}
-
-// The full name of an entry (its text without the flags character), or null
-// when it has none.
-const char* EntryName(const DBVARIANT& value)
-{
-    if (value.type != DbvtText || value.text == nullptr || value.text[0] == '\0')
-        return nullptr;
-    return value.text + 1;
-}
-
 int WalkGroupExists(const char* name)
 {
     for (int i = 0;; ++i) {
         DBVARIANT value;
         if (ReadGroupEntry(i, &value) != 0)
             return 0;
-        const char* entry = EntryName(value);
+        const char* entry = GroupEntryName(value);
         int same = entry != nullptr && strcmp(entry, name) == 0;
         FreeSetting(&value);
         if (same)
@@ -95,7 +74,7 @@ void BeginImportLookups()
         DBVARIANT value;
         if (ReadGroupEntry(i, &value) != 0)
             break;
-        if (const char* entry = EntryName(value))
+        if (const char* entry = GroupEntryName(value))
             Lookups->groups.insert(entry);
         FreeSetting(&value);
     }
@@ -134,24 +113,15 @@ void CreateGroup(const char* name)
         return;
     CreateParentGroups(name);
 
-    size_t length = strlen(name);
-    char* value = static_cast<char*>(malloc(length + 2));
-    if (value == nullptr)
-        return;   // nothing is written; the contact keeps its group setting
-    value[0] = NewGroupFlags;
-    memcpy(value + 1, name, length + 1);
-
     int number = Lookups != nullptr ? Lookups->groupCount : FirstFreeGroupNumber();
-    char entry[EntryNameSize];
-    snprintf(entry, sizeof entry, "%d", number);
-    WriteTextSetting(nullptr, GroupsModule, entry, value);
-    free(value);
+    if (!WriteGroupEntry(number, name))
+        return;   // nothing is written; the contact keeps its group setting
     if (Lookups != nullptr) {
         Lookups->groups.insert(name);
         // The next free number lies past any entries that already followed.
         ++Lookups->groupCount;
         for (DBVARIANT v; ReadGroupEntry(Lookups->groupCount, &v) == 0; ++Lookups->groupCount) {
-            if (const char* more = EntryName(v))
+            if (const char* more = GroupEntryName(v))
                 Lookups->groups.insert(more);
             FreeSetting(&v);
         }
@@ -181,13 +151,13 @@ int AddImportedContact(const char* group, DWORD uin, const char* nick)
         return AddRefused;
     if (Lookups != nullptr)
         Lookups->firstByUin.emplace(uin, contact);
-    WriteDwordSetting(contact, "ICQ", "UIN", uin);
-    WriteTextSetting(contact, "Protocol", "p", "ICQ");
+    WriteDwordSetting(contact, IcqModule, UinSetting, uin);
+    WriteTextSetting(contact, ProtocolModule, ProtocolSetting, IcqModule);
     if (strcmp(nick, "Unknown") != 0)
-        WriteTextSetting(contact, "CList", "MyHandle", nick);
-    if (strcmp(group, "General") != 0) {
+        WriteTextSetting(contact, ClistModule, MyHandleSetting, nick);
+    if (strcmp(group, ClbNoGroup) != 0) {
         CreateGroup(group);
-        WriteTextSetting(contact, "CList", "Group", group);
+        WriteTextSetting(contact, ClistModule, GroupSetting, group);
     }
     return AddCreated;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "clb/reader.h"
+#include "host/allocation_barrier.h"
+#include "host/files.h"
 #include "host/format.h"
 #include "host/link.h"
 #include "host/names.h"
@@ -60,7 +62,7 @@ HANDLE OpenStartupFile()
     DBVARIANT path;
     if (ReadOwnText(SetClbPath, &path) != 0)
         return nullptr;
-    HANDLE file = CreateFileA(path.text, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenFileToRead(path.text);
     FreeSetting(&path);
     return file;
 }
@@ -76,23 +78,32 @@ int ImportContacts(int fromStartup)
 
     ResetLineProblems();
     CallHost(SvcSetSafetyMode, 0, 0);
-    BeginImportLookups();
-    int imported = 0, lineNumber = 1;
-    ClbRecord record;
-    memset(&record, 0, sizeof record);
-    ClbInput input;
-    OpenClbInput(&input, file);
-    for (int result = ReadClbLine(&record, &input, lineNumber); result != ClbEndOfFile;
-         result = ReadClbLine(&record, &input, lineNumber = NextLineNumber(lineNumber))) {
-        if (result == ClbGoodRecord)
-            imported += AddRecord(record, lineNumber);
-        else if (result != ClbEarlyLineBreak)
-            SkipRestOfLine(&input);
-    }
+    int imported = 0;
+    bool complete = RunUnlessOutOfMemory([&] {
+        BeginImportLookups();
+        int lineNumber = 1;
+        ClbRecord record;
+        memset(&record, 0, sizeof record);
+        ClbInput input;
+        OpenClbInput(&input, file);
+        for (int result = ReadClbLine(&record, &input, lineNumber); result != ClbEndOfFile;
+             result = ReadClbLine(&record, &input, lineNumber = NextLineNumber(lineNumber))) {
+            if (result == ClbGoodRecord)
+                imported += AddRecord(record, lineNumber);
+            else if (result != ClbEarlyLineBreak)
+                SkipRestOfLine(&input);
+        }
+    });
+    // Whatever the import added stays; the database and the list are put right for it.
     EndImportLookups();
     CallHost(SvcSetSafetyMode, 1, 0);
     CallHost(SvcListBeginRebuild, 0, 0);
     CallHost(SvcListEndRebuild, 0, 0);
+    if (!complete) {
+        ShowMessage(Translate("Insufficient memory available"), Translate("Error"));
+        CloseHandle(file);
+        return 0;
+    }
 
     int total = static_cast<int>(CallHost(SvcGetCount, 0, 0));
     char summary[SummarySize];

@@ -33,9 +33,9 @@ extern "C" int Load(PLUGINLINK* link)
 {
     HostLink = link;
     if (ExportMenuShown())
-        AddMenuCommand(SvcExportMenuCommand, OnExportMenuCommand, static_cast<int>(0x8FFFFFFFu), "Quorbel Export contacts");
+        AddMenuCommand(SvcExportMenuCommand, OnExportMenuCommand, ExportMenuPosition, "Quorbel Export contacts");
     if (ImportMenuShown())
-        AddMenuCommand(SvcImportMenuCommand, OnImportMenuCommand, static_cast<int>(0x90000000u), "Quorbel Import contacts");
+        AddMenuCommand(SvcImportMenuCommand, OnImportMenuCommand, ImportMenuPosition, "Quorbel Import contacts");
     OptionsHook = HostLink->HookEvent(EvtOptionsInitialise, OnOptionsInitialise);
     ModulesLoadedHook = HostLink->HookEvent(EvtModulesLoaded, OnModulesLoaded);
     // Each runs to its end here; the import first, so the export holds what it added.
@@ -43,7 +43,7 @@ extern "C" int Load(PLUGINLINK* link)
         ImportContacts(1);
     if (StartupExportOn())
         ExportContacts(1);
-    WriteTextSetting(nullptr, "Uninstall", ModuleName, ModuleName);
+    WriteTextSetting(nullptr, UninstallModule, ModuleName, ModuleName);
     return 0;
 }
 

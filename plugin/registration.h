@@ -3,6 +3,11 @@
 
 #include "host/records.h"
 
+// Places of the two main-menu items: the import's is one more than the
+// export's, so that it follows it.
+constexpr int ExportMenuPosition = static_cast<int>(0x8FFFFFFFu);
+constexpr int ImportMenuPosition = static_cast<int>(0x90000000u);
+
 // Service handlers of the two main-menu items.
 INT_PTR OnExportMenuCommand(WPARAM wParam, LPARAM lParam);
 INT_PTR OnImportMenuCommand(WPARAM wParam, LPARAM lParam);

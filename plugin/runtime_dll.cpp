@@ -2,9 +2,11 @@
 // it carries neither the exception runtime nor the threads runtime that the
 // library's own pieces pull in with them.
 //
-// The plug-in throws and catches nothing, and an exception that reached the
-// host would end the messenger: so running out of memory, and the library's
-// checks that would throw, end the process at once, as that exception would.
+// The DLL throws and catches nothing, and an exception that reached the host
+// would end the messenger: so running out of memory, and the library's checks
+// that would throw, end the process at once, as that exception would. (Built
+// with exceptions, the native build turns it into an error box instead:
+// host/allocation_barrier.h.)
 // Should the plug-in come to need another of the library's throwing helpers,
 // the library's copy of these comes along and the link fails on the duplicate.
 #include <cstdlib>

@@ -3,6 +3,16 @@
 
 #include "host/names.h"
 
+// Each row stands where its name in OptionRow says.
+static_assert(OptionSettings[OptClbPath].name == SetClbPath && OptionSettings[OptExportPath].name == SetExportPath &&
+              OptionSettings[OptStartupImport].name == SetStartupImport &&
+              OptionSettings[OptStartupExport].name == SetStartupExport &&
+              OptionSettings[OptImportMenu].name == SetImportMenu && OptionSettings[OptExportMenu].name == SetExportMenu &&
+              OptionSettings[OptIcqStyleBr].name == SetIcqStyleBr &&
+              OptionSettings[OptFormatGsicq].name == SetFormatGsicq &&
+              OptionSettings[OptIncHiddenContacts].name == SetIncHiddenContacts,
+              "OptionSettings in the order of OptionRow");
+
 int ReadSwitch(const char* setting, int defaultValue)
 {
     DBVARIANT value = {};
@@ -17,13 +27,18 @@ int ReadSwitch(const char* setting, int defaultValue)
     return on;
 }
 
-int ExportMenuShown() { return ReadSwitch(SetExportMenu, 1); }
-int ImportMenuShown() { return ReadSwitch(SetImportMenu, 0); }
-int StartupImportOn() { return ReadSwitch(SetStartupImport, 0); }
-int StartupExportOn() { return ReadSwitch(SetStartupExport, 0); }
-int IcqStyleLineEnds() { return ReadSwitch(SetIcqStyleBr, 0); }
-int CdbFormat() { return ReadSwitch(SetFormatGsicq, 1); }
-int IncludeHiddenContacts() { return ReadSwitch(SetIncHiddenContacts, 0); }
+int ReadOptionSwitch(OptionRow row)
+{
+    return ReadSwitch(OptionSettings[row].name, OptionSettings[row].defaultOn);
+}
+
+int ExportMenuShown() { return ReadOptionSwitch(OptExportMenu); }
+int ImportMenuShown() { return ReadOptionSwitch(OptImportMenu); }
+int StartupImportOn() { return ReadOptionSwitch(OptStartupImport); }
+int StartupExportOn() { return ReadOptionSwitch(OptStartupExport); }
+int IcqStyleLineEnds() { return ReadOptionSwitch(OptIcqStyleBr); }
+int CdbFormat() { return ReadOptionSwitch(OptFormatGsicq); }
+int IncludeHiddenContacts() { return ReadOptionSwitch(OptIncHiddenContacts); }
 
 int ReadOwnText(const char* setting, DBVARIANT* value)
 {

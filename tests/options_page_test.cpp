@@ -8,6 +8,7 @@
 #include "devhost/options_dialog.h"
 #include "host/names.h"
 #include "plugin/module.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 #include "ui/controls.h"
 
@@ -16,6 +17,16 @@ using testing_support::PlatformPath;
 using testing_support::ReadFileBytes;
 
 namespace {
+
+// The check boxes of the settings table's switches, in its order.
+std::vector<int> SwitchBoxes()
+{
+    std::vector<int> ids;
+    for (const OptionSetting& o : OptionSettings)
+        if (o.kind == OptionSwitch)
+            ids.push_back(o.control);
+    return ids;
+}
 
 // The settings writes in the order the host saw them.
 class WriteLog : public devhost::Persistence {
@@ -63,16 +74,15 @@ public:
     }
     void StoreSwitches(BYTE value)
     {
-        for (const char* s : {"StartupImport", "StartupExport", "ImportMenu", "ExportMenu", "IcqStyleBr",
-                              "FormatGSICQ", "IncHiddenContacts"})
-            host().SetByte(nullptr, ModuleName, s, value);
+        for (const OptionSetting& o : OptionSettings)
+            if (o.kind == OptionSwitch)
+                host().SetByte(nullptr, ModuleName, o.name, value);
     }
     // The page's check boxes, as "1005=1 1013=0 ..." in reading order.
     std::string Boxes()
     {
         std::string all;
-        for (int id : {IDC_STARTUPIMPORT, IDC_STARTUPEXPORT, IDC_IMPORTMENU, IDC_EXPORTMENU, IDC_ICQSTYLEBR,
-                       IDC_FORMATGSICQ, IDC_INCHIDDEN})
+        for (int id : SwitchBoxes())
             all += (all.empty() ? "" : " ") + std::to_string(id) + "=" + (dialog.Checked(id) ? "1" : "0");
         return all;
     }
@@ -386,8 +396,7 @@ TEST_F(OptionsPageTest, ApplyStoresAllNineSettings)
           "ImportMenu=1:1", "ExportMenu=1:1", "IcqStyleBr=1:1", "FormatGSICQ=1:1", "IncHiddenContacts=1:1"}},
         {"every box clicked and both paths typed", nullptr,
          [](devhost::OptionsDialog& d) {
-             for (int id : {IDC_STARTUPIMPORT, IDC_STARTUPEXPORT, IDC_IMPORTMENU, IDC_EXPORTMENU, IDC_ICQSTYLEBR,
-                            IDC_FORMATGSICQ, IDC_INCHIDDEN})
+             for (int id : SwitchBoxes())
                  d.Click(id);
              d.Type(IDC_CLBPATH, "C:\\a b\\list.clb");
              d.Type(IDC_EXPORTPATH, "contacts.cdb");

@@ -1,6 +1,8 @@
 // The plug-in's settings: each reader's default and the rules of reading.
 #include "settings/settings.h"
 
+#include <iterator>
+
 #include "host/names.h"
 #include "tests/support/fixture.h"
 
@@ -9,20 +11,52 @@ namespace {
 class SettingsTest : public HostTest {};
 
 struct SwitchReader {
-    const char* setting;
+    OptionRow row;
     int (*read)();
     int whenMissing;
+    const char* Setting() const { return OptionSettings[row].name; }
 };
 
 const SwitchReader Readers[] = {
-    {"ExportMenu", ExportMenuShown, 1},
-    {"ImportMenu", ImportMenuShown, 0},
-    {"StartupImport", StartupImportOn, 0},
-    {"StartupExport", StartupExportOn, 0},
-    {"IcqStyleBr", IcqStyleLineEnds, 0},
-    {"FormatGSICQ", CdbFormat, 1},
-    {"IncHiddenContacts", IncludeHiddenContacts, 0},
+    {OptExportMenu, ExportMenuShown, 1},
+    {OptImportMenu, ImportMenuShown, 0},
+    {OptStartupImport, StartupImportOn, 0},
+    {OptStartupExport, StartupExportOn, 0},
+    {OptIcqStyleBr, IcqStyleLineEnds, 0},
+    {OptFormatGsicq, CdbFormat, 1},
+    {OptIncHiddenContacts, IncludeHiddenContacts, 0},
 };
+
+TEST_F(SettingsTest, TheTableOfThePagesSettings)
+{
+    struct {
+        const char* name;
+        OptionKind kind;
+        int defaultOn;
+        int control;
+    } expected[] = {
+        {"ClbPath", OptionPath, 0, 1006},       {"ExportPath", OptionPath, 0, 1014},
+        {"StartupImport", OptionSwitch, 0, 1005}, {"StartupExport", OptionSwitch, 0, 1013},
+        {"ImportMenu", OptionSwitch, 0, 1000},  {"ExportMenu", OptionSwitch, 1, 1001},
+        {"IcqStyleBr", OptionSwitch, 0, 1008},  {"FormatGSICQ", OptionSwitch, 1, 1009},
+        {"IncHiddenContacts", OptionSwitch, 0, 1011},
+    };
+    ASSERT_EQ(std::size(expected), std::size(OptionSettings));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_STREQ(OptionSettings[i].name, expected[i].name);
+        EXPECT_EQ(OptionSettings[i].kind, expected[i].kind);
+        EXPECT_EQ(OptionSettings[i].defaultOn, expected[i].defaultOn);
+        EXPECT_EQ(OptionSettings[i].control, expected[i].control);
+    }
+    // Every switch of the table has its reader in Readers, and no other.
+    size_t switches = 0;
+    for (const OptionSetting& o : OptionSettings)
+        switches += o.kind == OptionSwitch;
+    EXPECT_EQ(switches, std::size(Readers));
+    for (const SwitchReader& reader : Readers)
+        EXPECT_EQ(OptionSettings[reader.row].kind, OptionSwitch) << reader.Setting();
+}
 
 TEST_F(SettingsTest, EverySwitchReaderWithItsDefaultAndStoredValues)
 {
@@ -44,11 +78,11 @@ TEST_F(SettingsTest, EverySwitchReaderWithItsDefaultAndStoredValues)
     };
     for (const SwitchReader& reader : Readers) {
         for (const Stored& s : stored) {
-            SCOPED_TRACE(std::string(reader.setting) + ", " + s.name);
+            SCOPED_TRACE(std::string(reader.Setting()) + ", " + s.name);
             host().Reset();
             HostLink = host().Link();
             if (s.present)
-                host().Set(nullptr, ModuleName, reader.setting, s.value);
+                host().Set(nullptr, ModuleName, reader.Setting(), s.value);
             EXPECT_EQ(reader.read(), s.expected < 0 ? reader.whenMissing : s.expected);
             EXPECT_EQ(host().OutstandingTexts(), 0);
         }

@@ -1,8 +1,10 @@
 // The file chooser of imports, exports and the options page's Browse buttons.
 #include "ui/chooser.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "host/files.h"
 #include "settings/settings.h"
 
 namespace {
@@ -27,7 +29,7 @@ INT_PTR ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
     // the save dialog follows the export format.
     bool cdb = forSave && CdbFormat();
     char file[ChooserPathSize] = {};
-    strcpy(file, cdb ? CdbDefaultName : ClbDefaultName);
+    snprintf(file, sizeof file, "%s", cdb ? CdbDefaultName : ClbDefaultName);
 
     OPENFILENAMEA dialog;
     memset(&dialog, 0, sizeof dialog);
@@ -54,9 +56,7 @@ INT_PTR ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
     WriteOwnText(remembered, file);
 
     if (pathOut == nullptr) {
-        HANDLE opened = forSave
-            ? CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-            : CreateFileA(file, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE opened = forSave ? OpenFileToWrite(file, CREATE_ALWAYS) : OpenFileToRead(file);
         return reinterpret_cast<INT_PTR>(opened);
     }
     size_t length = strlen(file);

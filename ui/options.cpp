@@ -16,27 +16,9 @@ namespace {
 
 constexpr int PagePosition = 100000000;
 constexpr int GroupPosition = 100000000;
-constexpr int StoredPathSize = 260;      // a path field as applied: 259 characters and the NUL
 constexpr int BrowsedPathSize = 1040;    // what a Browse button receives
 
 OPTIONSDIALOGPAGE OptionsPage;
-
-// A check box and the switch it shows, in the order they are read and written.
-struct SwitchBox {
-    int control;
-    const char* setting;
-    int (*read)();                       // the reader with the switch's default
-};
-
-const SwitchBox SwitchBoxes[] = {
-    {IDC_STARTUPIMPORT, SetStartupImport, StartupImportOn},
-    {IDC_STARTUPEXPORT, SetStartupExport, StartupExportOn},
-    {IDC_IMPORTMENU, SetImportMenu, ImportMenuShown},
-    {IDC_EXPORTMENU, SetExportMenu, ExportMenuShown},
-    {IDC_ICQSTYLEBR, SetIcqStyleBr, IcqStyleLineEnds},
-    {IDC_FORMATGSICQ, SetFormatGsicq, CdbFormat},
-    {IDC_INCHIDDEN, SetIncHiddenContacts, IncludeHiddenContacts},
-};
 
 // Puts a stored path into its field; a missing path, or one that is not a
 // text, leaves the field empty. Putting the text in makes the field report a
@@ -52,9 +34,9 @@ void ShowPath(HWND dialog, int control, const char* setting)
 
 void StorePath(HWND dialog, int control, const char* setting)
 {
-    char path[StoredPathSize] = {};
-    GetDlgItemTextA(dialog, control, path, StoredPathSize);
-    path[StoredPathSize - 1] = '\0';
+    char path[OptionPathSize] = {};
+    GetDlgItemTextA(dialog, control, path, static_cast<int>(OptionPathSize));
+    path[OptionPathSize - 1] = '\0';
     WriteOwnText(setting, path);
 }
 
@@ -68,10 +50,13 @@ void Open(HWND dialog)
     translation.ignoreControls = nullptr;
     CallHost(SvcTranslateDialog, 0, reinterpret_cast<LPARAM>(&translation));
 
-    ShowPath(dialog, IDC_CLBPATH, SetClbPath);
-    ShowPath(dialog, IDC_EXPORTPATH, SetExportPath);
-    for (const SwitchBox& box : SwitchBoxes)
-        CheckDlgButton(dialog, box.control, box.read() ? BST_CHECKED : BST_UNCHECKED);
+    for (const OptionSetting& option : OptionSettings) {
+        if (option.kind == OptionPath)
+            ShowPath(dialog, option.control, option.name);
+        else
+            CheckDlgButton(dialog, option.control,
+                           ReadSwitch(option.name, option.defaultOn) ? BST_CHECKED : BST_UNCHECKED);
+    }
 }
 
 // Lets the user pick a file and puts its path into the field; a cancelled
@@ -105,10 +90,12 @@ void Command(HWND dialog, int control)
 
 void Apply(HWND dialog)
 {
-    StorePath(dialog, IDC_CLBPATH, SetClbPath);
-    StorePath(dialog, IDC_EXPORTPATH, SetExportPath);
-    for (const SwitchBox& box : SwitchBoxes)
-        WriteOwnSwitch(box.setting, IsDlgButtonChecked(dialog, box.control) == BST_CHECKED ? 1 : 0);
+    for (const OptionSetting& option : OptionSettings) {
+        if (option.kind == OptionPath)
+            StorePath(dialog, option.control, option.name);
+        else
+            WriteOwnSwitch(option.name, IsDlgButtonChecked(dialog, option.control) == BST_CHECKED ? 1 : 0);
+    }
 }
 
 }  // namespace

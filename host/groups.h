@@ -1,0 +1,19 @@
+// The host's group list as it is stored: on the null contact, settings "0",
+// "1", ... of module "CListGroups", each a text of one flags character and
+// then the group's full name (levels joined by "\").
+#pragma once
+
+#include "host/records.h"
+
+// Reads entry number of the group list; 0 with value filled, which the caller
+// releases with FreeSetting; nonzero when the entry is missing (the list has
+// ended there).
+int ReadGroupEntry(int number, DBVARIANT* value);
+
+// The full name an entry holds (its text after the flags character); null for
+// an entry that is no text or is empty.
+const char* GroupEntryName(const DBVARIANT& value);
+
+// Writes entry number as a new, expanded group of the full name name;
+// returns false when there is no memory for the value, and nothing is written.
+bool WriteGroupEntry(int number, const char* name);
