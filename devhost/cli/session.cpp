@@ -112,6 +112,8 @@ int Session::Export(const std::string& path, int format)
 
 int Session::End(int result)
 {
+    // The watcher counts into this session, which ends here.
+    devhost::OnMessageBox(nullptr);
     fflush(stdout);
     Unload();
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);
