@@ -157,7 +157,7 @@ int RunOptions(Session* s, const Command& c, const Request& r)
     return ShowOptions(s->host(), c.json);
 }
 
-int RunCodePage(Session* s, const Command& c, const Request& r)
+int RunCodePageCommandRow(Session* s, const Command& c, const Request& r)
 {
     return RunCodePageCommand(s->host(), r.codePage, c.force);
 }
@@ -175,6 +175,7 @@ int RunHelp(Session*, const Command&, const Request&)
     return ExitSuccess;
 }
 
+// What every command that loads the plug-in takes: a code page for its run.
 constexpr unsigned Plain = TakesRunCodePage;
 
 // An option that goes with some commands only, and what is said when it is
@@ -254,7 +255,7 @@ const CommandRow Commands[] = {
        "which would read differently, unless --force is given (the bytes stay as they are, only their reading "
        "changes)"}},
      ParseCodePageCommand, nullptr, nullptr, ProfileUse::User, false, nullptr, TakesForce, false, ListedCodePages,
-     RunCodePage},
+     RunCodePageCommandRow},
     {"start", {{"start", "only start the messenger: the start-up runs"}, {}},
      ParseStart, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain, false, nullptr, RunStart},
     {"help", {{"help", "this text"}, {}},

@@ -1,10 +1,10 @@
 // The command line's own description, and the three forms made from it.
 #include "devhost/cli/usage.h"
 
-#include "devhost/cli/commands.h"
-
 #include <sstream>
 #include <vector>
+
+#include "devhost/cli/commands.h"
 
 namespace quorbel_cli {
 
