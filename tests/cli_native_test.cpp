@@ -474,7 +474,7 @@ TEST_F(CliTest, BadInputGetsAClearMessageAndChangesNothing)
         {"no command", {}, 2, "no command given"},
         {"import without file", {"import"}, 2, "import takes one file name"},
         {"--json with import", {"import", "x.clb", "--json"}, 2, "--json goes with contacts, groups and options"},
-        {"--clb with contacts", {"contacts", "--clb"}, 2, "--clb and --cdb go with export"},
+        {"--clb with contacts", {"contacts", "--clb"}, 2, "--clb and --cdb go with export and convert"},
         {"--clb and --cdb", {"export", "--clb", "--cdb", "x"}, 2, "cannot be given together"},
         {"extra argument", {"contacts", "all"}, 2, "contacts takes no arguments"},
         {"bad UIN", {"add", "ICQ", "12x", "Nick"}, 2, "the UIN 12x is not an ICQ number"},

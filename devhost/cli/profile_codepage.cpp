@@ -5,6 +5,7 @@
 
 #include "devhost/cli/app.h"
 #include "devhost/cli/codepage.h"
+#include "devhost/cli/option_list.h"
 #include "devhost/cli/text.h"
 #include "host/names.h"
 
@@ -23,11 +24,16 @@ bool HasHighBytes(const std::string& text)
     return false;
 }
 
-// The plug-in's two paths are the file system's names, which the command
-// line neither converts nor reads in the code page.
+// The paths of the plug-in's options are the file system's names, which the
+// command line neither converts nor reads in the code page.
 bool IsFileName(HANDLE owner, const std::string& module, const std::string& setting)
 {
-    return owner == nullptr && module == ModuleName && (setting == "ClbPath" || setting == "ExportPath");
+    if (owner != nullptr || module != ModuleName)
+        return false;
+    for (const OptionEntry& option : OptionTable)
+        if (option.path && setting == option.name)
+            return true;
+    return false;
 }
 
 // The texts whose reading depends on the code page: how many, and the first

@@ -1,9 +1,10 @@
 // The command line's own description, and the three forms made from it.
 #include "devhost/cli/usage.h"
 
-#include <set>
 #include <sstream>
 #include <vector>
+
+#include "devhost/cli/commands.h"
 
 namespace quorbel_cli {
 
@@ -18,9 +19,6 @@ constexpr char Description[] =
     "\n"
     "Every message box of the plug-in is printed as [caption] text and answered OK: the summaries on standard "
     "output, problems on standard error.";
-
-// The code pages offered for completion; any other that works is taken too.
-constexpr const char* ListedCodePages = "1250 1251 1252 1253 1254 1257 866";
 
 constexpr size_t HelpWidth = 79;
 constexpr size_t HelpIndent = 25;   // where the help's descriptions start
@@ -159,6 +157,36 @@ std::string ManParagraphs(const std::string& text)
     return out;
 }
 
+// The help lines of every command, in the table's order.
+std::vector<UsageItem> CommandUsage()
+{
+    std::vector<UsageItem> items;
+    for (size_t i = 0; i < CommandCount; ++i)
+        for (const UsageItem& item : Commands[i].usage)
+            if (item.forms != nullptr)
+                items.push_back(item);
+    return items;
+}
+
+// The arms of the completion's case for each command's words.
+std::string CompletionArms()
+{
+    std::string files, arms;
+    for (size_t i = 0; i < CommandCount; ++i)
+        if (Commands[i].completesFiles)
+            files += (files.empty() ? "" : "|") + std::string(Commands[i].name);
+    if (!files.empty())
+        arms += "        " + files + ")\n"
+                "            compopt -o filenames 2>/dev/null\n"
+                "            COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n";
+    for (size_t i = 0; i < CommandCount; ++i)
+        if (Commands[i].firstWords != nullptr)
+            arms += "        " + std::string(Commands[i].name) +
+                    ") if ((COMP_CWORD == at + 1)); then COMPREPLY=($(compgen -W '" + Commands[i].firstWords +
+                    "' -- \"$cur\")); fi ;;\n";
+    return arms;
+}
+
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -168,35 +196,6 @@ std::string Upper(std::string text)
 }
 
 }  // namespace
-
-const UsageItem UsageCommands[] = {
-    {"import [--dry-run] FILE",
-     "import the CLB file FILE (the main-menu import); with --dry-run, show what the import would show, its "
-     "summary with the numbers it would reach, and store nothing"},
-    {"export [--clb|--cdb] FILE",
-     "export the profile to FILE (the main-menu export) in the stored format; --clb or --cdb for this run only"},
-    {"convert [--clb|--cdb] IN OUT",
-     "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of OUT, "
-     "through the plug-in's import and export on a profile of its own that lives in memory; the user's "
-     "profile is not touched, and the summaries and problems show as for an import"},
-    {"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
-     "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every level that "
-     "is missing is created"},
-    {"contacts", "list the contacts: protocol, UIN or JID, nickname, group"},
-    {"groups", "list the groups with their numbers"},
-    {"options", "show the plug-in's nine options and their defaults"},
-    {"options NAME=VALUE...",
-     "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
-     "yes/no or true/false, paths at most 259 characters"},
-    {"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
-    {"codepage [--force] CP",
-     "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and above, "
-     "which would read differently, unless --force is given (the bytes stay as they are, only their reading "
-     "changes)"},
-    {"start", "only start the messenger: the start-up runs"},
-    {"help", "this text"},
-};
-const size_t UsageCommandCount = sizeof UsageCommands / sizeof UsageCommands[0];
 
 const UsageItem UsageOptions[] = {
     {"--profile PATH",
@@ -260,8 +259,9 @@ const size_t UsageNoteCount = sizeof UsageNotes / sizeof UsageNotes[0];
 
 std::string HelpText()
 {
+    std::vector<UsageItem> commands = CommandUsage();
     std::string out = std::string("Usage: ") + Synopsis + "\n" + HelpParagraphs(Description) + "\n" +
-                      HelpItems("Commands", UsageCommands, UsageCommandCount) + "\n" +
+                      HelpItems("Commands", commands.data(), commands.size()) + "\n" +
                       HelpItems("Options", UsageOptions, UsageOptionCount);
     for (size_t i = 0; i < UsageNoteCount; ++i)
         out += "\n" + std::string(UsageNotes[i].title) + ":\n" + HelpParagraphs(UsageNotes[i].text);
@@ -274,7 +274,8 @@ std::string ManualPage(const std::string& version)
     out += ".SH NAME\nquorbel \\- " + Roff(Purpose);
     out += ".SH SYNOPSIS\n" + Roff(Synopsis);
     out += ".SH DESCRIPTION\n" + ManParagraphs(Description);
-    out += ".SH COMMANDS\n" + ManItems(UsageCommands, UsageCommandCount);
+    std::vector<UsageItem> commands = CommandUsage();
+    out += ".SH COMMANDS\n" + ManItems(commands.data(), commands.size());
     out += ".SH OPTIONS\n" + ManItems(UsageOptions, UsageOptionCount);
     for (size_t i = 0; i < UsageNoteCount; ++i)
         out += ".SH " + Upper(UsageNotes[i].title) + "\n" + ManParagraphs(UsageNotes[i].text);
@@ -283,16 +284,10 @@ std::string ManualPage(const std::string& version)
 
 std::string BashCompletion()
 {
-    // The first word of each command's forms; every word of an option's
-    // forms that starts with "-".
-    std::set<std::string> seen;
+    // Each command's name; every word of an option's forms that starts with "-".
     std::string commands, options, valued;
-    for (size_t i = 0; i < UsageCommandCount; ++i)
-        for (const std::string& form : Split(UsageCommands[i].forms, '\n')) {
-            std::string word = form.substr(0, form.find(' '));
-            if (seen.insert(word).second)
-                commands += (commands.empty() ? "" : " ") + word;
-        }
+    for (size_t i = 0; i < CommandCount; ++i)
+        commands += (commands.empty() ? "" : " ") + std::string(Commands[i].name);
     for (size_t i = 0; i < UsageOptionCount; ++i) {
         std::vector<std::string> words = Split(UsageOptions[i].forms, ' ');
         for (size_t w = 0; w < words.size(); ++w) {
@@ -334,12 +329,7 @@ std::string BashCompletion()
            "    done\n"
            "    case $command in\n"
            "        '') COMPREPLY=($(compgen -W \"$commands\" -- \"$cur\")) ;;\n"
-           "        import|export|convert)\n"
-           "            compopt -o filenames 2>/dev/null\n"
-           "            COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n"
-           "        add) if ((COMP_CWORD == at + 1)); then COMPREPLY=($(compgen -W 'ICQ JABBER' -- \"$cur\")); fi ;;\n"
-           "        codepage) if ((COMP_CWORD == at + 1)); then COMPREPLY=($(compgen -W '" + ListedCodePages +
-           "' -- \"$cur\")); fi ;;\n"
+           + CompletionArms() +
            "    esac\n"
            "}\n"
            "complete -F _quorbel quorbel\n";

@@ -1,11 +1,14 @@
 // What the command line says about itself: `quorbel --help`, the manual page
-// quorbel.1 and the bash completion are all made from the tables here, so
-// that they cannot disagree.
+// quorbel.1 and the bash completion are all made from the command table and
+// the tables here, so that they cannot disagree.
 #pragma once
 
 #include <string>
 
 namespace quorbel_cli {
+
+// The code pages offered for completion; any other that works is taken too.
+constexpr char ListedCodePages[] = "1250 1251 1252 1253 1254 1257 866";
 
 // A command or an option: its forms, and what it does.
 struct UsageItem {
@@ -20,8 +23,6 @@ struct UsageNote {
     const char* text;
 };
 
-extern const UsageItem UsageCommands[];
-extern const size_t UsageCommandCount;
 extern const UsageItem UsageOptions[];
 extern const size_t UsageOptionCount;
 extern const UsageNote UsageNotes[];

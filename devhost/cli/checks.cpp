@@ -1,0 +1,240 @@
+// The checks before a run.
+#include "devhost/cli/checks.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "devhost/cli/app.h"
+#include "devhost/cli/arguments.h"
+#include "devhost/cli/output.h"
+#include "devhost/cli/targets.h"
+#include "devhost/cli/text.h"
+#include "host/names.h"
+
+namespace quorbel_cli {
+
+using devhost::Host;
+using devhost::Value;
+
+std::string Absolute(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec)
+        return path;
+    return p.lexically_normal().string();
+}
+
+std::string FolderOf(const std::string& absolutePath)
+{
+    std::filesystem::path p(absolutePath);
+    return p.parent_path().string();
+}
+
+// The open dialog itself accepts only a file that exists.
+bool CheckClbFile(const std::string& path, std::string* why)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        *why = strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *why = "it is a folder";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = "it is not a regular file";
+        return false;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = strerror(errno);
+        return false;
+    }
+    // A CLB file is text: a NUL byte says it is something else (or text
+    // saved as UTF-16), which would only give a page of line problems.
+    char buffer[65536];
+    bool binary = false, failed = false;
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *why = strerror(errno);
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (memchr(buffer, '\0', static_cast<size_t>(n)) != nullptr) {
+            binary = true;
+            break;
+        }
+    }
+    close(fd);
+    if (failed)
+        return false;
+    if (binary) {
+        *why = "it is not a CLB file: it holds binary data (NUL bytes; a text saved as UTF-16 holds them too)";
+        return false;
+    }
+    if (path.size() > MaxDialogPathChars) {
+        *why = "its path is longer than the " + std::to_string(MaxDialogPathChars) +
+               " characters the file dialog takes";
+        return false;
+    }
+    return true;
+}
+
+// The save dialog itself accepts only a path whose folder exists.
+bool CheckExportTarget(const std::string& path, std::string* why)
+{
+    std::string folder = FolderOf(path);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
+        *why = errno == ENOENT ? "the folder " + folder + " does not exist" : "the folder " + folder + ": " + strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = folder + " is not a folder";
+        return false;
+    }
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            *why = "it is a folder";
+            return false;
+        }
+        if (access(path.c_str(), W_OK) != 0) {
+            *why = std::string("the file cannot be written: ") + strerror(errno);
+            return false;
+        }
+    } else if (access(folder.c_str(), W_OK) != 0) {
+        *why = "the folder " + folder + " cannot be written: " + strerror(errno);
+        return false;
+    }
+    if (path.size() > MaxDialogPathChars) {
+        *why = "the path is longer than the " + std::to_string(MaxDialogPathChars) +
+               " characters the file dialog takes";
+        return false;
+    }
+    return true;
+}
+
+int CheckImportFile(const Request& r)
+{
+    std::string why;
+    if (!CheckClbFile(r.file, &why)) {
+        Say("cannot import " + r.words[0] + ": " + why);
+        return ExitFailed;
+    }
+    return -1;
+}
+
+int CheckExportFile(const Request& r)
+{
+    std::string why;
+    if (!CheckExportTarget(r.file, &why)) {
+        Say("cannot export to " + r.words[0] + ": " + why);
+        return ExitFailed;
+    }
+    return -1;
+}
+
+int CheckConvertFiles(const Request& r)
+{
+    std::string why;
+    if (!CheckClbFile(r.file, &why)) {
+        Say("cannot convert " + r.words[0] + ": " + why);
+        return ExitFailed;
+    }
+    if (!CheckExportTarget(r.target, &why)) {
+        Say("cannot write " + r.words[1] + ": " + why);
+        return ExitFailed;
+    }
+    struct stat in, out;
+    if (stat(r.target.c_str(), &out) == 0 && stat(r.file.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        return Usage("convert would write over the file it reads, and drop the lines it cannot import: name "
+                     "another file to write");
+    return -1;
+}
+
+int RefuseExportOverProfile(const std::string& profilePath, const Request& r)
+{
+    std::string which = ProfileFileAt(profilePath, r.file);
+    if (which.empty())
+        return -1;
+    Say("cannot export to " + r.words[0] + ": it is " + which + " (" + profilePath +
+        "), which the export would overwrite; nothing was exported");
+    return ExitUsage;
+}
+
+int RefuseConvertOverProfile(const std::string& profilePath, const Request& r)
+{
+    std::string which = ProfileFileAt(profilePath, r.target);
+    if (which.empty())
+        return -1;
+    Say("cannot write " + r.words[1] + ": it is " + which + " (" + profilePath +
+        "), which the conversion would overwrite; nothing was written");
+    return ExitUsage;
+}
+
+int RefuseExportPathOverProfile(const std::string& profilePath, const Request& r)
+{
+    for (const Assignment& a : r.assignments) {
+        if (a.entry != FindOption(SetExportPath) || a.path.empty())
+            continue;
+        std::string which = ProfileFileAt(profilePath, a.path);
+        if (!which.empty()) {
+            Say("ExportPath cannot be " + a.path + ": it is " + which + " (" + profilePath +
+                "), which every start-up export would overwrite; no option was stored");
+            return ExitUsage;
+        }
+    }
+    return -1;
+}
+
+bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly, std::vector<HeldBack>* held)
+{
+    bool fine = true;
+    auto holdBack = [&](const char* switchName) {
+        held->push_back({switchName, *host.Find(nullptr, ModuleName, switchName)});
+        host.Set(nullptr, ModuleName, switchName, Value{DbvtByte, 0, {}}, false);
+        fine = false;
+    };
+    auto check = [&](const char* switchName, const char* pathName, const char* what, bool reading) {
+        if (CurrentOption(host, *FindOption(switchName)).on == 0)
+            return;
+        if (reading && readOnly) {
+            Say("the profile is read-only, so the start-up " + std::string(what) + " does not run");
+            holdBack(switchName);
+            return;
+        }
+        OptionValue path = CurrentOption(host, *FindOption(pathName));
+        std::string why, profileFile;
+        if (path.set && !reading)
+            profileFile = ProfileFileAt(profilePath, Absolute(path.path));
+        if (!profileFile.empty()) {
+            Say("the start-up " + std::string(what) + " does not run: " + pathName + " \"" + Printable(path.path) +
+                "\" is " + profileFile + ", which it would overwrite");
+            holdBack(switchName);
+        } else if (!path.set) {
+            Say(std::string(switchName) + " is on but " + pathName + " is not set: the start-up " + what +
+                " does nothing");
+            fine = false;
+        } else if (reading ? !CheckClbFile(path.path, &why) : !CheckExportTarget(Absolute(path.path), &why)) {
+            Say("the start-up " + std::string(what) + " cannot use " + pathName + " \"" + path.path + "\": " + why);
+            fine = false;
+        }
+    };
+    check(SetStartupImport, SetClbPath, "import", true);
+    check(SetStartupExport, SetExportPath, "export", false);
+    return fine;
+}
+
+}  // namespace quorbel_cli

@@ -1,0 +1,286 @@
+// The command table and the small functions its rows name.
+#include "devhost/cli/commands.h"
+
+#include <filesystem>
+
+#include "devhost/cli/app.h"
+#include "devhost/cli/checks.h"
+#include "devhost/cli/codepage.h"
+#include "devhost/cli/contacts.h"
+#include "devhost/cli/options.h"
+#include "devhost/cli/profile_codepage.h"
+#include "devhost/cli/text.h"
+
+namespace quorbel_cli {
+
+namespace {
+
+bool OneFile(const char* name, Request* r, std::string* error)
+{
+    if (r->words.size() != 1) {
+        *error = std::string(name) + " takes one file name";
+        return false;
+    }
+    r->file = Absolute(r->words[0]);
+    r->changes = true;
+    return true;
+}
+
+bool NoWords(const char* name, const Request& r, std::string* error)
+{
+    if (r.words.empty())
+        return true;
+    *error = std::string(name) + " takes no arguments";
+    return false;
+}
+
+bool ParseImport(const Command&, Request* r, std::string* error)
+{
+    return OneFile("import", r, error);
+}
+
+bool ParseExport(const Command& c, Request* r, std::string* error)
+{
+    r->format = c.format;
+    return OneFile("export", r, error);
+}
+
+// The format convert writes, 0 CLB or 1 CDB: the flag's, else the
+// extension's; -1 when neither says.
+int ConvertFormat(int flag, const std::string& path)
+{
+    if (flag >= 0)
+        return flag;
+    std::string extension = Lower(std::filesystem::path(path).extension().string());
+    return extension == ".cdb" ? 1 : extension == ".clb" ? 0 : -1;
+}
+
+bool ParseConvert(const Command& c, Request* r, std::string* error)
+{
+    if (r->words.size() != 2) {
+        *error = "convert takes a CLB file and the file to write";
+        return false;
+    }
+    r->file = Absolute(r->words[0]);
+    r->target = Absolute(r->words[1]);
+    r->format = ConvertFormat(c.format, r->target);
+    if (r->format < 0) {
+        *error = "convert cannot tell the format of " + r->words[1] +
+                 " by its name: give --cdb or --clb, or end the name in .cdb or .clb";
+        return false;
+    }
+    return true;
+}
+
+bool ParseAdd(const Command&, Request* r, std::string* error)
+{
+    r->changes = true;
+    return ParseNewContact(r->words, &r->contact, error);
+}
+
+bool ParseContacts(const Command&, Request* r, std::string* error)
+{
+    return NoWords("contacts", *r, error);
+}
+
+bool ParseGroups(const Command&, Request* r, std::string* error)
+{
+    return NoWords("groups", *r, error);
+}
+
+bool ParseOptions(const Command&, Request* r, std::string* error)
+{
+    if (!ParseAssignments(r->words, &r->assignments, error))
+        return false;
+    r->changes = !r->assignments.empty();
+    return true;
+}
+
+bool ParseCodePageCommand(const Command&, Request* r, std::string* error)
+{
+    if (r->words.size() > 1) {
+        *error = "codepage takes at most one code page";
+        return false;
+    }
+    if (r->words.size() == 1 && !ParseCodePage(r->words[0], &r->codePage, error))
+        return false;
+    r->changes = r->codePage != 0;
+    return true;
+}
+
+bool ParseStart(const Command&, Request* r, std::string* error)
+{
+    r->changes = true;
+    return NoWords("start", *r, error);
+}
+
+bool PrepareAdd(Request* r, int cp, std::string* error)
+{
+    return EncodeNewContact(&r->contact, cp, error);
+}
+
+int RunImport(Session* s, const Command&, const Request& r)
+{
+    return s->Import(r.file);
+}
+
+int RunExport(Session* s, const Command&, const Request& r)
+{
+    return s->Export(r.file, r.format);
+}
+
+int RunConvert(Session* s, const Command&, const Request& r)
+{
+    int result = s->Import(r.file);
+    return result == ExitSuccess ? s->Export(r.target, r.format) : result;
+}
+
+int RunAddCommand(Session* s, const Command&, const Request& r)
+{
+    return RunAdd(s->host(), r.contact);
+}
+
+int RunContacts(Session* s, const Command& c, const Request&)
+{
+    return ListContacts(s->host(), c.json);
+}
+
+int RunGroups(Session* s, const Command& c, const Request&)
+{
+    return ListGroups(s->host(), c.json);
+}
+
+int RunOptions(Session* s, const Command& c, const Request& r)
+{
+    if (!r.assignments.empty())
+        ApplyOptions(s->host(), r.assignments);
+    return ShowOptions(s->host(), c.json);
+}
+
+int RunCodePageCommandRow(Session* s, const Command& c, const Request& r)
+{
+    return RunCodePageCommand(s->host(), r.codePage, c.force);
+}
+
+// The start-up runs are all it does; their problems count as an import's.
+int RunStart(Session* s, const Command&, const Request&)
+{
+    s->lineProblems = s->state().problems;
+    return s->StartedFine() ? ExitSuccess : ExitFailed;
+}
+
+int RunHelp(Session*, const Command&, const Request&)
+{
+    PrintHelp();
+    return ExitSuccess;
+}
+
+// What every command that loads the plug-in takes: a code page for its run.
+constexpr unsigned Plain = TakesRunCodePage;
+
+// An option that goes with some commands only, and what is said when it is
+// given to another.
+struct OptionRule {
+    CommandOption option;
+    bool (*given)(const Command& c);
+    const char* goesWith;        // followed by the commands that take it; null: fixed is said
+    const char* fixed;
+};
+
+const OptionRule OptionRules[] = {
+    {TakesJson, [](const Command& c) { return c.json; }, "--json goes with", nullptr},
+    {TakesFormat, [](const Command& c) { return c.format >= 0; }, "--clb and --cdb go with", nullptr},
+    {TakesDryRun, [](const Command& c) { return c.dryRun; }, "--dry-run goes with", nullptr},
+    {TakesForce, [](const Command& c) { return c.force; }, "--force goes with", nullptr},
+    {TakesRunCodePage, [](const Command& c) { return c.codePage != 0; }, nullptr,
+     "--codepage is for one run; 'quorbel codepage CP' sets the profile's code page"},
+};
+
+// "a", "a and b", "a, b and c": the commands that take option.
+std::string CommandsTaking(CommandOption option)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < CommandCount; ++i)
+        if (Commands[i].profile != ProfileUse::None && (Commands[i].takes & option) != 0)
+            names.push_back(Commands[i].name);
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+}  // namespace
+
+const CommandRow Commands[] = {
+    {"import",
+     {{"import [--dry-run] FILE",
+       "import the CLB file FILE (the main-menu import); with --dry-run, show what the import would show, its "
+       "summary with the numbers it would reach, and store nothing"}, {}},
+     ParseImport, CheckImportFile, nullptr, ProfileUse::User, true, nullptr, Plain | TakesDryRun, true, nullptr,
+     RunImport},
+    {"export",
+     {{"export [--clb|--cdb] FILE",
+       "export the profile to FILE (the main-menu export) in the stored format; --clb or --cdb for this run only"},
+      {}},
+     ParseExport, CheckExportFile, RefuseExportOverProfile, ProfileUse::User, true, nullptr, Plain | TakesFormat,
+     true, nullptr, RunExport},
+    {"convert",
+     {{"convert [--clb|--cdb] IN OUT",
+       "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of OUT, "
+       "through the plug-in's import and export on a profile of its own that lives in memory; the user's "
+       "profile is not touched, and the summaries and problems show as for an import"}, {}},
+     ParseConvert, CheckConvertFiles, RefuseConvertOverProfile, ProfileUse::Own, true, nullptr, Plain | TakesFormat,
+     true, nullptr, RunConvert},
+    {"add",
+     {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
+       "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every level that "
+       "is missing is created"}, {}},
+     ParseAdd, nullptr, nullptr, ProfileUse::User, true, PrepareAdd, Plain, false, "ICQ JABBER", RunAddCommand},
+    {"contacts", {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
+     ParseContacts, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain | TakesJson, false, nullptr,
+     RunContacts},
+    {"groups", {{"groups", "list the groups with their numbers"}, {}},
+     ParseGroups, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain | TakesJson, false, nullptr, RunGroups},
+    {"options",
+     {{"options", "show the plug-in's nine options and their defaults"},
+      {"options NAME=VALUE...",
+       "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
+       "yes/no or true/false, paths at most 259 characters"}},
+     ParseOptions, nullptr, RefuseExportPathOverProfile, ProfileUse::User, true, nullptr, Plain | TakesJson, false,
+     nullptr, RunOptions},
+    {"codepage",
+     {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
+      {"codepage [--force] CP",
+       "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and above, "
+       "which would read differently, unless --force is given (the bytes stay as they are, only their reading "
+       "changes)"}},
+     ParseCodePageCommand, nullptr, nullptr, ProfileUse::User, false, nullptr, TakesForce, false, ListedCodePages,
+     RunCodePageCommandRow},
+    {"start", {{"start", "only start the messenger: the start-up runs"}, {}},
+     ParseStart, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain, false, nullptr, RunStart},
+    {"help", {{"help", "this text"}, {}},
+     nullptr, nullptr, nullptr, ProfileUse::None, false, nullptr, 0, false, nullptr, RunHelp},
+};
+const size_t CommandCount = sizeof Commands / sizeof Commands[0];
+
+const CommandRow* FindCommand(const std::string& name)
+{
+    for (size_t i = 0; i < CommandCount; ++i)
+        if (name == Commands[i].name)
+            return &Commands[i];
+    return nullptr;
+}
+
+bool CommandTakes(const CommandRow& row, const Command& c, std::string* error)
+{
+    for (const OptionRule& rule : OptionRules) {
+        if (!rule.given(c) || (row.takes & rule.option) != 0)
+            continue;
+        *error = rule.goesWith != nullptr ? std::string(rule.goesWith) + " " + CommandsTaking(rule.option)
+                                          : std::string(rule.fixed);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorbel_cli

@@ -1,0 +1,64 @@
+// The commands of `quorbel`, one row each: how the words after its name are
+// read, what is checked before it runs, what it needs, the options it goes
+// with, its lines in the help and its completion, and what runs it. The help,
+// the manual page and the bash completion are made from the same rows.
+#pragma once
+
+#include <string>
+
+#include "devhost/cli/arguments.h"
+#include "devhost/cli/request.h"
+#include "devhost/cli/session.h"
+#include "devhost/cli/usage.h"
+
+namespace quorbel_cli {
+
+enum class ProfileUse {
+    None,        // nothing is opened: the command runs before anything else is looked at
+    Own,         // a profile of its own that lives in memory; the user's is not even made
+    User,        // the user's profile, made on first use
+};
+
+// The options that go with some commands only.
+enum CommandOption : unsigned {
+    TakesJson = 1u << 0,         // --json
+    TakesFormat = 1u << 1,       // --clb, --cdb
+    TakesDryRun = 1u << 2,       // --dry-run
+    TakesForce = 1u << 3,        // --force
+    TakesRunCodePage = 1u << 4,  // --codepage
+};
+
+struct CommandRow {
+    const char* name;
+    UsageItem usage[2];          // its help: a second form with a text of its own, or {}
+    // Reads r->words into r; false, with error set, when they do not fit.
+    // Null: the command takes whatever follows.
+    bool (*parse)(const Command& c, Request* r, std::string* error);
+    // The files it reads and writes, before the profile is looked at; the
+    // exit status when it cannot run, else -1. Null: none.
+    int (*check)(const Request& r);
+    // A file it writes that is one of the profile's files at profilePath;
+    // the exit status when there is one, else -1. Null: it writes none.
+    int (*refuse)(const std::string& profilePath, const Request& r);
+    ProfileUse profile;
+    bool loadsPlugin;            // false: runs on the profile alone, before the code page is read
+    // Readies r for the run's code page cp; false, with error set, for a
+    // usage error. Null: nothing to do.
+    bool (*prepare)(Request* r, int cp, std::string* error);
+    unsigned takes;              // the CommandOption values it goes with
+    bool completesFiles;         // its words are file names
+    const char* firstWords;      // the words its first word is completed from, or null
+    // Runs it; returns the exit status. s is null for ProfileUse::None.
+    int (*run)(Session* s, const Command& c, const Request& r);
+};
+
+extern const CommandRow Commands[];
+extern const size_t CommandCount;
+
+// The row of the command called name; null when there is none.
+const CommandRow* FindCommand(const std::string& name);
+
+// False, with error set, when c gives an option that row does not go with.
+bool CommandTakes(const CommandRow& row, const Command& c, std::string* error);
+
+}  // namespace quorbel_cli

@@ -1,0 +1,258 @@
+// The contacts and groups of the profile, added and listed.
+#include "devhost/cli/contacts.h"
+
+#include <cstdio>
+
+#include "devhost/cli/app.h"
+#include "devhost/cli/codepage.h"
+#include "devhost/cli/output.h"
+#include "devhost/cli/text.h"
+#include "host/names.h"
+
+namespace quorbel_cli {
+
+namespace {
+
+using devhost::Host;
+using devhost::Value;
+
+constexpr size_t MaxFieldChars = 255;        // the longest JID, nickname or group add stores, in bytes
+constexpr DWORD MaxUin = 4294967295u;        // what a double word holds, and what a CLB file reads back
+
+bool HasControlCharacters(const std::string& text)
+{
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return true;
+    return false;
+}
+
+// Makes the group and every level above it exist, outermost level first,
+// each at the first free number of the list, as the contact list does.
+void CreateGroupPath(Host& host, const std::string& group)
+{
+    std::vector<std::string> levels;
+    for (size_t at = group.find('\\'); at != std::string::npos; at = group.find('\\', at + 1))
+        levels.push_back(group.substr(0, at));
+    levels.push_back(group);
+    for (const std::string& level : levels) {
+        bool found = false;
+        for (const std::string& g : host.Groups())
+            found = found || g == level;
+        if (!found)
+            host.AddGroup(level);
+    }
+}
+
+struct ContactRow {
+    DWORD handle;
+    std::string protocol, id, jid, nick, group;
+    bool hasUin = false, hasJid = false, hasNick = false, hasGroup = false;
+    DWORD uin = 0;
+};
+
+std::vector<ContactRow> ContactRows(Host& host)
+{
+    std::vector<ContactRow> rows;
+    for (HANDLE h : host.Contacts()) {
+        ContactRow r;
+        r.handle = Host::IdOf(h);
+        const Value* uin = host.Find(h, "ICQ", "UIN");
+        const Value* jid = host.Find(h, "JABBER", "jid");
+        const Value* proto = host.Find(h, "Protocol", "p");
+        const Value* nick = host.Find(h, "CList", "MyHandle");
+        const Value* group = host.Find(h, "CList", "Group");
+        r.hasUin = uin != nullptr && uin->type != DbvtText && uin->number != 0;
+        r.uin = r.hasUin ? uin->number : 0;
+        r.hasJid = jid != nullptr && jid->type == DbvtText;
+        r.hasNick = nick != nullptr && nick->type == DbvtText;
+        r.hasGroup = group != nullptr && group->type == DbvtText;
+        if (r.hasJid)
+            r.jid = jid->text;
+        if (r.hasNick)
+            r.nick = nick->text;
+        if (r.hasGroup)
+            r.group = group->text;
+        if (proto != nullptr && proto->type == DbvtText)
+            r.protocol = proto->text;
+        else
+            r.protocol = r.hasUin ? "ICQ" : r.hasJid ? "JABBER" : "-";
+        bool useJid = r.hasJid && (r.protocol == "JABBER" || !r.hasUin);
+        r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool ParseNewContact(const std::vector<std::string>& words, NewContact* c, std::string* error)
+{
+    if (words.size() < 3 || words.size() > 4) {
+        *error = "add takes a protocol, a UIN or JID, a nickname and maybe a group";
+        return false;
+    }
+    std::string protocol = Lower(words[0]);
+    if (protocol != "icq" && protocol != "jabber") {
+        *error = "unknown protocol " + words[0] + ": add takes ICQ or JABBER";
+        return false;
+    }
+    c->icq = protocol == "icq";
+    const std::string& id = words[1];
+    if (c->icq) {
+        bool digits = !id.empty() && id.size() <= 10;
+        for (char ch : id)
+            digits = digits && ch >= '0' && ch <= '9';
+        unsigned long long n = digits ? std::stoull(id) : 0;
+        if (!digits || n == 0 || n > MaxUin) {
+            *error = "the UIN " + id + " is not an ICQ number (1 to " + std::to_string(MaxUin) + ")";
+            return false;
+        }
+        c->uin = static_cast<DWORD>(n);
+    } else {
+        bool usable = !id.empty() && id.find(';') == std::string::npos;
+        for (char ch : id)
+            usable = usable && static_cast<unsigned char>(ch) > 0x20 && ch != 0x7F;
+        if (!usable) {
+            *error = "the JID \"" + Printable(id) +
+                     "\" is not usable: it must be 1 to 255 characters without spaces, control characters or \";\"";
+            return false;
+        }
+        c->jid = id;
+    }
+    c->nick = words[2];
+    c->hasGroup = words.size() == 4 && !words[3].empty();
+    if (c->hasGroup)
+        c->group = words[3];
+    for (std::string* field : {&c->jid, &c->nick, &c->group}) {
+        const char* what = field == &c->jid ? "JID" : field == &c->nick ? "nickname" : "group";
+        std::string utf8, why;
+        if (!FromTerminal(*field, &utf8, &why)) {
+            *error = std::string("the ") + what + " \"" + Printable(*field) + "\" cannot be read: " + why;
+            return false;
+        }
+        *field = utf8;
+        if (HasControlCharacters(*field)) {
+            *error = std::string("the ") + what + " \"" + Printable(*field) + "\" holds control characters";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EncodeNewContact(NewContact* c, int cp, std::string* error)
+{
+    for (std::string* field : {&c->jid, &c->nick, &c->group}) {
+        const char* what = field == &c->jid ? "JID" : field == &c->nick ? "nickname" : "group";
+        std::string bytes, why;
+        if (!EncodeCodePage(*field, cp, &bytes, &why)) {
+            *error = std::string("the ") + what + " \"" + *field + "\" cannot be stored in this profile: " + why;
+            return false;
+        }
+        if (bytes.size() > MaxFieldChars) {
+            *error = std::string("the ") + what + " is longer than " + std::to_string(MaxFieldChars) +
+                     " characters";
+            return false;
+        }
+        *field = bytes;
+    }
+    return true;
+}
+
+int RunAdd(Host& host, const NewContact& c)
+{
+    for (HANDLE h : host.Contacts()) {
+        const Value* nick = host.Find(h, "CList", "MyHandle");
+        std::string who = nick != nullptr && nick->type == DbvtText ? " (" + Shown(nick->text) + ")" : "";
+        if (c.icq) {
+            const Value* uin = host.Find(h, "ICQ", "UIN");
+            if (uin != nullptr && uin->type == DbvtDword && uin->number == c.uin) {
+                Say("the profile already has the ICQ contact " + std::to_string(c.uin) + who + "; nothing was added");
+                return ExitFailed;
+            }
+        } else {
+            const Value* jid = host.Find(h, "JABBER", "jid");
+            if (jid != nullptr && jid->type == DbvtText && Lower(jid->text) == Lower(c.jid)) {
+                Say("the profile already has the JABBER contact " + Shown(jid->text) + who +
+                    "; nothing was added");
+                return ExitFailed;
+            }
+        }
+    }
+    // One contact goes in whole or not at all.
+    host.Call(SvcSetSafetyMode, 0, 0);
+    HANDLE contact = reinterpret_cast<HANDLE>(host.Call(SvcAddContact, 0, 0));
+    if (contact == nullptr) {
+        host.Call(SvcSetSafetyMode, 1, 0);
+        Say("the profile refused a new contact");
+        return ExitFailed;
+    }
+    const char* protocol = c.icq ? "ICQ" : "JABBER";
+    if (c.icq)
+        host.SetDword(contact, "ICQ", "UIN", c.uin);
+    else
+        host.SetText(contact, "JABBER", "jid", c.jid);
+    host.SetText(contact, "Protocol", "p", protocol);
+    host.SetText(contact, "CList", "MyHandle", c.nick);
+    if (c.hasGroup) {
+        CreateGroupPath(host, c.group);
+        host.SetText(contact, "CList", "Group", c.group);
+    }
+    host.Call(SvcSetSafetyMode, 1, 0);
+    std::string added = std::string("Added the ") + protocol + " contact " +
+                        (c.icq ? std::to_string(c.uin) : Shown(c.jid)) + " \"" + Shown(c.nick) + "\"" +
+                        (c.hasGroup ? " in the group " + Shown(c.group) : "") + ".";
+    printf("%s\n", ToTerminal(added).c_str());
+    return ExitSuccess;
+}
+
+int ListContacts(Host& host, bool json)
+{
+    std::vector<ContactRow> rows = ContactRows(host);
+    if (json) {
+        printf("[");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ContactRow& r = rows[i];
+            printf("%s\n  {\"handle\": %u, \"protocol\": %s, \"uin\": %s, \"jid\": %s, \"nickname\": %s, \"group\": %s}",
+                   i == 0 ? "" : ",", r.handle, JsonText(r.protocol).c_str(),
+                   r.hasUin ? std::to_string(r.uin).c_str() : "null",
+                   r.hasJid ? JsonText(r.jid).c_str() : "null",
+                   r.hasNick ? JsonText(r.nick).c_str() : "null", r.hasGroup ? JsonText(r.group).c_str() : "null");
+        }
+        printf("%s]\n", rows.empty() ? "" : "\n");
+        return ExitSuccess;
+    }
+    if (rows.empty()) {
+        printf("The profile holds no contacts.\n");
+        return ExitSuccess;
+    }
+    std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
+    for (const ContactRow& r : rows)
+        table.push_back({Shown(r.protocol), Shown(r.id), Shown(r.nick), Shown(r.group)});
+    PrintTable(table);
+    return ExitSuccess;
+}
+
+int ListGroups(Host& host, bool json)
+{
+    // Numbered from 1, as the contact list and the CDB lines number them.
+    std::vector<std::string> groups = host.Groups();
+    if (json) {
+        printf("[");
+        for (size_t i = 0; i < groups.size(); ++i)
+            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", i + 1, JsonText(groups[i]).c_str());
+        printf("%s]\n", groups.empty() ? "" : "\n");
+        return ExitSuccess;
+    }
+    if (groups.empty()) {
+        printf("The profile holds no groups.\n");
+        return ExitSuccess;
+    }
+    std::vector<std::vector<std::string>> table = {{"NUMBER", "GROUP"}};
+    for (size_t i = 0; i < groups.size(); ++i)
+        table.push_back({std::to_string(i + 1), Shown(groups[i])});
+    PrintTable(table);
+    return ExitSuccess;
+}
+
+}  // namespace quorbel_cli

@@ -1,0 +1,156 @@
+// The options command, over the option table.
+#include "devhost/cli/options.h"
+
+#include <cstdio>
+
+#include "devhost/cli/app.h"
+#include "devhost/cli/checks.h"
+#include "devhost/cli/output.h"
+#include "devhost/cli/text.h"
+#include "host/link.h"
+#include "host/names.h"
+
+namespace quorbel_cli {
+
+namespace {
+
+using devhost::Host;
+using devhost::Value;
+
+bool ParseSwitch(const std::string& text, int* on)
+{
+    std::string v = Lower(text);
+    if (v == "1" || v == "on" || v == "yes" || v == "true") {
+        *on = 1;
+        return true;
+    }
+    if (v == "0" || v == "off" || v == "no" || v == "false") {
+        *on = 0;
+        return true;
+    }
+    return false;
+}
+
+std::string OptionNames()
+{
+    std::string all;
+    for (const OptionEntry& o : OptionTable)
+        all += (all.empty() ? "" : ", ") + std::string(o.name);
+    return all;
+}
+
+// The plug-in's reader decides what a stored switch means. It asks the host
+// through the link, which is the host's own table: the one Load is given,
+// also before Load when the start-up runs are looked at.
+int PluginSwitch(Host& host, const OptionEntry& entry)
+{
+    HostLink = host.Link();
+    return ReadSwitch(entry.name, entry.defaultOn);
+}
+
+}  // namespace
+
+const OptionEntry* FindOption(const std::string& name)
+{
+    for (const OptionEntry& o : OptionTable)
+        if (Lower(o.name) == Lower(name))
+            return &o;
+    return nullptr;
+}
+
+OptionValue CurrentOption(Host& host, const OptionEntry& entry)
+{
+    OptionValue out;
+    const Value* v = host.Find(nullptr, ModuleName, entry.name);
+    if (entry.path) {
+        out.set = v != nullptr && v->type == DbvtText;
+        if (out.set)
+            out.path = v->text;
+        return out;
+    }
+    out.set = v != nullptr;
+    out.on = PluginSwitch(host, entry);
+    return out;
+}
+
+bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>* out, std::string* error)
+{
+    for (const std::string& word : words) {
+        size_t eq = word.find('=');
+        if (eq == std::string::npos) {
+            *error = "options takes NAME=VALUE, not \"" + word + "\"";
+            return false;
+        }
+        Assignment a;
+        a.entry = FindOption(word.substr(0, eq));
+        if (a.entry == nullptr) {
+            *error = "unknown option name \"" + word.substr(0, eq) + "\"; the options are " + OptionNames();
+            return false;
+        }
+        std::string value = word.substr(eq + 1);
+        if (a.entry->path) {
+            a.path = value.empty() ? value : Absolute(value);
+            if (a.path.size() > MaxOptionPathChars) {
+                *error = std::string(a.entry->name) + " takes a path of at most " + std::to_string(MaxOptionPathChars) +
+                         " characters, not " + std::to_string(a.path.size());
+                return false;
+            }
+        } else if (!ParseSwitch(value, &a.on)) {
+            *error = std::string(a.entry->name) + " is a switch: 1/0, on/off, yes/no or true/false, not \"" + value +
+                     "\"";
+            return false;
+        }
+        out->push_back(a);
+    }
+    return true;
+}
+
+void ApplyOptions(Host& host, const std::vector<Assignment>& changes)
+{
+    for (const OptionEntry& entry : OptionTable) {
+        OptionValue v = CurrentOption(host, entry);
+        for (const Assignment& a : changes)
+            if (a.entry == &entry) {
+                v.on = a.on;
+                v.path = a.path;
+            }
+        if (entry.path)
+            host.SetText(nullptr, ModuleName, entry.name, v.path);
+        else
+            host.SetByte(nullptr, ModuleName, entry.name, v.on ? 1 : 0);
+    }
+}
+
+int ShowOptions(Host& host, bool json)
+{
+    auto shown = [](const OptionEntry& entry, const OptionValue& v) {
+        if (entry.path)
+            return v.path.empty() ? std::string("(empty)") : Printable(v.path);
+        return std::string(v.on ? "on" : "off");
+    };
+    if (json) {
+        printf("[");
+        bool first = true;
+        for (const OptionEntry& entry : OptionTable) {
+            OptionValue v = CurrentOption(host, entry);
+            printf("%s\n  {\"name\": \"%s\", \"kind\": \"%s\", \"value\": %s, \"default\": %s, \"set\": %s}",
+                   first ? "" : ",", entry.name, entry.path ? "path" : "switch",
+                   entry.path ? JsonString(v.path).c_str() : (v.on ? "true" : "false"),
+                   entry.path ? "\"\"" : (entry.defaultOn ? "true" : "false"), v.set ? "true" : "false");
+            first = false;
+        }
+        printf("\n]\n");
+        return ExitSuccess;
+    }
+    std::vector<std::vector<std::string>> table = {{"NAME", "VALUE", "DEFAULT", "MEANING"}};
+    for (const OptionEntry& entry : OptionTable) {
+        OptionValue v = CurrentOption(host, entry);
+        OptionValue d;
+        d.on = entry.defaultOn;
+        table.push_back({entry.name, shown(entry, v) + (v.set ? "" : " (not set)"), shown(entry, d), entry.meaning});
+    }
+    PrintTable(table);
+    return ExitSuccess;
+}
+
+}  // namespace quorbel_cli

@@ -1,0 +1,46 @@
+// `quorbel options`: the plug-in's nine options, shown and stored as its
+// options page shows and stores them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "devhost/cli/option_list.h"
+#include "devhost/host.h"
+
+namespace quorbel_cli {
+
+// What the page's path fields hold, without the NUL.
+constexpr size_t MaxOptionPathChars = 259;
+
+struct OptionValue {
+    bool set = false;            // stored in the profile, with a usable type
+    int on = 0;
+    std::string path;
+};
+
+// One NAME=VALUE of the command line.
+struct Assignment {
+    const OptionEntry* entry;
+    int on = 0;
+    std::string path;            // absolute, or empty
+};
+
+// The option named name, in any case; null when there is none.
+const OptionEntry* FindOption(const std::string& name);
+
+// An option as the plug-in reads it: a switch by the plug-in's own rule, a
+// path only when it is a text.
+OptionValue CurrentOption(devhost::Host& host, const OptionEntry& entry);
+
+// Reads NAME=VALUE words. False, with error set, at the first that names no
+// option or holds a value the option cannot take.
+bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>* out, std::string* error);
+
+// Stores all nine, the unchanged ones as they read now, as Apply does.
+void ApplyOptions(devhost::Host& host, const std::vector<Assignment>& changes);
+
+// Prints the nine with their values and defaults; returns the exit status.
+int ShowOptions(devhost::Host& host, bool json);
+
+}  // namespace quorbel_cli

@@ -1,0 +1,72 @@
+// The user's profile: its place, its folder, and opening it.
+#include "devhost/cli/profile_access.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+namespace quorbel_cli {
+
+std::string DefaultProfilePath()
+{
+    const char* data = getenv("XDG_DATA_HOME");
+    std::string base;
+    if (data != nullptr && data[0] == '/')
+        base = data;
+    else {
+        const char* home = getenv("HOME");
+        if (home == nullptr || home[0] == '\0')
+            return "";
+        base = std::string(home) + "/.local/share";
+    }
+    return base + "/quorbel/profile.db";
+}
+
+bool MakeFolders(const std::string& folder, std::string* error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        *error = "cannot make the profile's folder " + folder + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool BusyTimeout(int* ms, std::string* error)
+{
+    *ms = devhost::profile::DefaultBusyTimeoutMs;
+    const char* text = getenv("QUORBEL_BUSY_TIMEOUT");
+    if (text == nullptr || *text == '\0')
+        return true;
+    char* end = nullptr;
+    errno = 0;
+    double seconds = strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(seconds >= 0) || seconds > 3600) {
+        *error = "QUORBEL_BUSY_TIMEOUT takes a number of seconds from 0 to 3600, not \"" + std::string(text) + "\"";
+        return false;
+    }
+    *ms = static_cast<int>(seconds * 1000 + 0.5);
+    return true;
+}
+
+std::unique_ptr<devhost::profile::Store> OpenProfile(const std::string& path, int busyMs, bool showsOnly,
+                                                     const std::string& name, bool* readOnly, std::string* error)
+{
+    using devhost::profile::Access;
+    using devhost::profile::OpenStatus;
+    using devhost::profile::Store;
+    OpenStatus status;
+    *readOnly = false;
+    std::unique_ptr<Store> store = Store::Open(path, busyMs, &status, error);
+    if (store != nullptr || status != OpenStatus::ReadOnly)
+        return store;
+    if (!showsOnly) {
+        *error += "; " + name + " would change it, so it did not run";
+        return store;
+    }
+    *readOnly = true;
+    return Store::Open(path, busyMs, &status, error, Access::ReadOnly);
+}
+
+}  // namespace quorbel_cli

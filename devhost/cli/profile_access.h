@@ -1,0 +1,29 @@
+// Where the user's profile lives and how a command opens it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "devhost/profile/store.h"
+
+namespace quorbel_cli {
+
+// The profile used when none is named: $XDG_DATA_HOME/quorbel/profile.db,
+// else ~/.local/share/quorbel/profile.db. Empty when neither can be found.
+std::string DefaultProfilePath();
+
+// Makes folder and the folders above it; false, with error set, when it cannot.
+bool MakeFolders(const std::string& folder, std::string* error);
+
+// How long to wait for a profile that another program holds: the default, or
+// QUORBEL_BUSY_TIMEOUT seconds. False, with error set, for a value that is no
+// such number.
+bool BusyTimeout(int* ms, std::string* error);
+
+// Opens the profile for writing; a command that only shows what it holds
+// opens it for reading when it cannot be written (readOnly then says so).
+// Null, with error set, when it cannot be opened; name is the command's.
+std::unique_ptr<devhost::profile::Store> OpenProfile(const std::string& path, int busyMs, bool showsOnly,
+                                                     const std::string& name, bool* readOnly, std::string* error);
+
+}  // namespace quorbel_cli

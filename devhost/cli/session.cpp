@@ -1,0 +1,136 @@
+// The plug-in loaded as the messenger loads it, and used as a user uses it.
+#include "devhost/cli/session.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "devhost/cli/app.h"
+#include "devhost/cli/checks.h"
+#include "devhost/cli/codepage.h"
+#include "devhost/cli/output.h"
+#include "devhost/cli/text.h"
+#include "devhost/desktop.h"
+#include "devhost/options_dialog.h"
+#include "host/names.h"
+#include "plugin/exports.h"
+#include "settings/settings.h"
+#include "ui/controls.h"
+
+namespace quorbel_cli {
+
+using devhost::Value;
+
+void Session::WatchBoxes()
+{
+    run_.contactsBefore = host_.ContactCount();
+    devhost::DesktopReset();
+    devhost::OnMessageBox([this](const devhost::BoxSeen& box) {
+        bool imported = box.caption == host_.Translation("Done");
+        bool summary = imported || box.caption == host_.Translation("Backup done");
+        if (summary)
+            ++run_.summaries;
+        if (box.caption == host_.Translation("Error"))
+            ++run_.errors;
+        else if (!summary)
+            ++run_.problems;
+        // An import commits before its summary: one shown after a failed
+        // write counts contacts that only this run's memory holds.
+        if (imported && store_ != nullptr && store_->Failed()) {
+            ++run_.unstoredImports;
+            run_.unstoredContacts += host_.ContactCount() - run_.contactsBefore;
+        }
+        if (imported)
+            run_.contactsBefore = host_.ContactCount();
+        std::string caption = Shown(box.caption);
+        FILE* out = summary ? stdout : stderr;
+        std::string line = "[" + caption + "] " + Shown(box.text, static_cast<int>(DisplayWidth(caption) + 3));
+        fprintf(out, "%s\n", ToTerminal(line).c_str());
+        fflush(out);
+    });
+}
+
+void Session::Start(const std::string& profilePath, bool readOnly)
+{
+    std::vector<HeldBack> held;
+    startedFine_ = CheckStartupRuns(host_, profilePath, readOnly, &held);
+    DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
+    MirandaPluginInfo(HostVersion);
+    Load(host_.Link());
+    host_.NotifyEvent(EvtModulesLoaded, 0, 0);
+    // Held back for the start only: an Apply stores the switches as they were.
+    for (const HeldBack& h : held)
+        host_.Set(nullptr, ModuleName, h.switchName, h.value, false);
+}
+
+// Fails when the command asked for no file, or when no box came of the run:
+// the file could not be opened (nothing, by design, is shown then).
+int Session::RunWithFile(const std::string& path, const char* service, int pageButton, bool errorsCount,
+                         const std::string& what, const std::string& cannot)
+{
+    size_t dialogs = devhost::FileDialogsSeen().size();
+    int summaries = run_.summaries, errors = run_.errors;
+    devhost::AnswerFileDialog(path);
+    if (host_.HasService(service)) {
+        host_.Call(service, 0, 0);
+    } else {
+        devhost::OptionsDialog options;
+        if (!options.Open()) {
+            Say("the options page, whose button runs the " + what + " while its menu item is hidden, could not "
+                "be opened: " + options.Problem() + "; nothing was " + what + "ed");
+            return ExitFailed;
+        }
+        options.Click(pageButton);
+        options.Close();
+    }
+    if (devhost::FileDialogsSeen().size() == dialogs) {
+        Say("the " + what + " did not ask for a file; nothing was " + what + "ed");
+        return ExitFailed;
+    }
+    if (run_.summaries == summaries && !(errorsCount && run_.errors != errors)) {
+        Say("the " + what + " could not " + cannot + " " + path + "; nothing was " + what + "ed");
+        return ExitFailed;
+    }
+    return ExitSuccess;
+}
+
+int Session::Import(const std::string& path)
+{
+    int before = run_.problems;
+    int result = RunWithFile(path, SvcImportMenuCommand, IDC_IMPORT_NOW, false, "import", "open");
+    lineProblems = run_.problems - before;
+    return result;
+}
+
+int Session::Export(const std::string& path, int format)
+{
+    // Not stored: the override lives in memory for this export, and nothing
+    // after the export reads it.
+    if (format >= 0)
+        host_.Set(nullptr, ModuleName, SetFormatGsicq, Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
+    return RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
+}
+
+int Session::End(int result)
+{
+    // The watcher counts into this session, which ends here.
+    devhost::OnMessageBox(nullptr);
+    fflush(stdout);
+    Unload();
+    DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);
+    host_.SetPersistence(nullptr);
+    if (store_ != nullptr && !store_->Close()) {
+        Say(store_->Failure());
+        if (run_.unstoredImports > 0)
+            Say("none of the " + std::to_string(run_.unstoredContacts) +
+                (run_.unstoredContacts == 1 ? " contact" : " contacts") + " imported above " +
+                (run_.unstoredContacts == 1 ? "was" : "were") + " stored in the profile");
+        result = ExitFailed;
+    }
+    if (run_.errors > 0 && result == ExitSuccess)
+        result = ExitFailed;
+    if (result == ExitSuccess && lineProblems > 0)
+        result = ExitLineProblems;
+    return result;
+}
+
+}  // namespace quorbel_cli

@@ -1,0 +1,70 @@
+// The session that loads the plug-in: the messenger's start with its
+// start-up runs, the main-menu commands (or the options page's buttons) that
+// import and export, every message box printed and counted, and the end.
+#pragma once
+
+#include <string>
+
+#include "devhost/host.h"
+#include "devhost/profile/store.h"
+
+namespace quorbel_cli {
+
+// The messenger version handed to the plug-in.
+constexpr DWORD HostVersion = 0x00080000;
+
+// What the run has shown so far.
+struct RunState {
+    int errors = 0;              // boxes with the caption "Error"
+    int summaries = 0;           // "Done" and "Backup done" boxes
+    int problems = 0;            // every other box: a problem with a line of a CLB file
+    int contactsBefore = 0;      // contacts in the host before the latest import
+    int unstoredImports = 0;     // import summaries shown after the profile failed a write
+    int unstoredContacts = 0;    // the contacts those imports created
+};
+
+class Session {
+public:
+    // store, when not null, keeps what host holds; it outlives the session.
+    Session(devhost::Host& host, devhost::profile::Store* store) : host_(host), store_(store) {}
+
+    // Prints every message box from now on, the summaries on standard output
+    // and the rest on standard error, and counts them.
+    void WatchBoxes();
+
+    // The messenger's start: the plug-in loaded and told that the modules are
+    // loaded, so that its start-up runs run, but not those that the checks
+    // before it hold back (readOnly: the profile cannot be written).
+    void Start(const std::string& profilePath, bool readOnly);
+    // False when a start-up run could not run as its options ask.
+    bool StartedFine() const { return startedFine_; }
+
+    // The main-menu import or export with its file dialog answered with path,
+    // or the options page's button when the menu item is hidden. An export
+    // writes format (0 CLB, 1 CDB), or the stored format for -1. Return the
+    // exit status.
+    int Import(const std::string& path);
+    int Export(const std::string& path, int format);
+
+    // The problems with CLB lines that the command's own import reported (for
+    // start, its start-up import); set by the command.
+    int lineProblems = 0;
+
+    // Unloads the plug-in and closes the profile; returns the command's exit
+    // status, result, made worse by what the end or the run's boxes showed.
+    int End(int result);
+
+    devhost::Host& host() { return host_; }
+    const RunState& state() const { return run_; }
+
+private:
+    int RunWithFile(const std::string& path, const char* service, int pageButton, bool errorsCount,
+                    const std::string& what, const std::string& cannot);
+
+    devhost::Host& host_;
+    devhost::profile::Store* store_;
+    RunState run_;
+    bool startedFine_ = true;
+};
+
+}  // namespace quorbel_cli
