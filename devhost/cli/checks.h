@@ -8,11 +8,12 @@
 
 #include "devhost/cli/request.h"
 #include "devhost/host.h"
+#include "ui/chooser.h"
 
 namespace quorbel_cli {
 
 // What the file dialog's buffer holds, without the NUL.
-constexpr size_t MaxDialogPathChars = 1023;
+constexpr size_t MaxDialogPathChars = ChooserPathSize - 1;
 
 // path made absolute and normal; path itself when that fails.
 std::string Absolute(const std::string& path);

@@ -57,11 +57,11 @@ std::vector<ContactRow> ContactRows(Host& host)
     for (HANDLE h : host.Contacts()) {
         ContactRow r;
         r.handle = Host::IdOf(h);
-        const Value* uin = host.Find(h, "ICQ", "UIN");
-        const Value* jid = host.Find(h, "JABBER", "jid");
-        const Value* proto = host.Find(h, "Protocol", "p");
-        const Value* nick = host.Find(h, "CList", "MyHandle");
-        const Value* group = host.Find(h, "CList", "Group");
+        const Value* uin = host.Find(h, IcqModule, UinSetting);
+        const Value* jid = host.Find(h, JabberModule, JidSetting);
+        const Value* proto = host.Find(h, ProtocolModule, ProtocolSetting);
+        const Value* nick = host.Find(h, ClistModule, MyHandleSetting);
+        const Value* group = host.Find(h, ClistModule, GroupSetting);
         r.hasUin = uin != nullptr && uin->type != DbvtText && uin->number != 0;
         r.uin = r.hasUin ? uin->number : 0;
         r.hasJid = jid != nullptr && jid->type == DbvtText;
@@ -162,16 +162,16 @@ bool EncodeNewContact(NewContact* c, int cp, std::string* error)
 int RunAdd(Host& host, const NewContact& c)
 {
     for (HANDLE h : host.Contacts()) {
-        const Value* nick = host.Find(h, "CList", "MyHandle");
+        const Value* nick = host.Find(h, ClistModule, MyHandleSetting);
         std::string who = nick != nullptr && nick->type == DbvtText ? " (" + Shown(nick->text) + ")" : "";
         if (c.icq) {
-            const Value* uin = host.Find(h, "ICQ", "UIN");
+            const Value* uin = host.Find(h, IcqModule, UinSetting);
             if (uin != nullptr && uin->type == DbvtDword && uin->number == c.uin) {
                 Say("the profile already has the ICQ contact " + std::to_string(c.uin) + who + "; nothing was added");
                 return ExitFailed;
             }
         } else {
-            const Value* jid = host.Find(h, "JABBER", "jid");
+            const Value* jid = host.Find(h, JabberModule, JidSetting);
             if (jid != nullptr && jid->type == DbvtText && Lower(jid->text) == Lower(c.jid)) {
                 Say("the profile already has the JABBER contact " + Shown(jid->text) + who +
                     "; nothing was added");
@@ -187,16 +187,16 @@ int RunAdd(Host& host, const NewContact& c)
         Say("the profile refused a new contact");
         return ExitFailed;
     }
-    const char* protocol = c.icq ? "ICQ" : "JABBER";
+    const char* protocol = c.icq ? IcqModule : JabberModule;
     if (c.icq)
-        host.SetDword(contact, "ICQ", "UIN", c.uin);
+        host.SetDword(contact, IcqModule, UinSetting, c.uin);
     else
-        host.SetText(contact, "JABBER", "jid", c.jid);
-    host.SetText(contact, "Protocol", "p", protocol);
-    host.SetText(contact, "CList", "MyHandle", c.nick);
+        host.SetText(contact, JabberModule, JidSetting, c.jid);
+    host.SetText(contact, ProtocolModule, ProtocolSetting, protocol);
+    host.SetText(contact, ClistModule, MyHandleSetting, c.nick);
     if (c.hasGroup) {
         CreateGroupPath(host, c.group);
-        host.SetText(contact, "CList", "Group", c.group);
+        host.SetText(contact, ClistModule, GroupSetting, c.group);
     }
     host.Call(SvcSetSafetyMode, 1, 0);
     std::string added = std::string("Added the ") + protocol + " contact " +

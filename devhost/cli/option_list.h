@@ -14,16 +14,24 @@ struct OptionEntry {
     const char* meaning;         // for `quorbel options`
 };
 
+// Name, kind and default come from the plug-in's own table; only the words
+// for people are the command line's.
+constexpr OptionEntry Option(OptionRow row, const char* meaning)
+{
+    return {OptionSettings[row].name, OptionSettings[row].kind == OptionPath, OptionSettings[row].defaultOn, meaning};
+}
+
 inline constexpr OptionEntry OptionTable[] = {
-    {SetClbPath, true, 0, "CLB file imported at start-up"},
-    {SetExportPath, true, 0, "file written by the start-up export"},
-    {SetStartupImport, false, 0, "import ClbPath at every start"},
-    {SetStartupExport, false, 0, "export to ExportPath at every start"},
-    {SetImportMenu, false, 0, "offer the main-menu import"},
-    {SetExportMenu, false, 1, "offer the main-menu export"},
-    {SetIcqStyleBr, false, 0, "end exported lines with CR CR LF instead of CR LF"},
-    {SetFormatGsicq, false, 1, "export the CDB list of gsICQ / mChat instead of CLB"},
-    {SetIncHiddenContacts, false, 0, "also export hidden contacts"},
+    Option(OptClbPath, "CLB file imported at start-up"),
+    Option(OptExportPath, "file written by the start-up export"),
+    Option(OptStartupImport, "import ClbPath at every start"),
+    Option(OptStartupExport, "export to ExportPath at every start"),
+    Option(OptImportMenu, "offer the main-menu import"),
+    Option(OptExportMenu, "offer the main-menu export"),
+    Option(OptIcqStyleBr, "end exported lines with CR CR LF instead of CR LF"),
+    Option(OptFormatGsicq, "export the CDB list of gsICQ / mChat instead of CLB"),
+    Option(OptIncHiddenContacts, "also export hidden contacts"),
 };
+static_assert(sizeof OptionTable / sizeof OptionTable[0] == OptionCount, "one row for each setting of the page");
 
 }  // namespace quorbel_cli

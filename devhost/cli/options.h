@@ -11,7 +11,7 @@
 namespace quorbel_cli {
 
 // What the page's path fields hold, without the NUL.
-constexpr size_t MaxOptionPathChars = 259;
+constexpr size_t MaxOptionPathChars = OptionPathSize - 1;
 
 struct OptionValue {
     bool set = false;            // stored in the profile, with a usable type
