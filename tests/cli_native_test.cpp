@@ -21,9 +21,8 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fixture.h"
-
-extern char** environ;
 
 using quorbel_cli::ExitLineProblems;
 using testing_support::FileExists;
@@ -32,114 +31,16 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-using Env = std::map<std::string, std::optional<std::string>>;   // nullopt: unset
+using testing_support::Child;
+using testing_support::Env;
+using testing_support::Finish;
+using testing_support::Outcome;
+using testing_support::ReadUntil;
 
-struct Outcome {
-    int exit = -1;               // -1 when killed by a signal
-    int signal = 0;
-    std::string out, err;
-};
-
-struct Child {
-    pid_t pid = -1;
-    int outFd = -1, errFd = -1;
-    std::string out, err;        // read so far
-};
-
-// Starts the program with args; env changes the environment; fileLimit, when
-// nonzero, is the largest file the program may write, as on a full disk;
-// asUser, when nonzero, is the user it runs as (for a caller that is root).
+// The command line under test, started as a program of its own.
 Child Spawn(const std::vector<std::string>& args, const Env& env = {}, rlim_t fileLimit = 0, uid_t asUser = 0)
 {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
-        abort();
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        std::string key = entry.substr(0, entry.find('='));
-        if (env.count(key) == 0)
-            envText.push_back(entry);
-    }
-    for (const auto& kv : env)
-        if (kv.second)
-            envText.push_back(kv.first + "=" + *kv.second);
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        close(out[1]);
-        close(err[1]);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        if (asUser != 0 && (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0))
-            _exit(126);
-        if (fileLimit != 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {fileLimit, fileLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv, envp;
-        argv.push_back(const_cast<char*>(QUORBEL_PROGRAM));
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (auto& e : envText)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        execve(QUORBEL_PROGRAM, argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    return Child{pid, out[0], err[0], {}, {}};
-}
-
-// Reads what the child writes until want appears on its standard error, or
-// the child ends, or timeout passes; true when want appeared.
-bool ReadUntil(Child& c, const std::string& want, std::chrono::milliseconds timeout)
-{
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (c.err.find(want) == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || (c.outFd < 0 && c.errFd < 0))
-            return false;
-        struct pollfd fds[2] = {{c.outFd, POLLIN, 0}, {c.errFd, POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(left.count())) <= 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            int& fd = i == 0 ? c.outFd : c.errFd;
-            if (fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[65536];
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(fd);
-                fd = -1;
-            } else {
-                (i == 0 ? c.out : c.err).append(buffer, static_cast<size_t>(n));
-            }
-        }
-    }
-    return true;
-}
-
-Outcome Finish(Child& c)
-{
-    ReadUntil(c, std::string(1, '\0') + "never", std::chrono::minutes(5));
-    int status = 0;
-    waitpid(c.pid, &status, 0);
-    Outcome o;
-    o.out = c.out;
-    o.err = c.err;
-    if (WIFEXITED(status))
-        o.exit = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        o.signal = WTERMSIG(status);
-    return o;
+    return testing_support::Spawn(QUORBEL_PROGRAM, args, env, fileLimit, asUser);
 }
 
 std::string Query(const std::string& path, const std::string& sql)
