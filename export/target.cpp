@@ -79,7 +79,11 @@ bool FinishExportFile(ExportFile* out)
     if (out->direct)
         return true;
     // A close can be the first to report a write that did not reach the disk.
-    BOOL placed = closed && (out->targetExists ? ReplaceFileA(out->target, out->newFile, nullptr, 0, nullptr, nullptr)
+    // The target's attributes and security go over to the new file; a target
+    // whose security the user may not copy (another user's file in a shared
+    // folder) is still replaced, as it was overwritten before.
+    BOOL placed = closed && (out->targetExists ? ReplaceFileA(out->target, out->newFile, nullptr,
+                                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                                                : MoveFileA(out->newFile, out->target));
     if (!placed)
         DeleteFileA(out->newFile);

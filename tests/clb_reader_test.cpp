@@ -247,18 +247,32 @@ TEST_F(ClbReaderTest, BufferedInputReadsAsTheFileDoes)
         seed = seed * 1103515245u + 12345u;
         random.push_back(alphabet[(seed >> 16) % (sizeof alphabet - 1)]);
     }
+    // The boxes are compared for the first file, with two buffer sizes; under
+    // Wine each costs a window, so the others run with the reports past their cap.
     struct {
         const char* name;
         std::string bytes;
-    } files[] = {{"every case in a row", all}, {"random lines", random}, {"a long line", std::string(40000, 'x') + ";1;n;\n"}};
+        bool boxes;
+    } files[] = {
+        {"every case in a row", all, true},
+        {"random lines", random, false},
+        {"a long line", std::string(40000, 'x') + ";1;n;\n", false},
+    };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         std::string path = WriteTemp("same.clb", f.bytes);
-        ResetLineProblems();
+        auto startReports = [&] {
+            ResetLineProblems();
+            if (!f.boxes)
+                LineProblemCount = ClbShownProblems + 1;
+        };
+        startReports();
         std::string byByte = Transcript(path, 0);
         for (DWORD capacity : {DWORD{1}, DWORD{2}, DWORD{7}, DWORD{500}, ClbInputSize}) {
+            if (f.boxes && capacity != 7 && capacity != ClbInputSize)
+                continue;
             SCOPED_TRACE(capacity);
-            ResetLineProblems();
+            startReports();
             EXPECT_EQ(Transcript(path, capacity), byByte);
         }
     }

@@ -182,6 +182,19 @@ TEST_F(FileFaultsTest, AnExportKilledMidwayLeavesTheEarlierFile)
     EXPECT_EQ(Files(folder_), (std::vector<std::string>{"backup.cdb", "backup.cdb.tmp"}));
 }
 
+// A target that is a symbolic link stays one: the file it names gets the export.
+TEST_F(FileFaultsTest, AnExportThroughASymbolicLinkReplacesTheFileItNames)
+{
+    Icq(1, "a");
+    std::string real = WriteTemp("real.cdb", Earlier);
+    std::string link = TempPath("link.cdb");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    Export(1, link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFileBytes(real), ";1;a;1;0;0;ICQ;\r\n");
+    EXPECT_EQ(Files(folder_), (std::vector<std::string>{"link.cdb", "real.cdb"}));
+}
+
 TEST_F(FileFaultsTest, AFailedExportToANewPathLeavesNoFile)
 {
     for (bool failMove : {false, true}) {

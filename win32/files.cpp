@@ -1,7 +1,9 @@
 // The file calls over POSIX descriptors and paths, reached through the
 // table of win32/file_calls.h.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -195,13 +197,18 @@ BOOL RenameSynced(LPCSTR existing, LPCSTR newName, bool mayReplace)
 }
 
 // As Windows: the replaced file must exist, and the replacement takes over
-// its permissions; no backup is made.
+// its permissions; no backup is made. A symbolic link stays: the file it
+// names is replaced (which fails when that file is on another file system).
 BOOL PosixReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD /*flags*/, LPVOID, LPVOID)
 {
     struct stat st;
     if (replaced == nullptr || replacement == nullptr || backup != nullptr || stat(replaced, &st) != 0 ||
         !S_ISREG(st.st_mode))
         return FALSE;
+    char real[PATH_MAX];
+    if (realpath(replaced, real) == nullptr)
+        return FALSE;
+    replaced = real;
     if (chmod(replacement, st.st_mode & 07777) != 0)
         return FALSE;
     // Only root may give the new file the old owner; elsewhere it stays its

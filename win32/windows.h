@@ -54,6 +54,7 @@ typedef struct HICON__* HICON;
 #define FILE_TYPE_DISK 1u
 #define FILE_TYPE_CHAR 2u
 #define FILE_TYPE_PIPE 3u
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002u
 
 #define MB_OK 0x00000000u
 #define IDOK 1
