@@ -1121,6 +1121,22 @@ TEST_F(CliTest, TheTerminalsOwnEncodingIsReadAndWritten)
     EXPECT_NE(o.out.find("ICQ       4        Zo?\n"), std::string::npos) << o.out;
 }
 
+TEST_F(CliTest, AFileWithAUtf8ByteOrderMarkIsImportedWithoutItAndWarnedOfOnAnAnsiProfile)
+{
+    Ok({"add", "ICQ", "1", "Anna", "Freunde"});
+    std::string file = WriteTemp("utf8.clb", "\xef\xbb\xbf" "Freunde;123;J\xc3\xbcrgen;\r\n");
+    Outcome o = Quorbel({"import", file});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.err, "quorbel: warning: " + file +
+                         " is UTF-8 (it starts with a byte-order mark), but the profile's code page is 1252 "
+                         "(windows-1252): its letters outside ASCII are stored as they are and will read wrongly\n");
+    // The mark is no part of the group: the contact joins the group there is.
+    EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n1       Freunde\n");
+    // Without the mark there is nothing to warn of.
+    o = Quorbel({"import", WriteTemp("plain.clb", "Freunde;124;Jo;\r\n")});
+    EXPECT_EQ(o.err, "");
+}
+
 TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
 {
     Ok({"add", "ICQ", "1", "Mine"});

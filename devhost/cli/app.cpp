@@ -5,6 +5,7 @@
 #include "devhost/cli/app.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "devhost/cli/arguments.h"
@@ -15,6 +16,7 @@
 #include "devhost/cli/profile_access.h"
 #include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/session.h"
+#include "devhost/codepage.h"
 #include "devhost/host.h"
 #include "devhost/langpack.h"
 #include "host/names.h"
@@ -33,6 +35,23 @@ void SkipStartupRuns(Host& host)
 {
     for (const char* name : {SetStartupImport, SetStartupExport})
         host.Set(nullptr, ModuleName, name, Value{DbvtByte, 0, {}}, false);
+}
+
+// A CLB file that starts with a UTF-8 byte-order mark was saved by a text
+// editor as UTF-8: the plug-in passes over the mark and imports its bytes
+// as they are, which a profile of an ANSI code page reads as other letters.
+void WarnOfUtf8File(const std::string& file, const std::string& given, int codePage)
+{
+    FILE* f = fopen(file.c_str(), "rb");
+    if (f == nullptr)
+        return;
+    unsigned char head[3] = {};
+    size_t n = fread(head, 1, sizeof head, f);
+    fclose(f);
+    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8)
+        Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
+            std::to_string(codePage) + " (" + CodePageName(codePage) +
+            "): its letters outside ASCII are stored as they are and will read wrongly");
 }
 
 }  // namespace
@@ -139,6 +158,8 @@ int Run(int argc, char** argv)
             Say(w);
         host.translations = langpack.translations;
     }
+    if ((name == "import" || name == "convert") && !request.words.empty())
+        WarnOfUtf8File(request.file, request.words[0], codePage);
     session.WatchBoxes();
     session.Start(profilePath, readOnly);
     int result = session.End(row->run(&session, cmd, request));
