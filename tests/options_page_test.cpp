@@ -1,6 +1,6 @@
 // The options page as the host drives it: the page record, opening, the
 // commands, apply, Browse, and the two action buttons.
-#include "ui/options.h"
+#include "plugin/options.h"
 
 #include <cstring>
 #include <functional>

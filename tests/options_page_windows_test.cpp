@@ -10,7 +10,7 @@
 #include "host/names.h"
 #include "tests/support/fixture.h"
 #include "tests/support/options_template.h"
-#include "ui/options.h"
+#include "plugin/options.h"
 
 using testing_support::PlatformPath;
 

@@ -1,5 +1,5 @@
 // The options page: its record for the host and its dialog procedure.
-#include "ui/options.h"
+#include "plugin/options.h"
 
 #include <cstring>
 
