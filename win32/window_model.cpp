@@ -10,13 +10,17 @@
 
 namespace window_model {
 
+namespace {
+
 struct Model {
     std::map<UINT_PTR, Window> windows;
     UINT_PTR nextHandle = 0x10010;
     HWND focus = nullptr;
 };
 
-Model& M()
+}  // namespace
+
+static Model& M()
 {
     static Model model;
     return model;
@@ -28,7 +32,7 @@ Window* Find(HWND h)
     return it == M().windows.end() ? nullptr : &it->second;
 }
 
-HWND NewWindow(Kind kind, HWND parent)
+static HWND NewWindow(Kind kind, HWND parent)
 {
     UINT_PTR handle = M().nextHandle;
     M().nextHandle += 4;
@@ -64,7 +68,7 @@ LRESULT CallProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // A control's notification to its dialog.
-void Notify(HWND control, WORD code)
+static void Notify(HWND control, WORD code)
 {
     Window* c = Find(control);
     if (c == nullptr || c->kind != Kind::Control)
@@ -74,12 +78,12 @@ void Notify(HWND control, WORD code)
     CallProcedure(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
 }
 
-bool IsEdit(const Window* w)
+static bool IsEdit(const Window* w)
 {
     return w != nullptr && w->kind == Kind::Control && w->control.classOrdinal == ClassEdit;
 }
 
-bool IsButton(const Window* w)
+static bool IsButton(const Window* w)
 {
     return w != nullptr && w->kind == Kind::Control && w->control.classOrdinal == ClassButton;
 }
@@ -101,7 +105,7 @@ bool HoldsCheck(const Window* w)
     }
 }
 
-void MoveFocus(HWND to)
+static void MoveFocus(HWND to)
 {
     HWND from = M().focus;
     if (from == to)
@@ -113,7 +117,7 @@ void MoveFocus(HWND to)
         Notify(to, EN_SETFOCUS);
 }
 
-bool Takes(const Window* c)
+static bool Takes(const Window* c)
 {
     return c != nullptr && (c->control.style & WS_VISIBLE) != 0 && (c->control.style & WS_DISABLED) == 0;
 }
