@@ -8,9 +8,9 @@
 #include "host/names.h"
 #include "import/import.h"
 #include "plugin/module.h"
+#include "settings/controls.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
-#include "ui/controls.h"
 
 namespace {
 

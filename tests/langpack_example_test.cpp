@@ -6,7 +6,7 @@
 #include "plugin/exports.h"
 #include "plugin/module.h"
 #include "tests/support/fixture.h"
-#include "ui/controls.h"
+#include "settings/controls.h"
 
 using testing_support::PlatformPath;
 

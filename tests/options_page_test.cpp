@@ -9,7 +9,7 @@
 #include "host/names.h"
 #include "plugin/module.h"
 #include "tests/support/fixture.h"
-#include "ui/controls.h"
+#include "settings/controls.h"
 
 using testing_support::FileExists;
 using testing_support::PlatformPath;
