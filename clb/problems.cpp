@@ -1,5 +1,5 @@
 // Numbered problem reports of a CLB import, with their cap.
-#include "clb/reader.h"
+#include "clb/problems.h"
 
 #include <climits>
 

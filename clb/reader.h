@@ -1,11 +1,11 @@
-// The CLB line reader and its numbered problem reports.
+// The CLB line reader; it reports the lines it drops through clb/problems.h.
 #pragma once
 
+#include "clb/problems.h"
 #include "host/platform.h"
 
 constexpr int ClbMaxFieldChars = 500;                // field characters a line may carry
 constexpr int ClbTextSize = ClbMaxFieldChars + 1;    // and the NUL after them
-constexpr int ClbShownProblems = 19;                 // reports shown before the notice
 constexpr char ClbNoGroup[] = "General";             // the group field of a contact in no group
 
 // One line as read. The fields are found by the lengths alone: the group is the
@@ -61,14 +61,3 @@ void SkipRestOfLine(HANDLE file);
 // The number of the line after lineNumber; it stays at the largest int rather
 // than wrap to a negative number in a file of more than 2^31 lines.
 int NextLineNumber(int lineNumber);
-
-// Problems reported since the plug-in was loaded, or since ResetLineProblems;
-// it stops at the largest int.
-extern int LineProblemCount;
-
-// Shows "<text> on line <lineNumber>" with the two caption characters, up
-// to ClbShownProblems times; the next call shows the notice, later ones nothing.
-void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond);
-
-// Starts the count again; each import calls it so that it shows its own first problems.
-void ResetLineProblems();

@@ -9,6 +9,7 @@
 # below (every literal of the argument list: both texts of a "?:" count), and
 # in the dialog templates of .rc files, whose control texts the dialog
 # translation turns. Adjacent literals are joined as the compiler joins them.
+# The texts come in the order of SOURCES, each once, where it is first found.
 cmake_minimum_required(VERSION 3.25)
 
 # The calls whose literal arguments pass through "LangPack/TranslateString".
@@ -146,24 +147,9 @@ function(scan_resources path texts_var)
 endfunction()
 
 string(REPLACE "|" ";" sources "${SOURCES}")
-# Menu texts first, then the options page, then the messages of a run.
-set(ordered "")
-foreach(folder plugin ui clb import export)
-  foreach(source IN LISTS sources)
-    if(source MATCHES "/${folder}/[^/]*$")
-      list(APPEND ordered "${source}")
-    endif()
-  endforeach()
-endforeach()
-foreach(source IN LISTS sources)
-  if(NOT source IN_LIST ordered)
-    list(APPEND ordered "${source}")
-  endif()
-endforeach()
-
 set(texts "")
 set(seen "${separator}")
-foreach(source IN LISTS ordered)
+foreach(source IN LISTS sources)
   if(source MATCHES "\\.rc$")
     scan_resources("${source}" found)
   else()

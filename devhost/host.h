@@ -1,6 +1,6 @@
 // The stand-in messenger: contact database, group list, service and hook
-// registry behind a PLUGINLINK table, menu, language pack and what a test
-// needs to see of them.
+// registry behind a PLUGINLINK table, menu, language pack; what a test reads
+// back of them is its spy (devhost/spy.h).
 #pragma once
 
 #include <map>
@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "devhost/spy.h"
 #include "host/records.h"
 
 namespace devhost {
@@ -34,30 +35,10 @@ public:
     virtual void SafetyMode(int on) = 0;
 };
 
-struct MenuItemSeen {
-    CLISTMENUITEM record;        // pointers as handed over, valid only during the call
-    std::string text;
-    std::string service;
-};
-
-struct PageSeen {
-    WPARAM wParam;
-    const OPTIONSDIALOGPAGE* address;
-    OPTIONSDIALOGPAGE record;
-    std::string title;
-    std::string group;
-};
-
-struct UpdaterSeen {
-    UPDATERRECORD record;
-    std::string componentName, betaVersionUrl, betaVersionPrefix, betaDownloadUrl;
-    std::string currentVersion, betaChangelogUrl;
-};
-
 // Returned by CallService for a service nobody created.
 constexpr INT_PTR ServiceNotFound = static_cast<INT_PTR>(0x80000000u);
 
-class Host {
+class Host : public HostSpy {
 public:
     static Host& Get();
 
@@ -100,27 +81,15 @@ public:
 
     void SetPersistence(Persistence* p) { persistence_ = p; }
 
-    // What a test looks at.
+    // What a test looks at besides the spy: texts handed out and not freed,
+    // and frees of texts the host never handed out.
     int OutstandingTexts() const { return static_cast<int>(outstanding_.size()); }
     int BadFrees() const { return badFrees_; }
-    bool recordCalls = false;            // fill calls with every table entry used
-    std::vector<std::string> calls;      // "CallService <name>", "HookEvent <name>", ...
-    std::vector<int> safetyModeCalls;
-    int rebuildBegins = 0, rebuildEnds = 0;
-    std::vector<std::string> rebuildOrder;   // "begin", "end"
-    std::vector<MenuItemSeen> menuItems;
-    std::vector<PageSeen> pages;
-    std::vector<UpdaterSeen> updaterRegistrations;
-    std::vector<WPARAM> iconLoads;
-    std::vector<LANGPACKTRANSLATEDIALOG> dialogTranslations;
     // The language pack: English text -> translation, for "LangPack/TranslateString"
     // and "LangPack/TranslateDialog".
     std::map<std::string, std::string> translations;
-    // Every English text the plug-in had translated, by either service.
-    std::set<std::string> textsLookedUp;
     // The translation of english, or english itself; notes it in textsLookedUp.
     const char* Translation(const char* english);
-    bool refuseAdd = false;              // "DB/Contact/Add" gives null
 
     // Service bodies; public so the static trampolines can reach them.
     INT_PTR GetSettingService(WPARAM w, LPARAM l);
@@ -133,6 +102,11 @@ public:
 
 private:
     Host();
+    // Each part registers its services into an empty registry.
+    void CreateLinkTable();
+    void CreateDatabaseServices();
+    void CreateGroupServices();
+    void CreateOtherServices();
     struct Contact {
         DWORD id;
         Settings settings;

@@ -7,9 +7,9 @@
 #include "import/import.h"
 #include "plugin/info.h"
 #include "plugin/module.h"
+#include "plugin/options.h"
 #include "plugin/registration.h"
 #include "settings/settings.h"
-#include "ui/options.h"
 
 HINSTANCE ModuleInstance = nullptr;
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "host/link.h"
-#include "ui/controls.h"
+#include "settings/controls.h"
 
 // Settings of module ModuleName, all on the null contact.
 constexpr char SetClbPath[] = "ClbPath";                 // text: file imported at start-up

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/options_template.h"
-#include "ui/controls.h"
+#include "settings/controls.h"
 #include "win32/dialogs.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "plugin/exports.h"
 #include "plugin/module.h"
 #include "tests/support/fixture.h"
+#include "settings/controls.h"
 #include "tests/support/options_template.h"
-#include "ui/controls.h"
 
 using testing_support::PlatformPath;
 

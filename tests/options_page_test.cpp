@@ -1,6 +1,6 @@
 // The options page as the host drives it: the page record, opening, the
 // commands, apply, Browse, and the two action buttons.
-#include "ui/options.h"
+#include "plugin/options.h"
 
 #include <cstring>
 #include <functional>
@@ -10,7 +10,7 @@
 #include "plugin/module.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
-#include "ui/controls.h"
+#include "settings/controls.h"
 
 using testing_support::FileExists;
 using testing_support::PlatformPath;

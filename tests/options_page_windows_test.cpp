@@ -10,8 +10,8 @@
 #include "host/names.h"
 #include "tests/support/fixture.h"
 #include "tests/support/options_template.h"
-#include "ui/controls.h"
-#include "ui/options.h"
+#include "plugin/options.h"
+#include "settings/controls.h"
 
 using testing_support::PlatformPath;
 

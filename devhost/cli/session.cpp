@@ -14,7 +14,7 @@
 #include "host/names.h"
 #include "plugin/exports.h"
 #include "settings/settings.h"
-#include "ui/controls.h"
+#include "settings/controls.h"
 
 namespace quorbel_cli {
 

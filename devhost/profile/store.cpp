@@ -124,59 +124,89 @@ std::string ColumnBytes(sqlite3_stmt* s, int column)
 
 }  // namespace
 
-std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
-                                   std::string* error, Access access)
-{
-    auto fail = [&](OpenStatus why, const std::string& message) {
-        *status = why;
-        *error = message;
-        return std::unique_ptr<Store>();
-    };
-    const std::string untouched = "; it was left as it is";
+namespace {
 
-    const bool writing = access == Access::ReadWrite;
-    // Look at the file ourselves before SQLite does: SQLite would roll back
-    // a journal left beside a database that is not ours.
-    bool fresh = false;
+constexpr char Untouched[] = "; it was left as it is";
+
+// Why a file that carries appId and schema version is no profile this build
+// reads; false, with why unset, when it is one. Asked of the file's header
+// before SQLite opens it, and of SQLite under the lock.
+bool IdentityRefused(const std::string& path, sqlite3_int64 appId, sqlite3_int64 version, Refusal* why)
+{
+    if (appId != ApplicationId) {
+        *why = {OpenStatus::NotAProfile, path + " is an SQLite database but not a quorbel profile" + Untouched};
+        return true;
+    }
+    if (version > SchemaVersion) {
+        *why = {OpenStatus::NewerSchema, path + " was written by a newer quorbel (profile schema " +
+                                             std::to_string(version) + "; this one reads schema " +
+                                             std::to_string(SchemaVersion) + ")" + Untouched};
+        return true;
+    }
+    return false;
+}
+
+// Looks at the file before SQLite does: SQLite would roll back a journal left
+// beside a database that is not ours. fresh: there is no file, or an empty
+// one, for a new profile. False, with why set, when the file is refused.
+bool LookAtFile(const std::string& path, bool writing, bool* fresh, Refusal* why)
+{
+    *fresh = false;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
-        if (!writing)
-            return fail(OpenStatus::Failed, "there is no profile " + path);
-        fresh = true;
+        if (errno != ENOENT) {
+            *why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno)};
+            return false;
+        }
+        if (!writing) {
+            *why = {OpenStatus::Failed, "there is no profile " + path};
+            return false;
+        }
+        *fresh = true;
     } else if (S_ISDIR(st.st_mode)) {
-        return fail(OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file");
+        *why = {OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file"};
+        return false;
     } else if (!S_ISREG(st.st_mode)) {
-        return fail(OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + untouched);
+        *why = {OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + Untouched};
+        return false;
     } else if (st.st_size == 0) {
-        if (!writing)
-            return fail(OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet");
-        fresh = true;
+        if (!writing) {
+            *why = {OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet"};
+            return false;
+        }
+        *fresh = true;
     } else {
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
+        if (fd < 0) {
+            *why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno)};
+            return false;
+        }
         unsigned char header[HeaderSize];
         ssize_t got = read(fd, header, sizeof header);
         close(fd);
-        if (got != HeaderSize || memcmp(header, SqliteMagic, sizeof SqliteMagic) != 0)
-            return fail(OpenStatus::NotAProfile, path + " is not a quorbel profile (not an SQLite database)" + untouched);
-        if (BigEndian32(header + ApplicationIdOffset) != static_cast<DWORD>(ApplicationId))
-            return fail(OpenStatus::NotAProfile, path + " is an SQLite database but not a quorbel profile" + untouched);
-        DWORD version = BigEndian32(header + UserVersionOffset);
-        if (version > static_cast<DWORD>(SchemaVersion))
-            return fail(OpenStatus::NewerSchema, path + " was written by a newer quorbel (profile schema " +
-                                                     std::to_string(version) + "; this one reads schema " +
-                                                     std::to_string(SchemaVersion) + ")" + untouched);
+        if (got != HeaderSize || memcmp(header, SqliteMagic, sizeof SqliteMagic) != 0) {
+            *why = {OpenStatus::NotAProfile, path + " is not a quorbel profile (not an SQLite database)" + Untouched};
+            return false;
+        }
+        if (IdentityRefused(path, BigEndian32(header + ApplicationIdOffset), BigEndian32(header + UserVersionOffset),
+                            why))
+            return false;
     }
 
-    if (writing && !fresh) {
-        std::string why = WhyUnwritable(path);
-        if (!why.empty())
-            return fail(OpenStatus::ReadOnly, "the profile " + path + " is read-only: " + why);
+    if (writing && !*fresh) {
+        std::string unwritable = WhyUnwritable(path);
+        if (!unwritable.empty()) {
+            *why = {OpenStatus::ReadOnly, "the profile " + path + " is read-only: " + unwritable};
+            return false;
+        }
     }
+    return true;
+}
 
+// Opens the connection and takes the profile's lock, in a transaction left
+// open for the checks; null, with why set, when either fails.
+sqlite3* OpenLocked(const std::string& path, bool writing, bool fresh, int busyTimeoutMs, Refusal* why)
+{
     // One connection, used by one thread: no locks inside SQLite, and no
     // count of its memory (that one is refused once SQLite runs, harmlessly).
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -187,13 +217,16 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
     Closer closer{db};
     if (rc != SQLITE_OK) {
         int sys = db != nullptr ? sqlite3_system_errno(db) : 0;
-        std::string why = sys != 0 ? strerror(sys) : (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        return fail(OpenStatus::Failed, "cannot " + std::string(fresh ? "create" : "open") + " the profile " + path +
-                                            ": " + why);
+        std::string reason = sys != 0 ? strerror(sys) : (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        *why = {OpenStatus::Failed,
+                "cannot " + std::string(fresh ? "create" : "open") + " the profile " + path + ": " + reason};
+        return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
-    if (writing && sqlite3_db_readonly(db, "main") == 1)
-        return fail(OpenStatus::ReadOnly, "the profile " + path + " is read-only: the file cannot be written");
+    if (writing && sqlite3_db_readonly(db, "main") == 1) {
+        *why = {OpenStatus::ReadOnly, "the profile " + path + " is read-only: the file cannot be written"};
+        return nullptr;
+    }
     sqlite3_busy_timeout(db, busyTimeoutMs);
 
     // The lock is taken here, in SQLite's normal locking mode, and then kept:
@@ -207,22 +240,34 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
                       nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        return fail(OpenStatus::Busy, "the profile " + path + " is in use by another program (waited " +
-                                          SecondsText(busyTimeoutMs) + "); try again when it has finished");
-    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
-        return fail(OpenStatus::NotAProfile, path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) + ")" +
-                                                 untouched);
-    if (rc != SQLITE_OK)
-        return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db));
-
-    std::unique_ptr<Store> store(new Store);
-    store->path_ = path;
-    store->db_ = db;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        *why = {OpenStatus::Busy, "the profile " + path + " is in use by another program (waited " +
+                                      SecondsText(busyTimeoutMs) + "); try again when it has finished"};
+        return nullptr;
+    }
+    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT) {
+        *why = {OpenStatus::NotAProfile,
+                path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) + ")" + Untouched};
+        return nullptr;
+    }
+    if (rc != SQLITE_OK) {
+        *why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db)};
+        return nullptr;
+    }
     closer.db = nullptr;
-    auto refuse = [&](OpenStatus why, const std::string& message) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return fail(why, message);   // store's destructor closes the connection
+    return db;
+}
+
+}  // namespace
+
+bool Store::CheckContents(bool fresh, bool* created, Refusal* why)
+{
+    const std::string& path = path_;
+    sqlite3* db = db_;
+    auto refuse = [&](OpenStatus status, const std::string& message) {
+        Exec("ROLLBACK");
+        *why = {status, message};
+        return false;
     };
 
     sqlite3_int64 pages = 0, pageSize = 0, appId = 0, version = 0, objects = 0, tables = 0;
@@ -230,12 +275,13 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
         !QueryInt(db, "PRAGMA application_id", &appId) || !QueryInt(db, "PRAGMA user_version", &version) ||
         !QueryInt(db, "SELECT count(*) FROM sqlite_master", &objects))
         return refuse(OpenStatus::NotAProfile, path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) +
-                                                   ")" + untouched);
+                                                   ")" + Untouched);
     if (!fresh) {
         // SQLite reads the missing end of a last page as zeros, and neither
         // its reads nor its integrity check notice that the rows there are
         // gone. Stated again now that a journal left behind has been played
         // back, under the lock.
+        struct stat st;
         if (stat(path.c_str(), &st) != 0)
             return refuse(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
         sqlite3_int64 expected = pages * pageSize;
@@ -243,49 +289,76 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
             return refuse(OpenStatus::Damaged, "the profile " + path + " is damaged: it holds " +
                                                    std::to_string(st.st_size) + " bytes, but its header counts " +
                                                    std::to_string(pages) + " pages of " + std::to_string(pageSize) +
-                                                   " bytes (" + std::to_string(expected) + ")" + untouched);
+                                                   " bytes (" + std::to_string(expected) + ")" + Untouched);
     }
-    bool created = false;
+    *created = false;
     if (objects == 0 && appId == 0 && version == 0 && (fresh || pages <= 1)) {
         // A new file, or one whose creation was cut short and rolled back.
-        if (!store->CreateSchema())
+        if (!CreateSchema())
             return refuse(OpenStatus::Failed, "cannot create the profile " + path + ": " + sqlite3_errmsg(db));
-        created = true;
+        *created = true;
     } else {
-        if (appId != ApplicationId)
-            return refuse(OpenStatus::NotAProfile, path + " is an SQLite database but not a quorbel profile" + untouched);
-        if (version > SchemaVersion)
-            return refuse(OpenStatus::NewerSchema, path + " was written by a newer quorbel (profile schema " +
-                                                       std::to_string(version) + "; this one reads schema " +
-                                                       std::to_string(SchemaVersion) + ")" + untouched);
+        Refusal identity;
+        if (IdentityRefused(path, appId, version, &identity))
+            return refuse(identity.status, identity.message);
         if (version < 1 ||
             !QueryInt(db,
                       "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('contacts', 'settings')",
                       &tables) ||
             tables != 2)
             return refuse(OpenStatus::NotAProfile, path + " is a damaged quorbel profile (its tables are missing)" +
-                                                       untouched);
+                                                       Untouched);
         std::string fault = QuickCheckFault(db);
         if (!fault.empty())
             return refuse(OpenStatus::Damaged, "the profile " + path + " is damaged (SQLite's quick check: " + fault +
-                                                   ")" + untouched);
+                                                   ")" + Untouched);
     }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return refuse(OpenStatus::Failed, "cannot " + std::string(created ? "create" : "open") + " the profile " +
+    if (!Exec("COMMIT"))
+        return refuse(OpenStatus::Failed, "cannot " + std::string(*created ? "create" : "open") + " the profile " +
                                               path + ": " + sqlite3_errmsg(db));
+    return true;
+}
 
-    if (!store->Prepare("INSERT INTO contacts (id) VALUES (?1)", &store->insertContact_) ||
-        !store->Prepare("INSERT INTO settings (contact, module, name, type, number, text) "
-                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
-                        "ON CONFLICT (contact, module, name) DO UPDATE SET "
-                        "type = excluded.type, number = excluded.number, text = excluded.text "
-                        "WHERE type IS NOT excluded.type OR number IS NOT excluded.number "
-                        "OR text IS NOT excluded.text",
-                        &store->writeSetting_) ||
-        !store->Prepare("SELECT 1 FROM settings WHERE contact = ?1 AND module = ?2 AND name = ?3 AND type = ?4 "
-                        "AND number = ?5 AND text IS ?6",
-                        &store->sameSetting_))
-        return fail(OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db));
+bool Store::PrepareStatements()
+{
+    return Prepare("INSERT INTO contacts (id) VALUES (?1)", &insertContact_) &&
+           Prepare("INSERT INTO settings (contact, module, name, type, number, text) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                   "ON CONFLICT (contact, module, name) DO UPDATE SET "
+                   "type = excluded.type, number = excluded.number, text = excluded.text "
+                   "WHERE type IS NOT excluded.type OR number IS NOT excluded.number "
+                   "OR text IS NOT excluded.text",
+                   &writeSetting_) &&
+           Prepare("SELECT 1 FROM settings WHERE contact = ?1 AND module = ?2 AND name = ?3 AND type = ?4 "
+                   "AND number = ?5 AND text IS ?6",
+                   &sameSetting_);
+}
+
+std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
+                                   std::string* error, Access access)
+{
+    const bool writing = access == Access::ReadWrite;
+    Refusal why;
+    bool fresh = false, created = false;
+    std::unique_ptr<Store> store;
+    if (LookAtFile(path, writing, &fresh, &why)) {
+        if (sqlite3* db = OpenLocked(path, writing, fresh, busyTimeoutMs, &why)) {
+            store.reset(new Store);   // from here its destructor closes the connection
+            store->path_ = path;
+            store->db_ = db;
+            if (!store->CheckContents(fresh, &created, &why)) {
+                store.reset();
+            } else if (!store->PrepareStatements()) {
+                why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db)};
+                store.reset();
+            }
+        }
+    }
+    if (store == nullptr) {
+        *status = why.status;
+        *error = why.message;
+        return store;
+    }
     store->readOnly_ = !writing;
     *status = created ? OpenStatus::Created : OpenStatus::Opened;
     error->clear();
@@ -316,14 +389,22 @@ bool Store::CreateSchema()
 
 Store::~Store()
 {
+    Shut();
+}
+
+void Store::Shut()
+{
     if (db_ == nullptr)
         return;
     if (inTransaction_)
         Exec("ROLLBACK");
+    inTransaction_ = false;
     sqlite3_finalize(insertContact_);
     sqlite3_finalize(writeSetting_);
     sqlite3_finalize(sameSetting_);
+    insertContact_ = writeSetting_ = sameSetting_ = nullptr;
     sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 bool Store::Exec(const char* sql)
@@ -464,15 +545,7 @@ bool Store::Close()
             Fail("the changes made while safety mode was off");
         inTransaction_ = false;
     }
-    if (inTransaction_)
-        Exec("ROLLBACK");
-    inTransaction_ = false;
-    sqlite3_finalize(insertContact_);
-    sqlite3_finalize(writeSetting_);
-    sqlite3_finalize(sameSetting_);
-    insertContact_ = writeSetting_ = sameSetting_ = nullptr;
-    sqlite3_close(db_);
-    db_ = nullptr;
+    Shut();
     return !failed_;
 }
 

@@ -47,6 +47,12 @@ enum class Access {
     ReadOnly,        // never made nor changed; a change fails as on a full disk
 };
 
+// Why Store::Open gave no store.
+struct Refusal {
+    OpenStatus status = OpenStatus::Failed;
+    std::string message;         // for the user
+};
+
 class Store : public Persistence {
 public:
     ~Store() override;
@@ -86,6 +92,13 @@ private:
     void Fail(const std::string& what);
     bool Step(sqlite3_stmt* statement, const std::string& what);
     bool CreateSchema();
+    // Open's steps once the connection holds the lock: the file's size, its
+    // identity and schema (or a new schema), each refusal rolled back; then
+    // the statements every write uses.
+    bool CheckContents(bool fresh, bool* created, Refusal* why);
+    bool PrepareStatements();
+    // Rolls back what is still open, and closes the connection.
+    void Shut();
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertContact_ = nullptr;

@@ -1,5 +1,5 @@
 // The options page: its record for the host and its dialog procedure.
-#include "ui/options.h"
+#include "plugin/options.h"
 
 #include <cstring>
 
@@ -8,9 +8,9 @@
 #include "host/names.h"
 #include "import/import.h"
 #include "plugin/module.h"
+#include "settings/controls.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
-#include "ui/controls.h"
 
 namespace {
 

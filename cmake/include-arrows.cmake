@@ -1,0 +1,45 @@
+# Checks that every #include of a library's files names a folder its folder
+# may use, so that the layers' arrows point one way; run before the library
+# compiles, it fails the build at the first file that breaks them and names
+# every wrong include of it.
+#
+# Usage: cmake -DROOT=<source dir> -DFOLDER=ui -DUSES=settings|host
+#              -DFOLDERS=plugin|ui|... -DFILES=a.cpp|b.h -DSTAMP=<file>
+#              -P include-arrows.cmake
+#
+# An include is the project's when its first path part is one of FOLDERS
+# ("host/link.h", <host/link.h>); system headers (<sys/stat.h>) are not. A
+# file may always include its own folder's files.
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "|" ";" uses "${USES}")
+string(REPLACE "|" ";" folders "${FOLDERS}")
+string(REPLACE "|" ";" files "${FILES}")
+
+set(wrong "")
+foreach(file IN LISTS files)
+  if(NOT IS_ABSOLUTE "${file}")
+    set(file "${ROOT}/${file}")
+  endif()
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  file(RELATIVE_PATH shown "${ROOT}" "${file}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^/>\"]+)/([^>\"]*)[>\"]")
+      set(used "${CMAKE_MATCH_1}")
+      if(used IN_LIST folders AND NOT used STREQUAL FOLDER AND NOT used IN_LIST uses)
+        string(APPEND wrong "  ${shown} includes ${used}/${CMAKE_MATCH_2}\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT wrong STREQUAL "")
+  if(uses)
+    string(REPLACE ";" "/, " allowed "${uses}/")
+  else()
+    set(allowed "nothing outside itself")
+  endif()
+  message(FATAL_ERROR "an include that runs against the layers:\n${wrong}"
+                      "${FOLDER}/ may use ${allowed} (the table in CMakeLists.txt)")
+endif()
+file(WRITE "${STAMP}" "")

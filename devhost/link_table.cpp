@@ -1,0 +1,126 @@
+// The PLUGINLINK table the plug-in calls the host through, and the registry
+// of services and event hooks behind it.
+#include "devhost/host.h"
+
+#include <cstdio>
+
+namespace devhost {
+
+namespace {
+
+Host& H() { return Host::Get(); }
+
+void Log(const char* entry, const char* name)
+{
+    if (H().recordCalls)
+        H().calls.push_back(std::string(entry) + " " + (name ? name : "(null)"));
+}
+
+// The PLUGINLINK entries.
+HANDLE LinkHookEvent(const char* event, HostHandler handler)
+{
+    Log("HookEvent", event);
+    return H().Hook(event, handler);
+}
+
+int LinkUnhookEvent(HANDLE hook)
+{
+    Log("UnhookEvent", "");
+    return H().Unhook(hook);
+}
+
+HANDLE LinkCreateServiceFunction(const char* service, HostHandler handler)
+{
+    Log("CreateServiceFunction", service);
+    H().CreateService(service, handler);
+    return reinterpret_cast<HANDLE>(handler);
+}
+
+INT_PTR LinkCallService(const char* service, WPARAM wParam, LPARAM lParam)
+{
+    Log("CallService", service);
+    return H().Call(service, wParam, lParam);
+}
+
+int LinkServiceExists(const char* service)
+{
+    Log("ServiceExists", service);
+    return H().HasService(service) ? 1 : 0;
+}
+
+void LinkUnused()
+{
+    fprintf(stderr, "devhost: an unused PLUGINLINK entry was called\n");
+}
+
+}  // namespace
+
+void Host::CreateLinkTable()
+{
+    link_ = PLUGINLINK{};
+    link_.unused1 = link_.unused2 = link_.unused3 = link_.unused5 = LinkUnused;
+    link_.unused8 = link_.unused9 = LinkUnused;
+    link_.HookEvent = LinkHookEvent;
+    link_.UnhookEvent = LinkUnhookEvent;
+    link_.CreateServiceFunction = LinkCreateServiceFunction;
+    link_.CallService = LinkCallService;
+    link_.ServiceExists = LinkServiceExists;
+}
+
+PLUGINLINK* Host::Link()
+{
+    return &link_;
+}
+
+void Host::CreateService(const char* name, HostHandler handler)
+{
+    services_[name] = handler;
+}
+
+bool Host::HasService(const char* name) const
+{
+    return name != nullptr && services_.count(name) != 0;
+}
+
+INT_PTR Host::Call(const char* name, WPARAM wParam, LPARAM lParam)
+{
+    if (name == nullptr)
+        return ServiceNotFound;
+    auto it = services_.find(name);
+    if (it == services_.end())
+        return ServiceNotFound;
+    return it->second(wParam, lParam);
+}
+
+HANDLE Host::Hook(const char* event, HostHandler handler)
+{
+    UINT_PTR h = nextHook_++;
+    hooks_[h] = HookEntry{event ? event : "", handler};
+    return reinterpret_cast<HANDLE>(h);
+}
+
+int Host::Unhook(HANDLE hook)
+{
+    return hooks_.erase(reinterpret_cast<UINT_PTR>(hook)) == 1 ? 0 : 1;
+}
+
+bool Host::HasHook(const char* event) const
+{
+    for (const auto& h : hooks_)
+        if (h.second.event == event)
+            return true;
+    return false;
+}
+
+int Host::NotifyEvent(const char* event, WPARAM wParam, LPARAM lParam)
+{
+    std::vector<HostHandler> handlers;
+    for (const auto& h : hooks_)
+        if (h.second.event == event)
+            handlers.push_back(h.second.handler);
+    for (HostHandler handler : handlers)
+        handler(wParam, lParam);
+    return static_cast<int>(handlers.size());
+}
+
+}  // namespace devhost

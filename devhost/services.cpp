@@ -1,0 +1,111 @@
+// The stand-in's other services: the language pack, contacts' display
+// names, skin icons, the main menu, the options pages and the updater.
+#include "devhost/host.h"
+
+#include "devhost/dialog_texts.h"
+#include "host/names.h"
+
+namespace devhost {
+
+namespace {
+
+Host& H() { return Host::Get(); }
+
+INT_PTR TranslateString(WPARAM, LPARAM l)
+{
+    const char* text = reinterpret_cast<const char*>(l);
+    if (text == nullptr)
+        return 0;
+    return reinterpret_cast<INT_PTR>(H().Translation(text));
+}
+
+// Turns the texts of the dialog's controls, as the messenger does: every
+// control but those listed (a zero ends the list) and the edit fields, whose
+// text is the user's.
+INT_PTR TranslateDialog(WPARAM, LPARAM l)
+{
+    const LANGPACKTRANSLATEDIALOG* record = reinterpret_cast<const LANGPACKTRANSLATEDIALOG*>(l);
+    H().dialogTranslations.push_back(*record);
+    for (const DialogText& control : DialogTexts(record->dialog)) {
+        bool ignored = false;
+        for (const int* id = record->ignoreControls; id != nullptr && *id != 0; ++id)
+            ignored = ignored || *id == control.id;
+        if (ignored || control.text.empty())
+            continue;
+        const char* translated = H().Translation(control.text.c_str());
+        if (control.text != translated)
+            SetDlgItemTextA(record->dialog, control.id, translated);
+    }
+    return 0;
+}
+
+INT_PTR DisplayName(WPARAM w, LPARAM) { return H().DisplayNameService(w); }
+
+INT_PTR LoadSkinIcon(WPARAM w, LPARAM)
+{
+    H().iconLoads.push_back(w);
+    return static_cast<INT_PTR>(0x5000 + w);
+}
+
+INT_PTR AddMainMenuItem(WPARAM, LPARAM l)
+{
+    const CLISTMENUITEM* item = reinterpret_cast<const CLISTMENUITEM*>(l);
+    MenuItemSeen seen{*item, item->text ? item->text : "", item->service ? item->service : ""};
+    H().menuItems.push_back(seen);
+    return 0;
+}
+
+INT_PTR AddOptionsPage(WPARAM w, LPARAM l)
+{
+    const OPTIONSDIALOGPAGE* page = reinterpret_cast<const OPTIONSDIALOGPAGE*>(l);
+    PageSeen seen{w, page, *page, page->title ? page->title : "", page->group ? page->group : ""};
+    H().pages.push_back(seen);
+    return 0;
+}
+
+std::string TextOr(const char* s) { return s ? s : ""; }
+
+INT_PTR UpdaterRegister(WPARAM, LPARAM l)
+{
+    const UPDATERRECORD* r = reinterpret_cast<const UPDATERRECORD*>(l);
+    UpdaterSeen seen{*r, TextOr(r->componentName), TextOr(r->betaVersionUrl),
+                     TextOr(r->betaVersionPrefix), TextOr(r->betaDownloadUrl),
+                     TextOr(r->currentVersion), TextOr(r->betaChangelogUrl)};
+    H().updaterRegistrations.push_back(seen);
+    return 0;
+}
+
+}  // namespace
+
+void Host::CreateOtherServices()
+{
+    CreateService(SvcTranslateString, TranslateString);
+    CreateService(SvcTranslateDialog, TranslateDialog);
+    CreateService(SvcGetContactDisplayName, DisplayName);
+    CreateService(SvcLoadSkinIcon, LoadSkinIcon);
+    CreateService(SvcAddMainMenuItem, AddMainMenuItem);
+    CreateService(SvcAddOptionsPage, AddOptionsPage);
+}
+
+const char* Host::Translation(const char* english)
+{
+    textsLookedUp.insert(english);
+    auto it = translations.find(english);
+    return it == translations.end() ? english : it->second.c_str();
+}
+
+void Host::ProvideUpdater()
+{
+    CreateService(SvcUpdaterRegister, UpdaterRegister);
+}
+
+INT_PTR Host::DisplayNameService(WPARAM w)
+{
+    const Value* v = Find(reinterpret_cast<HANDLE>(w), "CList", "MyHandle");
+    if (v == nullptr || v->type != DbvtText)
+        return 0;
+    displayName_ = v->text;
+    return reinterpret_cast<INT_PTR>(displayName_.c_str());
+}
+
+}  // namespace devhost
