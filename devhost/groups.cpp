@@ -10,7 +10,6 @@ namespace {
 
 // Group n (from 0) is the null contact's text setting "n" of this module: a
 // flags byte, then the full name, its levels parted by backslashes.
-constexpr char GroupsModule[] = "CListGroups";
 constexpr char NewGroupFlags = '\x01';   // how AddGroup stores a group: expanded
 
 std::string GroupKey(size_t n) { return std::to_string(n); }

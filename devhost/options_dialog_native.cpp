@@ -51,7 +51,7 @@ void Collect(HWND frame, std::vector<PageMessage>* received)
 {
     received->clear();
     for (const ModelMessage& m : ModelMessagesTo(frame))
-        if (m.message >= WM_USER && m.message < 0x8000)
+        if (m.message >= WM_USER && m.message < WM_APP)
             received->push_back(PageMessage{m.message, m.wParam, m.lParam});
 }
 

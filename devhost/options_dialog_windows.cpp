@@ -28,7 +28,7 @@ std::map<HWND, std::vector<PageMessage>*>& Frames()
 // Keeps the property-sheet messages (WM_USER and up) the pages send.
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= WM_USER && message < 0x8000) {
+    if (message >= WM_USER && message < WM_APP) {
         auto it = Frames().find(window);
         if (it != Frames().end())
             it->second->push_back(PageMessage{message, wParam, lParam});

@@ -101,7 +101,7 @@ void Host::ProvideUpdater()
 
 INT_PTR Host::DisplayNameService(WPARAM w)
 {
-    const Value* v = Find(reinterpret_cast<HANDLE>(w), "CList", "MyHandle");
+    const Value* v = Find(reinterpret_cast<HANDLE>(w), ClistModule, MyHandleSetting);
     if (v == nullptr || v->type != DbvtText)
         return 0;
     displayName_ = v->text;

@@ -71,8 +71,7 @@ TEST_F(AllocationFailureTest, AnImportEndsWithTheDatabaseSafeAndTheFileClosed)
     } rows[] = {{"the menu command", false}, {"the start-up import in Load", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         devhost::DesktopReset();
         Opened = Closed = Added = 0;
         std::string clb = WriteTemp("in.clb", "General;101;One;\r\nGeneral;102;Two;\r\nGeneral;103;Three;\r\n");
@@ -106,8 +105,7 @@ TEST_F(AllocationFailureTest, AnExportEndsWithTheEarlierFileAsItWas)
     } rows[] = {{"the menu command", false}, {"the start-up export in Load", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         devhost::DesktopReset();
         Opened = Closed = 0;
         std::string target = WriteTemp("contacts.cdb", "earlier;1;export;\r\n");

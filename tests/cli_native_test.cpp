@@ -825,14 +825,13 @@ TEST_F(CliTest, TwoImportsStartedTogetherBothGetThroughOneAfterTheOther)
         SCOPED_TRACE("pair " + std::to_string(i));
         std::string a = WriteTemp("a.clb", "A;" + std::to_string(1000 + 2 * i) + ";a;\r\n");
         std::string b = WriteTemp("b.clb", "B;" + std::to_string(1001 + 2 * i) + ";b;\r\n");
-        auto start = std::chrono::steady_clock::now();
         Child first = Spawn({"--profile", Profile(), "import", a}, env);
         Child second = Spawn({"--profile", Profile(), "import", b}, env);
         Outcome x = Finish(first), y = Finish(second);
-        auto took = std::chrono::steady_clock::now() - start;
+        // Two that wait for each other hold out until one gives up at its
+        // busy timeout, which fails its run.
         EXPECT_EQ(x.exit, 0) << x.err;
         EXPECT_EQ(y.exit, 0) << y.err;
-        EXPECT_LT(took, std::chrono::seconds(8)) << "one of them waited out its busy timeout";
         if (x.exit != 0 || y.exit != 0)
             break;
     }

@@ -50,8 +50,7 @@ TEST_F(WriterReadsTest, TheFormatIsReadOncePerLine)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         host().CreateService(SvcGetSetting, CountingGetSetting);
         host().AddGroup("Friends");
         if (row.format >= 0)

@@ -261,8 +261,7 @@ TEST_F(OptionsPageTest, OpeningShowsTheStoredSettings)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         dialog.Close();
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         host().Hook(EvtOptionsInitialise, OnOptionsInitialise);
         row.store(this);
         OpenPage();
@@ -282,8 +281,7 @@ TEST_F(OptionsPageTest, AStoredPathReportsThePageChangedAsItOpens)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.setting ? row.setting : "nothing");
         dialog.Close();
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         host().Hook(EvtOptionsInitialise, OnOptionsInitialise);
         if (row.setting)
             host().SetText(nullptr, ModuleName, row.setting, "a.clb");
@@ -361,9 +359,9 @@ TEST_F(OptionsPageTest, ProcedureResultsAndUnknownCommands)
 
     NMHDR other = {};
     other.hwndFrom = dialog.Window();
-    other.code = static_cast<UINT>(-200);     // the page becomes active
+    other.code = static_cast<UINT>(PSN_SETACTIVE);
     EXPECT_EQ(OptionsDlgProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&other)), 0);
-    other.code = static_cast<UINT>(-203);     // the dialog is closed without applying
+    other.code = static_cast<UINT>(PSN_RESET);
     EXPECT_EQ(OptionsDlgProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&other)), 0);
     EXPECT_TRUE(host().SettingsOf(nullptr).count(ModuleName) == 0) << "only PSN_APPLY writes";
     EXPECT_EQ(OptionsDlgProc(page, WM_USER + 1, 1, 2), 0);
@@ -418,8 +416,7 @@ TEST_F(OptionsPageTest, ApplyStoresAllNineSettings)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         dialog.Close();
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         host().Hook(EvtOptionsInitialise, OnOptionsInitialise);
         if (row.store)
             row.store(this);
@@ -475,8 +472,7 @@ TEST_F(OptionsPageTest, BrowseFillsItsFieldOnlyOnAConfirmedChoice)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.remembered);
         dialog.Close();
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         host().Hook(EvtOptionsInitialise, OnOptionsInitialise);
         devhost::DesktopReset();
         std::string earlier = WriteTemp("earlier.clb", "");

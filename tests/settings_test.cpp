@@ -79,8 +79,7 @@ TEST_F(SettingsTest, EverySwitchReaderWithItsDefaultAndStoredValues)
     for (const SwitchReader& reader : Readers) {
         for (const Stored& s : stored) {
             SCOPED_TRACE(std::string(reader.Setting()) + ", " + s.name);
-            host().Reset();
-            HostLink = host().Link();
+            ResetHost();
             if (s.present)
                 host().Set(nullptr, ModuleName, reader.Setting(), s.value);
             EXPECT_EQ(reader.read(), s.expected < 0 ? reader.whenMissing : s.expected);
@@ -113,8 +112,7 @@ TEST_F(SettingsTest, OwnTextOnlyWhenStoredAsText)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        host().Reset();
-        HostLink = host().Link();
+        ResetHost();
         if (row.present)
             host().Set(nullptr, ModuleName, "ClbPath", row.value);
         DBVARIANT v;

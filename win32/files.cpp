@@ -43,8 +43,6 @@ HANDLE PosixCreateFile(LPCSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTR
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
     case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
     default: return INVALID_HANDLE_VALUE;
     }
     // Windows refuses to open a folder as a file; so do we, before anything is truncated.

@@ -1,4 +1,4 @@
-// lstrcmpiA and wsprintfA as the plug-in relies on them.
+// lstrcmpiA and wvsprintfA as the plug-in relies on them.
 #include <cstdio>
 
 #include "win32/windows.h"
@@ -32,13 +32,4 @@ int wvsprintfA(LPSTR out, LPCSTR format, va_list args)
         return 0;
     }
     return n > 1023 ? 1023 : n;
-}
-
-int wsprintfA(LPSTR out, LPCSTR format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int n = wvsprintfA(out, format, args);
-    va_end(args);
-    return n;
 }

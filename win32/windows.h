@@ -45,8 +45,6 @@ typedef struct HICON__* HICON;
 #define CREATE_NEW 1u
 #define CREATE_ALWAYS 2u
 #define OPEN_EXISTING 3u
-#define OPEN_ALWAYS 4u
-#define TRUNCATE_EXISTING 5u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
@@ -67,8 +65,11 @@ typedef struct HICON__* HICON;
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 #define PSM_CHANGED (WM_USER + 104)
+#define PSN_SETACTIVE (-200)
 #define PSN_APPLY (-202)
+#define PSN_RESET (-203)
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
@@ -142,7 +143,6 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* record);
 BOOL GetSaveFileNameA(OPENFILENAMEA* record);
 
 int lstrcmpiA(LPCSTR a, LPCSTR b);
-int wsprintfA(LPSTR out, LPCSTR format, ...);
 int wvsprintfA(LPSTR out, LPCSTR format, va_list args);
 
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
