@@ -3,13 +3,15 @@
 
 constexpr int ClbShownProblems = 19;   // reports shown before the notice
 
-// Problems reported since the plug-in was loaded, or since ResetLineProblems;
-// it stops at the largest int.
+// Problems reported since the plug-in was loaded, by every import together:
+// once the cap is reached, a later import shows no more until the next load.
+// It stops at the largest int.
 extern int LineProblemCount;
 
 // Shows "<text> on line <lineNumber>" with the two caption characters, up
 // to ClbShownProblems times; the next call shows the notice, later ones nothing.
 void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond);
 
-// Starts the count again; each import calls it so that it shows its own first problems.
+// Starts the count again, as a new load of the plug-in does: for a process
+// that loads it more than once (the tests, the fuzz targets).
 void ResetLineProblems();

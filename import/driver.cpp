@@ -76,7 +76,6 @@ int ImportContacts(int fromStartup)
     if (file == nullptr || file == INVALID_HANDLE_VALUE)
         return 0;
 
-    ResetLineProblems();
     CallHost(SvcSetSafetyMode, 0, 0);
     int imported = 0;
     bool complete = RunUnlessOutOfMemory([&] {

@@ -186,20 +186,26 @@ TEST_F(ImportDriverTest, NothingHappensWithoutAFile)
     }
 }
 
-TEST_F(ImportDriverTest, EachImportShowsItsOwnFirstNineteenProblems)
+TEST_F(ImportDriverTest, TheCapOfNineteenProblemsHoldsAcrossImportsWhileThePluginStaysLoaded)
 {
     std::string bad;
     for (int i = 0; i < 25; ++i)
         bad += "g;x;n;\n";
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run == 0 ? "first import" : "second import");
-        devhost::DesktopReset();
-        ImportFromMenu(bad);
-        auto boxes = Boxes();
-        ASSERT_EQ(boxes.size(), 21u);
-        EXPECT_EQ(boxes[0], ";x|Invalid UIN on line 1");
-        EXPECT_EQ(boxes[19], "Warning|Too many errors, no more error messages will be shown.");
-    }
+    ImportFromMenu(bad);
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 21u);
+    EXPECT_EQ(boxes[0], ";x|Invalid UIN on line 1");
+    EXPECT_EQ(boxes[18], ";x|Invalid UIN on line 19");
+    EXPECT_EQ(boxes[19], "Warning|Too many errors, no more error messages will be shown.");
+    EXPECT_EQ(LineProblemCount, 25);
+
+    // A later import shows no problem, only its summary.
+    devhost::DesktopReset();
+    ImportFromMenu("g;y;n;\n");
+    boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Done|", 0), 0u) << boxes[0];
+    EXPECT_EQ(LineProblemCount, 26);
 }
 
 TEST_F(ImportDriverTest, SafetyModeIsOffWhileBoxesOfLinesShow)
