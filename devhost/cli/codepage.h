@@ -8,11 +8,13 @@
 
 #include <string>
 
+#include "devhost/codepage.h"
+
 namespace quorbel_cli {
 
 // What a profile that names no code page holds (and every profile made
-// before profiles had one): the Western European one.
-constexpr int DefaultCodePage = 1252;
+// before profiles had one): the stand-in's Western European one.
+constexpr int DefaultCodePage = devhost::DefaultCodePage;
 
 // Whether texts can be converted to and from cp: iconv knows "CP<cp>" and
 // the code page keeps ASCII as it is, as the CLB and CDB formats need.
