@@ -58,8 +58,33 @@ std::string IconvName(int cp)
     return "CP" + std::to_string(cp);
 }
 
-// The length of the UTF-8 sequence at s[at], its code point in *code; 0 when
-// no valid sequence starts there (overlong forms and surrogates included).
+
+// The position of the first byte of utf8 that is not part of a valid UTF-8
+// sequence; utf8.size() when there is none.
+size_t FirstInvalidUtf8(const std::string& utf8)
+{
+    size_t at = 0;
+    unsigned code;
+    while (at < utf8.size()) {
+        size_t n = Utf8Sequence(utf8, at, &code);
+        if (n == 0)
+            return at;
+        at += n;
+    }
+    return at;
+}
+
+bool IsUtf8Name(const std::string& encoding)
+{
+    std::string e;
+    for (char c : encoding)
+        if (c != '-' && c != '_')
+            e += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return e == "UTF8";
+}
+
+}  // namespace
+
 size_t Utf8Sequence(const std::string& s, size_t at, unsigned* code)
 {
     unsigned char c = static_cast<unsigned char>(s[at]);
@@ -94,32 +119,6 @@ size_t Utf8Sequence(const std::string& s, size_t at, unsigned* code)
     *code = value;
     return more + 1;
 }
-
-// The position of the first byte of utf8 that is not part of a valid UTF-8
-// sequence; utf8.size() when there is none.
-size_t FirstInvalidUtf8(const std::string& utf8)
-{
-    size_t at = 0;
-    unsigned code;
-    while (at < utf8.size()) {
-        size_t n = Utf8Sequence(utf8, at, &code);
-        if (n == 0)
-            return at;
-        at += n;
-    }
-    return at;
-}
-
-bool IsUtf8Name(const std::string& encoding)
-{
-    std::string e;
-    for (char c : encoding)
-        if (c != '-' && c != '_')
-            e += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return e == "UTF8";
-}
-
-}  // namespace
 
 bool CodePageUsable(int cp)
 {

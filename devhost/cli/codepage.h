@@ -42,6 +42,11 @@ std::string DecodeCodePage(const std::string& bytes, int cp, UndefinedByte undef
 // hold; error names the character and the code page.
 bool EncodeCodePage(const std::string& utf8, int cp, std::string* out, std::string* error);
 
+// The length of the UTF-8 sequence at s[at], its code point in *code; 0 when
+// no valid sequence starts there (overlong forms, surrogates and values past
+// U+10FFFF included).
+size_t Utf8Sequence(const std::string& s, size_t at, unsigned* code);
+
 // The terminal's encoding: the locale's character set, UTF-8 when that is
 // plain ASCII (the C locale), since nobody means "no letters but ASCII".
 const std::string& TerminalEncoding();

@@ -1,6 +1,8 @@
 // Text helpers of the command line.
 #include "devhost/cli/text.h"
 
+#include "devhost/cli/codepage.h"
+
 #include <cstdio>
 
 namespace quorbel_cli {
@@ -9,40 +11,10 @@ namespace {
 
 bool ValidUtf8(const std::string& s)
 {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int more;
-        unsigned cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
+    unsigned code;
+    for (size_t i = 0, n; i < s.size(); i += n)
+        if ((n = Utf8Sequence(s, i, &code)) == 0)
             return false;
-        }
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= s.size())
-                return false;
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += more + 1;
-    }
     return true;
 }
 
