@@ -10,6 +10,9 @@ extern int LineProblemCount;
 
 // Shows "<text> on line <lineNumber>" with the two caption characters, up
 // to ClbShownProblems times; the next call shows the notice, later ones nothing.
+// A control byte of the caption shows by its name (CR, LF, TAB, else 0x..)
+// and set off by a space ("e LF", "CR LF"), two other bytes as they are
+// ("2a"); a NUL ends the caption.
 void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond);
 
 // Starts the count again, as a new load of the plug-in does: for a process

@@ -74,8 +74,8 @@ std::string Example(const std::string& name)
 // What the example file's import shows: the problems on standard error.
 const char* const ExampleProblems =
     "[8x] Invalid UIN on line 6\n"
-    "[4\\r] Warning, strange sequence on line 10\n"
-    "[\\r\\n] Syntax error, early line break on line 10\n"
+    "[4 CR] Warning, strange sequence on line 10\n"
+    "[CR LF] Syntax error, early line break on line 10\n"
     "[  ] Too long UIN on line 12\n"
     "[;;] Syntax error, too many \";\" characters on line 14\n";
 
