@@ -230,14 +230,17 @@ messenger_tray_menu() {
 }
 
 # messenger_exit [SECONDS]: asks the messenger to exit (WM_CLOSE to its
-# window), waits for it and for the hand, and checks that no window of it is
-# left. Returns the messenger's exit status, or 1 (and kills it) when it does
-# not end in time (default 60 s), or when a window stays.
+# contact list, the window titled "Miranda IM", once it is there, and again
+# every 10 s), waits for it and for the hand, and checks that no window of it
+# is left. Returns the messenger's exit status, or 1 (and kills it) when it
+# does not end in time (default 60 s), or when a window stays.
 messenger_exit() {
     local limit=$(( ${1:-60} * 10 )) i status=0
-    : >"$MESSENGER_RUN/close"
+    # A close asked before the contact list is up would reach no window.
+    messenger_running && messenger_wait_window '^Miranda IM$' 30 && sleep 0.5
     for ((i = 0; i < limit; i++)); do
         messenger_running || break
+        [ $((i % 100)) -eq 0 ] && : >"$MESSENGER_RUN/close"
         sleep 0.1
     done
     if messenger_running; then
