@@ -8,7 +8,8 @@
 # Exits 0 when everything built and passed, nonzero otherwise; a failing step
 # does not stop the ones that do not depend on it, and a summary ends the run.
 # Reads no standard input. QUORBEL_JOBS sets the build and test parallelism
-# (default: the number of processors).
+# (default: the number of processors). QUORBEL_MESSENGER_DIR, a Miranda IM
+# folder, adds the test of the DLL in the real messenger.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 exec </dev/null
@@ -50,8 +51,12 @@ else
     skip "native tests (ASan, UBSan)"
 fi
 
-# Windows, under Wine: one X server for the whole suite.
-if run "win32 configure" cmake --preset win32 &&
+# Windows, under Wine: one X server for the whole suite. With a messenger
+# folder in QUORBEL_MESSENGER_DIR the DLL is also run in the real messenger
+# (ctest label messenger); without one that test says it is skipped.
+messenger=()
+[ -n "${QUORBEL_MESSENGER_DIR:-}" ] && messenger=(-DQUORBEL_MESSENGER_DIR="$QUORBEL_MESSENGER_DIR")
+if run "win32 configure" cmake --preset win32 "${messenger[@]}" &&
    run "win32 build" cmake --build --preset win32 -j "$jobs"; then
     run "win32 tests under Wine" xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset win32
 else
