@@ -99,7 +99,7 @@ still_running() {
 
 # exits WHAT
 exits() {
-    if messenger_exit 60; then
+    if messenger_exit 30; then
         pass "$1: the messenger exited cleanly, no window left"
     else
         fail "$1: the messenger did not exit cleanly"
@@ -144,7 +144,7 @@ StartupExport=b1
 ExportPath=s$(path startup.cdb)
 EOF
 messenger_start
-messenger_wait_file "$files/startup.cdb" 90 && messenger_wait_events 4 30
+messenger_wait_file "$files/startup.cdb" 40 && messenger_wait_events 4 20
 still_running "start-up import and export"
 same_events "start-up import and export" <<EOF
 box${tab}2a${tab}Invalid UIN on line 5
@@ -163,7 +163,7 @@ FormatGSICQ=b0
 ExportPath=s$(path startup.clb)
 EOF
 messenger_start
-messenger_wait_file "$files/startup.clb" 60 && messenger_wait_events 1 30
+messenger_wait_file "$files/startup.clb" 40 && messenger_wait_events 1 20
 still_running "start-up export (CLB)"
 same_events "start-up export (CLB)" <<<"$no_messaging"
 exits "start-up export (CLB)"
@@ -180,7 +180,7 @@ ImportMenu=b1
 EOF
 messenger_answer "$files/menu.cdb" cancel
 messenger_start
-if messenger_wait_events 1 60 && messenger_wait_window '^Miranda IM$' 30; then
+if messenger_wait_events 1 40 && messenger_wait_window '^Miranda IM$' 30; then
     sleep 1
     menu "main-menu export" 3 m Return && messenger_wait_file "$files/menu.cdb" 30
     menu "main-menu import" 4 m Down Return
@@ -206,7 +206,7 @@ StartupExport=b1
 ExportPath=s$(path two.cdb)
 EOF
 messenger_start
-messenger_wait_file "$files/two.cdb" 90 && messenger_wait_events 2 30
+messenger_wait_file "$files/two.cdb" 40 && messenger_wait_events 2 20
 still_running "second profile"
 same_events "second profile" <<EOF
 box${tab}Done${tab}6 contacts imported\nThere are 6 contacts in the database
