@@ -41,7 +41,7 @@ struct CommandRow {
     // the exit status when there is one, else -1. Null: it writes none.
     int (*refuse)(const std::string& profilePath, const Request& r);
     ProfileUse profile;
-    bool loadsPlugin;            // false: runs on the profile alone, before the code page is read
+    bool loadsPlugin;            // false: runs on the profile alone; the plug-in is not loaded
     // Readies r for the run's code page cp; false, with error set, for a
     // usage error. Null: nothing to do.
     bool (*prepare)(Request* r, int cp, std::string* error);

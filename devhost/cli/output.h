@@ -7,7 +7,7 @@
 
 namespace quorbel_cli {
 
-// "quorbel: message" on standard error.
+// "quorbel: message" on standard error, its control characters escaped.
 void Say(const std::string& message);
 
 // A text of the profile, in the run's code page, as UTF-8 for the terminal:

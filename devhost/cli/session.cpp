@@ -20,11 +20,11 @@ namespace quorbel_cli {
 
 using devhost::Value;
 
-void Session::WatchBoxes()
+void Session::WatchBoxes(bool summariesToOutput)
 {
     run_.contactsBefore = host_.ContactCount();
     devhost::DesktopReset();
-    devhost::OnMessageBox([this](const devhost::BoxSeen& box) {
+    devhost::OnMessageBox([this, summariesToOutput](const devhost::BoxSeen& box) {
         bool imported = box.caption == host_.Translation("Done");
         bool summary = imported || box.caption == host_.Translation("Backup done");
         if (summary)
@@ -39,20 +39,32 @@ void Session::WatchBoxes()
             ++run_.unstoredImports;
             run_.unstoredContacts += host_.ContactCount() - run_.contactsBefore;
         }
+        FILE* out = summary && summariesToOutput ? stdout : stderr;
+        if (imported && dryRun_) {
+            int added = host_.ContactCount() - run_.contactsBefore;
+            run_.contactsBefore = host_.ContactCount();
+            fprintf(out, "dry run: %d %s would be imported, and the profile would hold %d %s\n", added,
+                    added == 1 ? "contact" : "contacts", host_.ContactCount(),
+                    host_.ContactCount() == 1 ? "contact" : "contacts");
+            fflush(out);
+            return;
+        }
         if (imported)
             run_.contactsBefore = host_.ContactCount();
         std::string caption = Shown(box.caption);
-        FILE* out = summary ? stdout : stderr;
         std::string line = "[" + caption + "] " + Shown(box.text, static_cast<int>(DisplayWidth(caption) + 3));
         fprintf(out, "%s\n", ToTerminal(line).c_str());
         fflush(out);
     });
 }
 
-void Session::Start(const std::string& profilePath, bool readOnly)
+void Session::Start(const std::string& profilePath, bool readOnly, bool startupRuns)
 {
     std::vector<HeldBack> held;
-    startedFine_ = CheckStartupRuns(host_, profilePath, readOnly, &held);
+    if (startupRuns)
+        startedFine_ = CheckStartupRuns(host_, profilePath, readOnly, &held);
+    else
+        HoldBackStartupRuns(host_, &held);
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
     MirandaPluginInfo(HostVersion);
     Load(host_.Link());
@@ -117,6 +129,16 @@ int Session::End(int result)
     fflush(stdout);
     Unload();
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);
+    result = CloseProfile(result);
+    if (run_.errors > 0 && result == ExitSuccess)
+        result = ExitFailed;
+    if (result == ExitSuccess && lineProblems > 0)
+        result = ExitLineProblems;
+    return result;
+}
+
+int Session::CloseProfile(int result)
+{
     host_.SetPersistence(nullptr);
     if (store_ != nullptr && !store_->Close()) {
         Say(store_->Failure());
@@ -126,10 +148,6 @@ int Session::End(int result)
                 (run_.unstoredContacts == 1 ? "was" : "were") + " stored in the profile");
         result = ExitFailed;
     }
-    if (run_.errors > 0 && result == ExitSuccess)
-        result = ExitFailed;
-    if (result == ExitSuccess && lineProblems > 0)
-        result = ExitLineProblems;
     return result;
 }
 

@@ -29,13 +29,19 @@ public:
     Session(devhost::Host& host, devhost::profile::Store* store) : host_(host), store_(store) {}
 
     // Prints every message box from now on, the summaries on standard output
-    // and the rest on standard error, and counts them.
-    void WatchBoxes();
+    // (on standard error when summariesToOutput is false: standard output
+    // carries an export) and the rest on standard error, and counts them.
+    void WatchBoxes(bool summariesToOutput = true);
+    // Shows an import's summary as what it would have done: for a dry run,
+    // which stores nothing.
+    void SummarizeAsDryRun() { dryRun_ = true; }
 
     // The messenger's start: the plug-in loaded and told that the modules are
-    // loaded, so that its start-up runs run, but not those that the checks
-    // before it hold back (readOnly: the profile cannot be written).
-    void Start(const std::string& profilePath, bool readOnly);
+    // loaded. With startupRuns its start-up runs run, but not those that the
+    // checks before it hold back (readOnly: the profile cannot be written);
+    // without, the plug-in sees both start-up switches off while it loads,
+    // and nothing stored changes.
+    void Start(const std::string& profilePath, bool readOnly, bool startupRuns);
     // False when a start-up run could not run as its options ask.
     bool StartedFine() const { return startedFine_; }
 
@@ -53,6 +59,9 @@ public:
     // Unloads the plug-in and closes the profile; returns the command's exit
     // status, result, made worse by what the end or the run's boxes showed.
     int End(int result);
+    // Closes the profile of a command that ran without the plug-in; returns
+    // result, or the failure when something of the run was not stored.
+    int CloseProfile(int result);
 
     devhost::Host& host() { return host_; }
     const RunState& state() const { return run_; }
@@ -65,6 +74,7 @@ private:
     devhost::profile::Store* store_;
     RunState run_;
     bool startedFine_ = true;
+    bool dryRun_ = false;
 };
 
 }  // namespace quorbel_cli
