@@ -239,38 +239,38 @@ const CommandRow Commands[] = {
        "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import would "
        "report and the numbers it would reach, and store nothing"}, {}},
      ParseImport, CheckImportFile, nullptr, ProfileUse::User, true, nullptr, Plain | TakesDryRun, true, nullptr,
-     RunImport},
+     false, RunImport},
     {"export",
      {{"export [--clb|--cdb] FILE",
        "export the profile to FILE (the main-menu export): as CLB or CDB by the flag, else by the extension .clb or "
        ".cdb of FILE, else in the stored format; the flag or the extension is for this run only"},
       {}},
      ParseExport, CheckExportFile, RefuseExportOverProfile, ProfileUse::User, true, nullptr, Plain | TakesFormat,
-     true, nullptr, RunExport},
+     true, nullptr, false, RunExport},
     {"convert",
      {{"convert [--clb|--cdb] IN OUT",
        "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of OUT, "
        "through the plug-in's import and export on a profile of its own that lives in memory; the user's "
        "profile is not touched, and the summaries and problems show as for an import"}, {}},
      ParseConvert, CheckConvertFiles, RefuseConvertOverProfile, ProfileUse::Own, true, nullptr, Plain | TakesFormat,
-     true, nullptr, RunConvert},
+     true, nullptr, false, RunConvert},
     {"add",
      {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
        "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every level that "
        "is missing is created"}, {}},
-     ParseAdd, nullptr, nullptr, ProfileUse::User, true, PrepareAdd, Plain, false, "ICQ JABBER", RunAddCommand},
+     ParseAdd, nullptr, nullptr, ProfileUse::User, true, PrepareAdd, Plain, false, "ICQ JABBER", false, RunAddCommand},
     {"contacts", {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
      ParseContacts, nullptr, nullptr, ProfileUse::User, false, nullptr, Plain | TakesJson, false, nullptr,
-     RunContacts},
+     false, RunContacts},
     {"groups", {{"groups", "list the groups, each with the number that a CDB file gives it"}, {}},
-     ParseGroups, nullptr, nullptr, ProfileUse::User, false, nullptr, Plain | TakesJson, false, nullptr, RunGroups},
+     ParseGroups, nullptr, nullptr, ProfileUse::User, false, nullptr, Plain | TakesJson, false, nullptr, false, RunGroups},
     {"options",
      {{"options", "show the plug-in's nine options and their defaults"},
       {"options NAME=VALUE...",
        "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
        "yes/no or true/false, paths at most 259 characters"}},
      ParseOptions, nullptr, RefuseExportPathOverProfile, ProfileUse::User, false, nullptr, Plain | TakesJson, false,
-     nullptr, RunOptions},
+     nullptr, true, RunOptions},
     {"codepage",
      {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
       {"codepage [--force] CP",
@@ -278,11 +278,11 @@ const CommandRow Commands[] = {
        "which would read differently, unless --force is given (the bytes stay as they are, only their reading "
        "changes)"}},
      ParseCodePageCommand, nullptr, nullptr, ProfileUse::User, false, nullptr, TakesForce, false, ListedCodePages,
-     RunCodePageCommandRow},
+     false, RunCodePageCommandRow},
     {"start", {{"start", "only start the messenger: the start-up runs"}, {}},
-     ParseStart, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain, false, nullptr, RunStart},
+     ParseStart, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain, false, nullptr, false, RunStart},
     {"help", {{"help", "this text"}, {}},
-     nullptr, nullptr, nullptr, ProfileUse::None, false, nullptr, 0, false, nullptr, RunHelp},
+     nullptr, nullptr, nullptr, ProfileUse::None, false, nullptr, 0, false, nullptr, false, RunHelp},
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 

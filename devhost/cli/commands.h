@@ -48,6 +48,7 @@ struct CommandRow {
     unsigned takes;              // the CommandOption values it goes with
     bool completesFiles;         // its words are file names
     const char* firstWords;      // the words its first word is completed from, or null
+    bool completesOptions;       // its words are NAME=VALUE of the plug-in's options
     // Runs it; returns the exit status. s is null for ProfileUse::None.
     int (*run)(Session* s, const Command& c, const Request& r);
 };
