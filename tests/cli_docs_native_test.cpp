@@ -209,7 +209,8 @@ TEST(CliDocsTest, TheReadmeUsesOnlyWhatTheHelpOffersAndShowsEveryCommand)
         std::string example = line.substr(0, line.find('#'));
         for (size_t at = example.find(" -"); at != std::string::npos; at = example.find(" -", at + 2)) {
             std::string option = example.substr(at + 1, example.find_first_of(" [", at + 1) - at - 1);
-            if (option != "--") {
+            // "-" is no option but standard input or output.
+            if (option != "--" && option != "-") {
                 EXPECT_NE(std::find(help.options.begin(), help.options.end(), option), help.options.end())
                     << option << " in " << line;
             }

@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <iconv.h>
 #include <poll.h>
+#include <pty.h>
 #include <pwd.h>
 #include <regex>
 #include <sys/resource.h>
@@ -861,25 +862,51 @@ TEST_F(CliTest, AnImportWithProblemsInSomeLinesHasAnExitStatusOfItsOwn)
     std::string prose;
     for (int i = 1; i <= 40; ++i)
         prose += "Line " + std::to_string(i) + " of a letter, which is no contact list at all.\n";
+    // Past the cap of shown reports, only the plug-in's own reports tell a
+    // warning from a refusal: 25 lines that warn, and then one refused or not.
+    std::string warnings;
+    for (int i = 0; i < 25; ++i)
+        warnings += "Many;" + std::to_string(100 + i) + ";;\r\n";
     struct Case {
         const char* name;
         std::string file;
         int exit;
+        const char* shown;       // the first report on standard error; "" for none
     } cases[] = {
-        {"every line good", "Friends;1;One;\r\nFriends;2;Two;\r\n", 0},
-        {"an empty file", "", 0},
-        {"nothing new", "Friends;1;One;\r\n", 0},
-        {"one bad line among good ones", "Friends;3;Three;\r\nFriends;4x;Bad;\r\nFriends;5;Five;\r\n", ExitLineProblems},
-        {"40 lines of prose", prose, ExitLineProblems},
-        {"old Mac line ends (CR only)", "Friends;6;Six;\rFriends;7;Seven;\r", ExitLineProblems},
+        {"every line good", "Friends;1;One;\r\nFriends;2;Two;\r\n", 0, ""},
+        {"an empty file", "", 0, ""},
+        {"nothing new", "Friends;1;One;\r\n", 0, ""},
+        {"an empty nickname: a warning, and the line imported", "g;10;;\r\n", 0,
+         "[;;] Warning, strange character sequence on line 1\n"},
+        {"a nickname followed by text: a warning, and the line imported", "g;11;nick;xyz\r\n", 0,
+         "[z\\r] Warning, strange sequence on line 1\n"},
+        {"25 lines that warn", warnings, 0, "[;;] Warning, strange character sequence on line 1\n"},
+        {"25 lines that warn, then one refused", warnings + "Many;12x;Bad;\r\n", ExitLineProblems,
+         "[;;] Warning, strange character sequence on line 1\n"},
+        {"one bad line among good ones", "Friends;3;Three;\r\nFriends;4x;Bad;\r\nFriends;5;Five;\r\n",
+         ExitLineProblems, "[4x] Invalid UIN on line 2\n"},
+        {"a UIN of 11 digits", "Friends;12345678901;Long;\r\n", ExitLineProblems, "[  ] Too long UIN on line 1\n"},
+        {"40 lines of prose", prose, ExitLineProblems, "[.\\n] Syntax error, early line break on line 1\n"},
+        {"old Mac line ends (CR only)", "Friends;6;Six;\rFriends;7;Seven;\r", ExitLineProblems,
+         "[s;] Syntax error, too many \";\" characters on line 1\n"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome o = Quorbel({"import", WriteTemp("in.clb", c.file)});
+        std::string profile = TempPath("exit-" + std::to_string(++n) + ".db");
+        Child child = Spawn({"--profile", profile, "import", WriteTemp("in.clb", c.file)});
+        Outcome o = Finish(child);
         EXPECT_EQ(o.exit, c.exit) << o.err;
         EXPECT_EQ(o.out.rfind("[Done] ", 0), 0u) << o.out;
-        EXPECT_EQ(o.err.empty(), c.exit == 0) << o.err;
+        EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1), c.shown) << o.err;
     }
+    // Our own export of a contact without a nickname reads back with a warning, and whole.
+    Ok({"add", "ICQ", "77", ""});
+    Ok({"export", "--clb", TempPath("own.clb")});
+    Child child = Spawn({"--profile", TempPath("own.db"), "import", TempPath("own.clb")});
+    Outcome own = Finish(child);
+    EXPECT_EQ(own.exit, 0) << own.err;
+    EXPECT_EQ(own.out, "[Done] 1 contact imported\n       There are 1 contacts in the database\n");
     // The start-up import counts for start, which runs it, and not for a
     // command that runs it on its way.
     Ok({"options", "StartupImport=1", "ClbPath=" + WriteTemp("start.clb", "Friends;8;Eight;\r\nFriends;;;\r\n")});
@@ -1266,6 +1293,114 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
         EXPECT_EQ(ReadFileBytes(in), inBytes);
         EXPECT_EQ(ReadFileBytes(Profile()), profileBytes);
     }
+}
+
+// Runs the program with its standard error on a terminal (a pseudo-terminal
+// of the test's), its standard output to /dev/null; returns what the
+// terminal showed, and the exit status in *exit.
+std::string OnTerminal(const std::vector<std::string>& args, int* exit)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return "openpty failed";
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(slave, 2);
+        close(master);
+        std::vector<char*> argv = {const_cast<char*>(QUORBEL_PROGRAM)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(QUORBEL_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(slave);
+    std::string shown;
+    char buffer[4096];
+    ssize_t n;
+    // The terminal's end reads EIO once the program has closed it.
+    while ((n = read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            shown.append(buffer, static_cast<size_t>(n));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shown;
+}
+
+TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
+{
+    std::string big = BigClb(60000);
+    int exit = -1;
+    std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
+    EXPECT_EQ(exit, ExitLineProblems) << shown;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(shown, m, std::regex("\rquorbel: importing: ([0-9]+)%\x1b\\[K"))) << shown;
+    // The report of line 2 came out on a line of its own, and the progress
+    // line is erased at the end.
+    EXPECT_NE(shown.find("[2x] Invalid UIN on line 2"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << shown;
+
+    // In a pipe, nothing of it; with --quiet neither.
+    Outcome piped = Quorbel({"import", big});
+    EXPECT_EQ(piped.err.find("importing:"), std::string::npos) << piped.err;
+    shown = OnTerminal({"--profile", TempPath("quiet.db"), "--quiet", "import", big}, &exit);
+    EXPECT_EQ(shown.find("importing:"), std::string::npos) << shown;
+}
+
+TEST_F(CliTest, AFailedWriteOfAnExportIsFollowedByTheSystemsReason)
+{
+    EXPECT_EQ(Quorbel({"import", BigClb(2000)}).exit, ExitLineProblems);
+    struct Case {
+        const char* name;
+        std::string target;
+        rlim_t fileLimit;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", "/dev/full", 0, "the disk is full (No space left on device)"},
+        {"the largest file allowed", TempPath("limited.clb"), 4096,
+         "the file would grow past the largest size allowed (File too large)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Quorbel({"export", "--clb", c.target}, {}, c.fileLimit);
+        EXPECT_EQ(o.exit, 1);
+        EXPECT_NE(o.err.find("[Error] Error writing to the file. Is the disk full?\nquorbel: the system's reason: " +
+                             std::string(c.reason) + "\n"),
+                  std::string::npos)
+            << o.err;
+    }
+    // An export that writes says nothing of the kind.
+    Outcome o = Quorbel({"export", "--clb", TempPath("fine.clb")});
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(CliTest, QuietShowsOnlyWhatWentWrong)
+{
+    Outcome o = Quorbel({"--quiet", "import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, ExitLineProblems);
+    EXPECT_EQ(o.out, "");
+    // The refused lines, not the warning of line 10.
+    EXPECT_EQ(o.err,
+              "[8x] Invalid UIN on line 6\n"
+              "[\\r\\n] Syntax error, early line break on line 10\n"
+              "[  ] Too long UIN on line 12\n"
+              "[;;] Syntax error, too many \";\" characters on line 14\n");
+    o = Quorbel({"-q", "add", "ICQ", "5", "Five"});
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.out + o.err, "");
+    o = Quorbel({"--quiet", "export", TempPath("out.cdb")});
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.out + o.err, "");
+    o = Quorbel({"--quiet", "import", TempPath("missing.clb")});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("cannot import"), std::string::npos) << o.err;
 }
 
 TEST_F(CliTest, AnExportsFileNameChoosesItsFormatUnlessAFlagDoes)

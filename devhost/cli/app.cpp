@@ -41,7 +41,8 @@ void WarnOfUtf8File(const std::string& file, const std::string& given, int codeP
     unsigned char head[3] = {};
     size_t n = fread(head, 1, sizeof head, f);
     fclose(f);
-    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8)
+    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8 &&
+        !Quiet())
         Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
             std::to_string(codePage) + " (" + CodePageName(codePage) +
             "): its letters outside ASCII are stored as they are and will read wrongly");
@@ -83,6 +84,7 @@ int Run(int argc, char** argv)
     }
     if (cmd.version)
         return PrintVersion();
+    SetQuiet(cmd.quiet);
     if (cmd.words.empty())
         return Usage("no command given");
     const std::string& name = cmd.words[0];
@@ -171,7 +173,8 @@ int Run(int argc, char** argv)
             return ExitFailed;
         }
         for (const std::string& w : warnings)
-            Say(w);
+            if (!Quiet())
+                Say(w);
         host.translations = langpack.translations;
     }
     if (!row->loadsPlugin)
@@ -183,11 +186,15 @@ int Run(int argc, char** argv)
     session.WatchBoxes(!request.toStandardOutput);
     if (cmd.dryRun)
         session.SummarizeAsDryRun();
+    if (cmd.quiet)
+        session.BeQuiet();
+    else if (!cmd.json)
+        session.ShowProgress();
     // Only start is the messenger's start; the other commands are run on a
     // messenger that is already up.
     session.Start(profilePath, readOnly, name == "start");
     int result = session.End(row->run(&session, cmd, request));
-    if (cmd.dryRun)
+    if (cmd.dryRun && !cmd.quiet)
         Say("dry run: nothing was stored, the profile is as it was");
     return result;
 }

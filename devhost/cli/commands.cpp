@@ -184,10 +184,10 @@ int RunCodePageCommandRow(Session* s, const Command& c, const Request& r)
     return RunCodePageCommand(s->host(), r.codePage, c.force);
 }
 
-// The start-up runs are all it does; their problems count as an import's.
+// The start-up runs are all it does; their refused lines count as an import's.
 int RunStart(Session* s, const Command&, const Request&)
 {
-    s->lineProblems = s->state().problems;
+    s->lineProblems = s->state().refusedLines;
     return s->StartedFine() ? ExitSuccess : ExitFailed;
 }
 

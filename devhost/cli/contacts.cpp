@@ -202,7 +202,8 @@ int RunAdd(Host& host, const NewContact& c)
     std::string added = std::string("Added the ") + protocol + " contact " +
                         (c.icq ? std::to_string(c.uin) : Shown(c.jid)) + " \"" + Shown(c.nick) + "\"" +
                         (c.hasGroup ? " in the group " + Shown(c.group) : "") + ".";
-    printf("%s\n", ToTerminal(added).c_str());
+    if (!Quiet())
+        printf("%s\n", ToTerminal(added).c_str());
     return ExitSuccess;
 }
 

@@ -5,12 +5,30 @@
 #include <cstdio>
 
 #include "devhost/cli/codepage.h"
+#include "devhost/cli/progress.h"
 #include "devhost/cli/text.h"
 
 namespace quorbel_cli {
 
+namespace {
+
+bool quietRun = false;
+
+}  // namespace
+
+void SetQuiet(bool quiet)
+{
+    quietRun = quiet;
+}
+
+bool Quiet()
+{
+    return quietRun;
+}
+
 void Say(const std::string& message)
 {
+    ClearProgressLine();
     // A file name or a word of the command line may hold ESC or BEL, which
     // the terminal would obey.
     fprintf(stderr, "quorbel: %s\n", ToTerminal(Printable(message)).c_str());

@@ -8,6 +8,8 @@
 #include "devhost/cli/checks.h"
 #include "devhost/cli/codepage.h"
 #include "devhost/cli/output.h"
+#include "devhost/cli/progress.h"
+#include "devhost/cli/write_failure.h"
 #include "devhost/cli/text.h"
 #include "devhost/desktop.h"
 #include "devhost/options_dialog.h"
@@ -20,19 +22,38 @@ namespace quorbel_cli {
 
 using devhost::Value;
 
+Session* Session::watching_ = nullptr;
+
+// Each refused line is told once: a line ends at its first refusal.
+void Session::LineReported(int lineNumber, LineProblemKind kind)
+{
+    Session* s = watching_;
+    if (s == nullptr)
+        return;
+    s->reportPending_ = true;
+    s->reportKind_ = kind;
+    if (kind == LineRefused && lineNumber != s->lastRefusedLine_) {
+        ++s->run_.refusedLines;
+        s->lastRefusedLine_ = lineNumber;
+    }
+}
+
 void Session::WatchBoxes(bool summariesToOutput)
 {
     run_.contactsBefore = host_.ContactCount();
     devhost::DesktopReset();
+    watching_ = this;
+    LineProblemWatcher = LineReported;
     devhost::OnMessageBox([this, summariesToOutput](const devhost::BoxSeen& box) {
         bool imported = box.caption == host_.Translation("Done");
         bool summary = imported || box.caption == host_.Translation("Backup done");
+        bool error = box.caption == host_.Translation("Error");
+        bool refusal = reportPending_ && reportKind_ == LineRefused;
+        reportPending_ = false;
         if (summary)
             ++run_.summaries;
-        if (box.caption == host_.Translation("Error"))
+        if (error)
             ++run_.errors;
-        else if (!summary)
-            ++run_.problems;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
         if (imported && store_ != nullptr && store_->Failed()) {
@@ -40,6 +61,9 @@ void Session::WatchBoxes(bool summariesToOutput)
             run_.unstoredContacts += host_.ContactCount() - run_.contactsBefore;
         }
         FILE* out = summary && summariesToOutput ? stdout : stderr;
+        ClearProgressLine();
+        if (quiet_ && !error && !refusal)
+            return;
         if (imported && dryRun_) {
             int added = host_.ContactCount() - run_.contactsBefore;
             run_.contactsBefore = host_.ContactCount();
@@ -107,9 +131,11 @@ int Session::RunWithFile(const std::string& path, const char* service, int pageB
 
 int Session::Import(const std::string& path)
 {
-    int before = run_.problems;
+    int before = run_.refusedLines;
+    lastRefusedLine_ = 0;
+    ImportProgress progress(path, progress_);
     int result = RunWithFile(path, SvcImportMenuCommand, IDC_IMPORT_NOW, false, "import", "open");
-    lineProblems = run_.problems - before;
+    lineProblems = run_.refusedLines - before;
     return result;
 }
 
@@ -119,13 +145,21 @@ int Session::Export(const std::string& path, int format)
     // after the export reads it.
     if (format >= 0)
         host_.Set(nullptr, ModuleName, SetFormatGsicq, Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
-    return RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
+    WriteFailureWatch watch;
+    int errors = run_.errors;
+    int result = RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
+    // The plug-in's message for a failed write names no reason.
+    if (run_.errors != errors && !watch.Reason().empty())
+        Say("the system's reason: " + watch.Reason());
+    return result;
 }
 
 int Session::End(int result)
 {
-    // The watcher counts into this session, which ends here.
+    // The watchers count into this session, which ends here.
     devhost::OnMessageBox(nullptr);
+    LineProblemWatcher = nullptr;
+    watching_ = nullptr;
     fflush(stdout);
     Unload();
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);

@@ -220,6 +220,9 @@ const UsageItem UsageOptions[] = {
     {"--clb, --cdb", "the format of this export or conversion only"},
     {"--dry-run", "with import: show what it would do, store nothing"},
     {"--force", "with codepage: change it even where texts would read differently"},
+    {"-q, --quiet",
+     "show only what went wrong: the errors and the lines the plug-in refused, not the summaries, warnings or "
+     "progress (an import shows how far it has read its file on a terminal, on standard error)"},
     {"-h, --help", "show this help and exit"},
     {"-V, --version", "show the version and exit"},
     {"--", "what follows is no option (a NICK starting with -)"},
