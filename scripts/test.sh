@@ -42,6 +42,40 @@ skip() {
     results+=("skipped $1 (after an earlier failure)")
     failed=1
 }
+# skipped_tests PRESET: the tests GoogleTest skipped in PRESET's latest run,
+# each with the reason it gave, from CTest's log.
+skipped_tests() {
+    local log=build/$1/Testing/Temporary/LastTest.log
+    [ -f "$log" ] || return 0
+    awk '
+        { sub(/\r$/, "") }
+        /: Skipped$/ { if ((getline reason) > 0) { sub(/\r$/, "", reason); pending = reason } else pending = ""; skipping = 1; next }
+        skipping && /^\[  SKIPPED \] [^ ]+ \(/ {
+            print "          skipped " $4 ": " (pending == "" ? "(no reason given)" : pending); skipping = 0
+        }
+    ' "$log" | sort -u
+}
+# note_skipped PRESET: adds those to the summary.
+note_skipped() {
+    local line
+    while IFS= read -r line; do
+        results+=("$line")
+    done < <(skipped_tests "$1")
+}
+# The Windows suite is one CTest test; its progress is GoogleTest's own, one
+# line per test suite (and every failure), the whole of it in build/logs/.
+win32_progress() {
+    awk '
+        /^[0-9]+: / {
+            line = $0; sub(/^[0-9]+: /, "", line); sub(/\r$/, "", line)
+            if (line ~ /^\[----------\] [0-9]+ tests? from / && line !~ /total\)$/ ||
+                line ~ /^\[  FAILED  \]|: Failure$|^Expected|^  Actual|Which is|^Value of/)
+                print "    " line
+            fflush(); next
+        }
+        /Test +#|tests passed|tests failed|FAILED|Total Test time|Start +[0-9]+:/ { print; fflush() }
+    '
+}
 
 # Native, with the sanitizers: any report is an error.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1:halt_on_error=1}
@@ -85,14 +119,20 @@ is_built() { [[ $built == *" $1 "* ]]; }
 for preset in native native-sanitize; do
     if is_built "$preset"; then
         run "$preset tests" ctest --preset "$preset" -j "$jobs"
+        note_skipped "$preset"
     else
         skip "$preset tests"
     fi
 done
 
 # Windows, under Wine: one X server for the whole suite.
+win32_tests() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset win32 -V 2>&1 | tee build/logs/win32-tests.log |
+        win32_progress
+}
 if is_built win32; then
-    run "win32 tests under Wine" xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset win32
+    run "win32 tests under Wine (all of it in build/logs/win32-tests.log)" win32_tests
+    note_skipped win32
 else
     skip "win32 tests under Wine"
 fi
