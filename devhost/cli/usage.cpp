@@ -15,11 +15,13 @@ constexpr char Synopsis[] = "quorbel [OPTION]... COMMAND [ARGUMENT]...";
 constexpr char Purpose[] = "import and export contact lists through the K_Quorbel plug-in";
 constexpr char Description[] =
     "Imports CLB contact-list backups into a messenger profile and exports the profile as CLB or as the CDB list "
-    "of gsICQ / mChat, through the K_Quorbel plug-in loaded as the messenger loads it (its start-up import and "
-    "export run first when its options ask for them).\n"
+    "of gsICQ / mChat, through the K_Quorbel plug-in loaded as the messenger loads it. Only start runs its "
+    "start-up import and export; for import, export and add the plug-in sees both start-up switches off, and "
+    "contacts, groups, options and codepage run on the profile without it.\n"
     "\n"
     "Every message box of the plug-in is printed as [caption] text and answered OK: the summaries on standard "
-    "output, problems on standard error.";
+    "output, problems on standard error. On a terminal an import shows on standard error how far it has read "
+    "its file; a failed write of an export is followed by the system's reason.";
 
 constexpr size_t HelpWidth = 79;
 constexpr size_t HelpIndent = 25;   // where the help's descriptions start
@@ -254,8 +256,8 @@ const UsageNote UsageNotes[] = {
      "in K_Quorbel-langpack-template.txt."},
     {"Profiles that cannot be written",
      "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
-     "listed with contacts, groups, options and codepage; the start-up import does not run then, and the other "
-     "commands refuse to start."},
+     "listed with contacts, groups, options and codepage; start does not run its start-up import then, and the "
+     "other commands refuse to start."},
     {"Exit status",
      "0 success; 1 the run failed or was cancelled (a file or the profile could not be used, also a profile "
      "that is damaged or read-only, the plug-in reported an error, or a code page change was refused); 2 bad "
