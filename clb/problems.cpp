@@ -50,8 +50,12 @@ void MakeProblemCaption(char* caption, size_t captionSize, char first, char seco
 
 }  // namespace
 
-void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond)
+void (*LineProblemWatcher)(int lineNumber, LineProblemKind kind) = nullptr;
+
+void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond, LineProblemKind kind)
 {
+    if (LineProblemWatcher != nullptr)
+        LineProblemWatcher(lineNumber, kind);
     // A count that wrapped would show every box again after 2^32 problems.
     if (LineProblemCount < INT_MAX)
         ++LineProblemCount;
