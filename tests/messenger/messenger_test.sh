@@ -119,6 +119,21 @@ menu() {
     return 1
 }
 
+# startup_run WHAT FILE EXPECTED: a start whose start-up work writes FILE (in
+# the files folder): waits for it and for as many boxes and dialogs as
+# standard input lists, then checks them, that the messenger still runs and
+# exits cleanly, and FILE against EXPECTED.
+startup_run() {
+    local what=$1 file=$files/$2 expected=$3 events
+    events=$(cat)
+    messenger_start
+    messenger_wait_file "$file" 40 && messenger_wait_events "$(printf '%s\n' "$events" | wc -l)" 20
+    still_running "$what"
+    same_events "$what" <<<"$events"
+    exits "$what"
+    same_file "$what" "$expected" "$file"
+}
+
 tab=$'\t'
 no_messaging="box${tab}Miranda IM${tab}No messaging plugins loaded. Please install/enable one of the messaging plugins, for instance, \"srmm.dll\""
 
@@ -143,17 +158,12 @@ ClbPath=s$(path contacts.clb)
 StartupExport=b1
 ExportPath=s$(path startup.cdb)
 EOF
-messenger_start
-messenger_wait_file "$files/startup.cdb" 40 && messenger_wait_events 4 20
-still_running "start-up import and export"
-same_events "start-up import and export" <<EOF
+startup_run "start-up import and CDB export" startup.cdb "$here/expected.cdb" <<EOF
 box${tab}2a${tab}Invalid UIN on line 5
 box${tab}e LF${tab}Syntax error, early line break on line 7
 box${tab}Done${tab}6 contacts imported\nThere are 6 contacts in the database
 $no_messaging
 EOF
-exits "start-up import and export"
-same_file "start-up export (CDB)" "$here/expected.cdb" "$files/startup.cdb"
 
 # 2. A CLB export only.
 messenger_ini start2 <<EOF
@@ -162,12 +172,7 @@ StartupImport=b0
 FormatGSICQ=b0
 ExportPath=s$(path startup.clb)
 EOF
-messenger_start
-messenger_wait_file "$files/startup.clb" 40 && messenger_wait_events 1 20
-still_running "start-up export (CLB)"
-same_events "start-up export (CLB)" <<<"$no_messaging"
-exits "start-up export (CLB)"
-same_file "start-up export (CLB)" "$here/expected.clb" "$files/startup.clb"
+startup_run "start-up CLB export" startup.clb "$here/expected.clb" <<<"$no_messaging"
 
 # 3. The main menu's export through the save dialog, in the CDB format again;
 # then its import item (shown from this start on), cancelled in the open
@@ -205,15 +210,10 @@ ClbPath=s$(path startup.clb)
 StartupExport=b1
 ExportPath=s$(path two.cdb)
 EOF
-messenger_start
-messenger_wait_file "$files/two.cdb" 40 && messenger_wait_events 2 20
-still_running "second profile"
-same_events "second profile" <<EOF
+startup_run "second profile" two.cdb "$here/expected.cdb" <<EOF
 box${tab}Done${tab}6 contacts imported\nThere are 6 contacts in the database
 $no_messaging
 EOF
-exits "second profile"
-same_file "second profile's export" "$here/expected.cdb" "$files/two.cdb"
 
 messenger_cleanup
 echo "$checks passed, $failures failed ($((SECONDS - started)) s)"
