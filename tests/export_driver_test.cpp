@@ -282,4 +282,36 @@ TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)
     EXPECT_EQ(groups, (std::vector<std::string>{"Fam:ily", "Work", "Work\\Team", "Work\\Team\\Core"}));
 }
 
+// Line breaks in a nickname or a group become spaces, and a first group that
+// begins with the bytes of a byte-order mark keeps them: every contact reads
+// back with its fields.
+TEST_F(ExportDriverTest, LineBreaksAndAMarkAtTheStartReadBack)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    Clb();
+    host().AddGroup(mark + "g");
+    host().AddGroup("Wo\r\nrk");
+    Icq(1, "a", (mark + "g").c_str());
+    Icq(2, "Ann\r\n", "Wo\r\nrk");
+    Icq(3, "\n");
+    Icq(4, "x\ry", "Wo\r\nrk");
+    std::string clb = ExportFromMenu();
+    EXPECT_EQ(clb, mark + mark + "g;1;a;\r\nWo  rk;2;Ann  ;\r\nWo  rk;4;x y;\r\nGeneral;3; ;\r\n");
+
+    StartAgain();
+    devhost::AnswerFileDialog(WriteTemp("back.clb", clb));
+    ImportContacts(0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Done|4 contacts imported\nThere are 4 contacts in the database"});
+    std::map<DWORD, std::pair<std::string, std::string>> back;
+    for (HANDLE c : host().Contacts())
+        back[Uin(c)] = {Text(c, "CList", "MyHandle"), Text(c, "CList", "Group")};
+    std::map<DWORD, std::pair<std::string, std::string>> expected = {
+        {1, {"a", mark + "g"}},
+        {2, {"Ann  ", "Wo  rk"}},
+        {3, {" ", "(missing)"}},
+        {4, {"x y", "Wo  rk"}},
+    };
+    EXPECT_EQ(back, expected);
+}
+
 }  // namespace
