@@ -1,6 +1,6 @@
 // K_Quorbel.dll as shipped, not the test program's copy of its code: loaded
 // by the stand-in host, it imports a CLB file from the menu and exports it
-// back byte for byte, and as CDB.
+// back byte for byte, and as CDB; its export's new file and what reads back.
 #include <string>
 
 #include "host/names.h"
@@ -74,6 +74,32 @@ TEST_F(ShippedDllTest, ImportsAndExportsThroughItsMenu)
               "Work;-1;Carl;4;0;0;ICQ;\r\n"
               ";555;Dora;1;0;0;ICQ;\r\n");
     EXPECT_EQ(Boxes().back(), "Backup done|4 contacts saved\nThere are 4 contacts in the database");
+}
+
+TEST_F(ShippedDllTest, ItsExportReplacesTheTargetThroughANewFileAndReadsBack)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    host().SetByte(nullptr, "K_Quorbel", "FormatGSICQ", 0);
+    host().AddGroup(mark + "g");
+    Icq(1, "a\r\nb", (mark + "g").c_str());
+    const std::string target = WriteTemp("out.clb", "old;1;x;\r\n");
+    const std::vector<std::string> names = testing_support::ExportNewFileNamesOf(target);
+    testing_support::WriteFileBytes(names[0], "cut short by a kill");
+    RunMenuCommand(SvcExportMenuCommand, target);
+    EXPECT_EQ(ReadFileBytes(target), mark + mark + "g;1;a  b;\r\n");
+    EXPECT_FALSE(testing_support::FileExists(names[0]));
+
+    std::vector<HANDLE> running;
+    for (const std::string& name : names)
+        running.push_back(testing_support::HoldAsNewFile(name));
+    RunMenuCommand(SvcExportMenuCommand, target);
+    for (HANDLE h : running)
+        CloseHandle(h);
+    for (const std::string& name : names)
+        DeleteFileA(name.c_str());
+    EXPECT_EQ(ReadFileBytes(target), mark + mark + "g;1;a  b;\r\n");
+    const std::string told = "Error|Nothing was exported: no temporary file can be made beside ";
+    EXPECT_EQ(Boxes().back().substr(0, told.size()), told);
 }
 
 }  // namespace
