@@ -302,8 +302,8 @@ TEST_F(FileFaultsTest, ATargetNameOf255BytesIsReplacedWhole)
     }
 }
 
-// Standard output, sent to a file, is written as it stands: no new file
-// beside it, in /dev or anywhere.
+// Standard output, sent to a file, is written as it stands, where the
+// process's own output goes on: no new file beside it, in /dev or anywhere.
 TEST_F(FileFaultsTest, StandardOutputIsWrittenDirectly)
 {
     Icq(1, "a");
@@ -313,9 +313,11 @@ TEST_F(FileFaultsTest, StandardOutputIsWrittenDirectly)
     pid_t child = fork();
     if (child == 0) {
         int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, 1) < 0)
+        if (fd < 0 || dup2(fd, 1) < 0 || write(1, "before\n", 7) != 7)
             _exit(2);
         ExportContacts(1);
+        if (write(1, "after\n", 6) != 6)
+            _exit(2);
         _exit(Boxes().empty() ? 0 : 3);
     }
     ASSERT_GT(child, 0);
@@ -323,7 +325,7 @@ TEST_F(FileFaultsTest, StandardOutputIsWrittenDirectly)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFileBytes(out), ";1;a;1;0;0;ICQ;\r\n");
+    EXPECT_EQ(ReadFileBytes(out), "before\n;1;a;1;0;0;ICQ;\r\nafter\n");
     EXPECT_EQ(Files(folder_), std::vector<std::string>{"stdout.txt"});
     for (const auto& entry : std::filesystem::directory_iterator("/dev"))
         EXPECT_FALSE(IsNewFileName(entry.path().filename().string())) << entry.path();

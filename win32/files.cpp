@@ -89,9 +89,15 @@ HANDLE PosixCreateFile(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUT
         SetLastErrorFromErrno(EACCES);
         return INVALID_HANDLE_VALUE;
     }
+    // One of the process's own streams (standard output) is written where it
+    // stands, as a console handle is on Windows, not opened anew at its start.
+    std::string real;
+    bool stream = false;
+    int own = -1;
+    ResolvePath(path, &real, &stream, &own);
     mode_t mode = 0666;
     bool modelled = creation == CREATE_NEW && TemplateMode(templateFile, &mode);
-    int fd = open(path, flags, mode);
+    int fd = own >= 0 && creation == OPEN_EXISTING ? fcntl(own, F_DUPFD_CLOEXEC, 0) : open(path, flags, mode);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return INVALID_HANDLE_VALUE;
@@ -108,8 +114,7 @@ HANDLE PosixCreateFile(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUT
     NativeFile* f = new NativeFile;
     f->fd = fd;
     f->buffered = !writes;
-    std::string real;
-    ResolvePath(path, &real, &f->stream);
+    f->stream = stream;
     return f;
 }
 

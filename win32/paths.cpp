@@ -19,11 +19,21 @@ bool InProcessFolder(const std::string& folder)
     return folder.compare(0, 6, "/proc/") == 0;
 }
 
+// N when folder/name is /proc/PID/fd/N of this process, else -1.
+int OwnDescriptor(const std::string& folder, const std::string& name)
+{
+    if (folder != "/proc/" + std::to_string(getpid()) + "/fd" || name.empty() ||
+        name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9)
+        return -1;
+    return atoi(name.c_str());
+}
+
 }  // namespace
 
-bool ResolvePath(const char* path, std::string* out, bool* stream)
+bool ResolvePath(const char* path, std::string* out, bool* stream, int* descriptor)
 {
     *stream = false;
+    *descriptor = -1;
     std::string at = path;
     if (at.empty()) {
         errno = ENOENT;
@@ -43,6 +53,7 @@ bool ResolvePath(const char* path, std::string* out, bool* stream)
             return false;
         if (InProcessFolder(folder)) {
             *stream = true;
+            *descriptor = OwnDescriptor(folder, name);
             *out = path;
             return true;
         }
@@ -70,7 +81,8 @@ DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart)
 {
     std::string full;
     bool stream = false;
-    if (path == nullptr || !ResolvePath(path, &full, &stream)) {
+    int descriptor = -1;
+    if (path == nullptr || !ResolvePath(path, &full, &stream, &descriptor)) {
         SetLastErrorFromErrno(path == nullptr ? EINVAL : errno == ENOENT ? ENOTDIR : errno);
         return 0;
     }
