@@ -112,7 +112,7 @@ bool OpenExportFile(ExportFile* out, const char* target)
     }
 
     char* filePart = nullptr;
-    DWORD length = GetFullPathNameA(target, sizeof out->target, out->target, &filePart);
+    DWORD length = RealFullPath(target, out->target, sizeof out->target, &filePart);
     if (length == 0 || length >= sizeof out->target || filePart == nullptr)
         return false;   // no folder to make a file in
     out->targetExists = GetFileAttributesA(out->target) != INVALID_FILE_ATTRIBUTES;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "export/target.h"
+#include "host/files.h"
 #include "host/names.h"
 #include "tests/support/langpack_template.h"
 
@@ -70,7 +71,7 @@ std::vector<std::string> ExportNewFileNamesOf(const std::string& target)
 {
     char full[ExportTargetSize];
     char* filePart = nullptr;
-    DWORD length = GetFullPathNameA(target.c_str(), sizeof full, full, &filePart);
+    DWORD length = RealFullPath(target.c_str(), full, sizeof full, &filePart);
     EXPECT_TRUE(length > 0 && length < sizeof full && filePart != nullptr) << target;
     std::vector<std::string> names;
     for (int n = 0; n < ExportNewFileNames && filePart != nullptr; ++n) {
