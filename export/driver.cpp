@@ -73,7 +73,9 @@ std::vector<std::vector<size_t>> GroupContacts(std::vector<ExportEntry>* contact
     std::vector<std::vector<size_t>> members(names.size());
     for (size_t c = 0; c < contacts->size(); ++c) {
         ExportEntry& e = (*contacts)[c];
-        if (!e.hasGroup)
+        // An empty group is written as no group ("General", or CDB number 1),
+        // so it goes with the contacts that have none, where a re-import puts it.
+        if (!e.hasGroup || e.group.empty())
             continue;
         auto first = std::lower_bound(sorted.begin(), sorted.end(), e.group, [&](size_t g, const std::string& key) {
             return lstrcmpiA(names[g].c_str(), key.c_str()) < 0;
@@ -112,7 +114,8 @@ void ShowWriteError()
 // Writes one contact and acts on the result; returns false when the export must end.
 bool Save(HANDLE contact, HANDLE file, int* saved)
 {
-    switch (WriteContactLine(contact, file)) {
+    // Nothing is in the file before the first contact saved.
+    switch (*saved == 0 ? WriteFirstContactLine(contact, file) : WriteContactLine(contact, file)) {
     case LineWritten:
         ++*saved;
         return true;

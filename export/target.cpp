@@ -5,43 +5,91 @@
 #include <cstring>
 
 #include "host/files.h"
+#include "host/format.h"
+#include "host/link.h"
 
 namespace {
 
-constexpr int NewFileTries = 10;   // names tried beside the target before it is written directly
+constexpr char NewFilePrefix[] = "~quorbel-";
+constexpr size_t ReasonSize = 512;
+constexpr size_t MessageSize = 1024;
 
 bool Usable(HANDLE file)
 {
     return file != nullptr && file != INVALID_HANDLE_VALUE;
 }
 
-// Creates a file of a free name beside the target: "<target>.tmp", then
-// "<target>.1.tmp", ...; never one that exists, such as a file of the user's.
-bool CreateNewFile(ExportFile* out)
+// A number of the target's file name; letter case does not count, as it does
+// not on Windows.
+unsigned long NameNumber(const char* name)
 {
-    for (int n = 0; n < NewFileTries; ++n) {
-        int length = n == 0 ? snprintf(out->newFile, sizeof out->newFile, "%s.tmp", out->target)
-                            : snprintf(out->newFile, sizeof out->newFile, "%s.%d.tmp", out->target, n);
-        if (length < 0 || static_cast<size_t>(length) >= sizeof out->newFile)
-            return false;
-        HANDLE file = OpenFileToWrite(out->newFile, CREATE_NEW);
-        if (Usable(file)) {
-            out->file = file;
-            return true;
-        }
+    unsigned long h = 2166136261u;
+    for (; *name != '\0'; ++name) {
+        unsigned char c = static_cast<unsigned char>(*name);
+        h = ((h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * 16777619u) & 0xffffffffu;
     }
-    return false;
+    return h;
 }
 
-// The target as the export wrote to it before: created anew, its content dropped.
-bool OpenDirect(ExportFile* out, const char* target)
+// Tells the user that no new file can be made beside the target, and the
+// system's reason.
+void ShowNoNewFile(const char* target, DWORD error)
 {
-    out->direct = true;
-    out->file = OpenFileToWrite(target, CREATE_ALWAYS);
-    return Usable(out->file);
+    char reason[ReasonSize];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                             sizeof reason, nullptr);
+    if (n == 0 || n >= sizeof reason)
+        FormatBounded(reason, sizeof reason, "%lu", static_cast<unsigned long>(error));
+    for (size_t end = strlen(reason); end > 0 && (reason[end - 1] == '\r' || reason[end - 1] == '\n'); --end)
+        reason[end - 1] = '\0';
+    char text[MessageSize];
+    FormatBounded(text, sizeof text,
+                  TranslateFormat("Nothing was exported: no temporary file can be made beside %s.\n%s"), target,
+                  reason);
+    ShowMessage(text, Translate("Error"));
+}
+
+// Makes the new file under the first of the target's names that is free;
+// false with the system's error code in *error when none can be made.
+bool CreateNewFile(ExportFile* out, const char* filePart, DWORD* error)
+{
+    // The target lends its attributes (on POSIX its permissions) to the new
+    // file from the start, so that it never shows more than the target does.
+    HANDLE model = out->targetExists ? CreateFileA(out->target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                     : INVALID_HANDLE_VALUE;
+    // What an earlier export left when it was killed. A name in use by an
+    // export running now stays: its handle does not share deletion.
+    for (int n = 0; n < ExportNewFileNames; ++n)
+        if (ExportNewFileName(out->target, filePart, n, out->newFile, sizeof out->newFile))
+            DeleteFileA(out->newFile);
+    *error = ERROR_FILENAME_EXCED_RANGE;
+    bool made = false;
+    for (int n = 0; n < ExportNewFileNames && !made; ++n) {
+        if (!ExportNewFileName(out->target, filePart, n, out->newFile, sizeof out->newFile))
+            break;
+        out->file = CreateFileA(out->newFile, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, Usable(model) ? model : nullptr);
+        made = Usable(out->file);
+        if (!made) {
+            *error = GetLastError();
+            if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS)
+                break;
+        }
+    }
+    if (Usable(model))
+        CloseHandle(model);
+    return made;
 }
 
 }  // namespace
+
+bool ExportNewFileName(const char* fullPath, const char* filePart, int n, char* out, size_t outSize)
+{
+    int length = snprintf(out, outSize, "%.*s%s%08lx-%x.tmp", static_cast<int>(filePart - fullPath), fullPath,
+                          NewFilePrefix, NameNumber(filePart), static_cast<unsigned>(n));
+    return length > 0 && static_cast<size_t>(length) < outSize;
+}
 
 bool OpenExportFile(ExportFile* out, const char* target)
 {
@@ -49,10 +97,6 @@ bool OpenExportFile(ExportFile* out, const char* target)
     out->file = INVALID_HANDLE_VALUE;
     if (target == nullptr || target[0] == '\0')
         return false;
-    size_t length = strlen(target);
-    if (length >= sizeof out->target)
-        return OpenDirect(out, target);
-    memcpy(out->target, target, length + 1);
 
     // Opening an existing target does not change it; its type decides the way.
     HANDLE existing = OpenFileToWrite(target, OPEN_EXISTING);
@@ -63,13 +107,21 @@ bool OpenExportFile(ExportFile* out, const char* target)
             return true;
         }
         CloseHandle(existing);
-        out->targetExists = true;
     } else if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
         return false;   // there, but not to be written (a folder, a file in use or write-protected)
     }
-    if (CreateNewFile(out))
+
+    char* filePart = nullptr;
+    DWORD length = RealFullPath(target, out->target, sizeof out->target, &filePart);
+    if (length == 0 || length >= sizeof out->target || filePart == nullptr)
+        return false;   // no folder to make a file in
+    out->targetExists = GetFileAttributesA(out->target) != INVALID_FILE_ATTRIBUTES;
+    DWORD error = 0;
+    if (CreateNewFile(out, filePart, &error))
         return true;
-    return OpenDirect(out, target);
+    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND)
+        ShowNoNewFile(out->target, error);
+    return false;
 }
 
 bool FinishExportFile(ExportFile* out)

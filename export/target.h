@@ -7,20 +7,26 @@
 #include "ui/chooser.h"
 
 constexpr size_t ExportTargetSize = ChooserPathSize;          // the target's path and the NUL
-constexpr size_t ExportNewFileSize = ExportTargetSize + 16;   // the same with the new file's suffix
+constexpr size_t ExportNewFileSize = ExportTargetSize + 32;   // the new file's path and the NUL
+constexpr int ExportNewFileNames = 16;                        // names a target's new file may take
 
 struct ExportFile {
     HANDLE file;                        // where the lines go
     bool direct;                        // file is the target itself: nothing to put in place
     bool targetExists;                  // the new file replaces a disk file rather than taking a free name
-    char target[ExportTargetSize];
-    char newFile[ExportNewFileSize];    // beside the target, while not direct
+    char target[ExportTargetSize];      // where the target really lives, while not direct
+    char newFile[ExportNewFileSize];    // beside it, while not direct
 };
 
 // Opens the file for the export to target and returns true; false when
 // nothing can be written there (the target is then untouched).
-// A target that is no disk file (a device, a pipe) is written directly, as is
-// one whose folder takes no new file or whose path leaves no room for one.
+// A target that is no disk file (a device, a pipe, a process's standard
+// output) is written directly. Otherwise the new file is made in the folder
+// where the target really lives, with the target's attributes, under one of
+// the target's own names (ExportNewFileName); what an earlier killed export
+// left under those names goes first. When no new file can be made there, a
+// message says why; a folder that does not exist is passed over in silence,
+// as a file that cannot be created is.
 bool OpenExportFile(ExportFile* out, const char* target);
 
 // Closes the file and puts it in the target's place; false when that fails,
@@ -29,3 +35,10 @@ bool FinishExportFile(ExportFile* out);
 
 // Closes the file and removes it; the target stays as it was.
 void AbandonExportFile(ExportFile* out);
+
+// The n-th name (0 to ExportNewFileNames - 1) of the new file for the target
+// at fullPath, whose file name starts at filePart: in the same folder,
+// "~quorbel-" with a number of the file name and n, then ".tmp". Short
+// whatever the target's name, so that a name of 255 characters has its
+// new file too. false when it does not fit out.
+bool ExportNewFileName(const char* fullPath, const char* filePart, int n, char* out, size_t outSize);

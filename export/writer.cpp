@@ -21,6 +21,7 @@ constexpr size_t NumberSize = 16;
 constexpr int ApparentModeFlagged = 40072;
 constexpr char CrLf[] = "\r\n";
 constexpr char CrCrLf[] = "\r\r\n";
+constexpr char ByteOrderMark[] = "\xef\xbb\xbf";
 
 // Reads a number setting; 0 with *out set when present as a number. A text
 // found there is released and counts as missing.
@@ -116,6 +117,13 @@ void ReplaceSemicolons(char* text)
             text[i] = ':';
 }
 
+void ReplaceLineBreaks(char* text)
+{
+    for (; *text != '\0'; ++text)
+        if (*text == '\r' || *text == '\n')
+            *text = ' ';
+}
+
 int FindGroupPosition(const char* name)
 {
     if (name == nullptr || name[0] == '\0')
@@ -127,7 +135,10 @@ int FindGroupPosition(const char* name)
     return WalkGroupList([name](int, const char* entry) { return strcmp(entry, name) == 0; });
 }
 
-int WriteContactLine(HANDLE contact, HANDLE file)
+namespace {
+
+// Writes the contact's line; first: the line starts the file.
+int WriteLine(HANDLE contact, HANDLE file, bool first)
 {
     DWORD number = 0;
     if (!IncludeHiddenContacts() && ReadNumber(contact, ClistModule, HiddenSetting, &number) == 0 &&
@@ -155,8 +166,10 @@ int WriteContactLine(HANDLE contact, HANDLE file)
         return LineNoIdentifier;
 
     char group[LineFieldSize] = "";
-    if (ReadTextField(contact, ClistModule, GroupSetting, group) == 0)
+    if (ReadTextField(contact, ClistModule, GroupSetting, group) == 0) {
         ReplaceSemicolons(group);
+        ReplaceLineBreaks(group);
+    }
     // A CLB group field is never empty: a line that starts with ";" would not read back.
     if (group[0] == '\0' && !cdb)
         snprintf(group, sizeof group, "%s", ClbNoGroup);
@@ -166,6 +179,7 @@ int WriteContactLine(HANDLE contact, HANDLE file)
                                                               reinterpret_cast<WPARAM>(contact), 0));
     snprintf(nick, sizeof nick, "%s", name != nullptr ? name : Translate("Unknown"));
     ReplaceSemicolons(nick);
+    ReplaceLineBreaks(nick);
 
     // The same in both formats, as if the longer line end were used.
     if (strlen(identifier) + strlen(nick) + strlen(group) > LineFieldsLimit)
@@ -174,7 +188,10 @@ int WriteContactLine(HANDLE contact, HANDLE file)
     char line[LineSize];
     size_t length = 0;
     line[0] = '\0';
-    bool fits = Append(line, &length, group) && Append(line, &length, ";") && Append(line, &length, identifier) &&
+    // A CLB line is at most 490 characters long, so the mark always fits.
+    bool marked = first && !cdb && strncmp(group, ByteOrderMark, sizeof ByteOrderMark - 1) == 0;
+    bool fits = (!marked || Append(line, &length, ByteOrderMark)) && Append(line, &length, group) &&
+                Append(line, &length, ";") && Append(line, &length, identifier) &&
                 Append(line, &length, ";") && Append(line, &length, nick) && Append(line, &length, ";");
     if (fits && cdb) {
         int position = FindGroupPosition(group);
@@ -196,4 +213,16 @@ int WriteContactLine(HANDLE contact, HANDLE file)
     DWORD written = 0;
     WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
     return written == length ? LineWritten : LineWriteFailed;
+}
+
+}  // namespace
+
+int WriteContactLine(HANDLE contact, HANDLE file)
+{
+    return WriteLine(contact, file, false);
+}
+
+int WriteFirstContactLine(HANDLE contact, HANDLE file)
+{
+    return WriteLine(contact, file, true);
 }

@@ -23,6 +23,10 @@ extern const char* const ProtocolNames[4];
 // Writes the contact as one line, CLB or CDB as "FormatGSICQ" says, with a
 // single write call; returns one of the Line* results.
 int WriteContactLine(HANDLE contact, HANDLE file);
+// The same for the first line of a file. The import passes over a UTF-8
+// byte-order mark at the start of a file, so a CLB line that itself begins
+// with those three bytes (a group's name) gets one mark in front to pass over.
+int WriteFirstContactLine(HANDLE contact, HANDLE file);
 
 // 0 for a null or empty name; the number of the first "CListGroups" entry
 // whose full name is name (case-sensitive), plus 1; -1 when none matches.
@@ -35,3 +39,6 @@ void EndExportLookups();
 
 // Replaces every ";" of text by ":", in place.
 void ReplaceSemicolons(char* text);
+// Replaces every CR and LF of text by a space, in place, so that a field
+// never ends its line early.
+void ReplaceLineBreaks(char* text);

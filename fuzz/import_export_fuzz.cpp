@@ -1,10 +1,7 @@
 // libFuzzer target: any bytes imported through the stand-in host as a CLB
 // file (reader, driver, contact and group creation), the database checked,
 // exported as CLB, that export imported into an empty host and exported
-// again: both exports must hold the same lines, and a third round must give
-// the second export's bytes. (The order may change once: a contact of a group
-// with an empty name is written as "General", so it comes back without a
-// group and is written with the other contacts that have none.)
+// again: both exports must be the same bytes, and so must a third round's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,18 +64,6 @@ std::string Export(const std::string& path)
     return fuzz_files::ReadBytes(path);
 }
 
-std::multiset<std::string> SortedLines(const std::string& bytes)
-{
-    std::multiset<std::string> lines;
-    for (size_t start = 0; start < bytes.size();) {
-        size_t end = bytes.find('\n', start);
-        end = end == std::string::npos ? bytes.size() : end + 1;
-        lines.insert(bytes.substr(start, end - start));
-        start = end;
-    }
-    return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -94,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FreshHost();
     Import(first);
     std::string twice = Export(second);
-    if (SortedLines(twice) != SortedLines(once)) {
+    if (twice != once) {
         fprintf(stderr, "first export:\n%s\nsecond export:\n%s\n", once.c_str(), twice.c_str());
         abort();
     }

@@ -11,3 +11,9 @@ HANDLE OpenFileToRead(const char* path);
 // CREATE_NEW, OPEN_EXISTING); others may read it meanwhile.
 // INVALID_HANDLE_VALUE when it cannot be opened or created.
 HANDLE OpenFileToWrite(const char* path, DWORD creation);
+
+// The full path of the file that path names, where it really lives: a
+// symbolic link followed where the system has links and can tell where one
+// leads. Its length, *filePart at the file's name; 0 when it cannot be told,
+// size or more when it does not fit out.
+DWORD RealFullPath(const char* path, char* out, DWORD size, char** filePart);

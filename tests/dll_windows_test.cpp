@@ -1,6 +1,7 @@
 // K_Quorbel.dll as shipped, not the test program's copy of its code: loaded
 // by the stand-in host, it imports a CLB file from the menu and exports it
-// back byte for byte, and as CDB.
+// back byte for byte, and as CDB; its export's new file and what reads back.
+#include <filesystem>
 #include <string>
 
 #include "host/names.h"
@@ -74,6 +75,59 @@ TEST_F(ShippedDllTest, ImportsAndExportsThroughItsMenu)
               "Work;-1;Carl;4;0;0;ICQ;\r\n"
               ";555;Dora;1;0;0;ICQ;\r\n");
     EXPECT_EQ(Boxes().back(), "Backup done|4 contacts saved\nThere are 4 contacts in the database");
+}
+
+TEST_F(ShippedDllTest, ItsExportReplacesTheTargetThroughANewFileAndReadsBack)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    host().SetByte(nullptr, "K_Quorbel", "FormatGSICQ", 0);
+    host().AddGroup(mark + "g");
+    Icq(1, "a\r\nb", (mark + "g").c_str());
+    const std::string target = WriteTemp("out.clb", "old;1;x;\r\n");
+    const std::vector<std::string> names = testing_support::ExportNewFileNamesOf(target);
+    testing_support::WriteFileBytes(names[0], "cut short by a kill");
+    RunMenuCommand(SvcExportMenuCommand, target);
+    EXPECT_EQ(ReadFileBytes(target), mark + mark + "g;1;a  b;\r\n");
+    EXPECT_FALSE(testing_support::FileExists(names[0]));
+
+    std::vector<HANDLE> running;
+    for (const std::string& name : names)
+        running.push_back(testing_support::HoldAsNewFile(name));
+    RunMenuCommand(SvcExportMenuCommand, target);
+    for (HANDLE h : running)
+        CloseHandle(h);
+    for (const std::string& name : names)
+        DeleteFileA(name.c_str());
+    EXPECT_EQ(ReadFileBytes(target), mark + mark + "g;1;a  b;\r\n");
+    const std::string told = "Error|Nothing was exported: no temporary file can be made beside ";
+    EXPECT_EQ(Boxes().back().substr(0, told.size()), told);
+}
+
+// Through a link to a file on another file system (/dev/shm), as Wine shows
+// a Unix link: the file it names gets the export and the link stays a link.
+TEST_F(ShippedDllTest, ItsExportThroughALinkWritesTheFileItNames)
+{
+    const std::string folder = PlatformPath(QUORBEL_LINK_FOLDER);
+    const std::string real = folder + "\\real.clb";
+    const std::string link = PlatformPath(QUORBEL_BINARY_DIR "/link-elsewhere.clb");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    testing_support::WriteFileBytes(real, "old;1;x;\r\n");
+    host().SetByte(nullptr, "K_Quorbel", "FormatGSICQ", 0);
+    Icq(7, "Anna", "Friends");
+    host().AddGroup("Friends");
+    RunMenuCommand(SvcExportMenuCommand, link);
+    EXPECT_EQ(ReadFileBytes(real), "Friends;7;Anna;\r\n");
+    testing_support::WriteFileBytes(real, "changed");
+    EXPECT_EQ(ReadFileBytes(link), "changed") << "no longer a link";
+    std::vector<std::string> left;
+    for (const std::string& at : {folder, PlatformPath(QUORBEL_BINARY_DIR)})
+        for (const auto& entry : std::filesystem::directory_iterator(at))
+            if (entry.path().filename().string().rfind("~quorbel-", 0) == 0)
+                left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_EQ(Boxes().back(), "Backup done|1 contact saved\nThere are 1 contacts in the database");
+    DeleteFileA(real.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace

@@ -82,6 +82,60 @@ TEST_F(ExportDriverTest, AFileOfTheUsersUnderTheNewFilesNameIsLeftAlone)
     EXPECT_EQ(Files(), (std::vector<std::string>{"backup.clb", "backup.clb.tmp"}));
 }
 
+std::string BaseName(const std::string& path)
+{
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
+TEST_F(ExportDriverTest, WhatKilledExportsLeftGoesAndANameInUseStays)
+{
+    Clb();
+    Icq(1, "a");
+    std::string path = WriteTemp("backup.clb", "old;1;x;\r\n");
+    std::vector<std::string> names = testing_support::ExportNewFileNamesOf(path);
+    testing_support::WriteFileBytes(names[0], "Friends;111;cut short");
+    testing_support::WriteFileBytes(names[3], "Friends;222;cut short too");
+    HANDLE running = testing_support::HoldAsNewFile(names[1]);
+    devhost::AnswerFileDialog(path);
+    ExportContacts(0);
+    EXPECT_EQ(ReadFileBytes(path), "General;1;a;\r\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"backup.clb", BaseName(names[1])}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Backup done|1 contact saved\nThere are 1 contacts in the database"});
+    CloseHandle(running);
+}
+
+TEST_F(ExportDriverTest, WithoutANewFileNothingIsWrittenAndTheUserIsToldWhy)
+{
+    for (int fromStartup : {0, 1}) {
+        SCOPED_TRACE(fromStartup ? "start-up" : "menu");
+        StartAgain();
+        Clb();
+        Icq(1, "a");
+        std::string path = WriteTemp("backup.clb", "old;1;x;\r\n");
+        std::vector<HANDLE> running;
+        std::vector<std::string> names = testing_support::ExportNewFileNamesOf(path);
+        for (const std::string& name : names)
+            running.push_back(testing_support::HoldAsNewFile(name));
+        if (fromStartup)
+            host().SetText(nullptr, ModuleName, "ExportPath", path);
+        else
+            devhost::AnswerFileDialog(path);
+        ExportContacts(fromStartup);
+        for (HANDLE h : running)
+            CloseHandle(h);
+        EXPECT_EQ(ReadFileBytes(path), "old;1;x;\r\n");
+        EXPECT_EQ(Files().size(), 1 + names.size());
+        ASSERT_EQ(Boxes().size(), 1u);
+        const std::string told = "Error|Nothing was exported: no temporary file can be made beside " +
+                                 names[0].substr(0, names[0].find_last_of("/\\") + 1) + "backup.clb.\n";
+        EXPECT_EQ(Boxes()[0].substr(0, told.size()), told);
+        const std::string reason = Boxes()[0].substr(std::min(told.size(), Boxes()[0].size()));
+        EXPECT_FALSE(reason.empty() || reason.back() == '\n') << "the system's reason: " << reason;
+        for (const std::string& name : names)
+            DeleteFileA(name.c_str());
+    }
+}
+
 TEST_F(ExportDriverTest, GroupsInListOrderThenTheRest)
 {
     Clb();
@@ -280,6 +334,38 @@ TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)
     auto groups = host().Groups();
     std::sort(groups.begin(), groups.end());
     EXPECT_EQ(groups, (std::vector<std::string>{"Fam:ily", "Work", "Work\\Team", "Work\\Team\\Core"}));
+}
+
+// Line breaks in a nickname or a group become spaces, and a first group that
+// begins with the bytes of a byte-order mark keeps them: every contact reads
+// back with its fields.
+TEST_F(ExportDriverTest, LineBreaksAndAMarkAtTheStartReadBack)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    Clb();
+    host().AddGroup(mark + "g");
+    host().AddGroup("Wo\r\nrk");
+    Icq(1, "a", (mark + "g").c_str());
+    Icq(2, "Ann\r\n", "Wo\r\nrk");
+    Icq(3, "\n");
+    Icq(4, "x\ry", "Wo\r\nrk");
+    std::string clb = ExportFromMenu();
+    EXPECT_EQ(clb, mark + mark + "g;1;a;\r\nWo  rk;2;Ann  ;\r\nWo  rk;4;x y;\r\nGeneral;3; ;\r\n");
+
+    StartAgain();
+    devhost::AnswerFileDialog(WriteTemp("back.clb", clb));
+    ImportContacts(0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Done|4 contacts imported\nThere are 4 contacts in the database"});
+    std::map<DWORD, std::pair<std::string, std::string>> back;
+    for (HANDLE c : host().Contacts())
+        back[Uin(c)] = {Text(c, "CList", "MyHandle"), Text(c, "CList", "Group")};
+    std::map<DWORD, std::pair<std::string, std::string>> expected = {
+        {1, {"a", mark + "g"}},
+        {2, {"Ann  ", "Wo  rk"}},
+        {3, {" ", "(missing)"}},
+        {4, {"x y", "Wo  rk"}},
+    };
+    EXPECT_EQ(back, expected);
 }
 
 }  // namespace

@@ -37,6 +37,45 @@ TEST_F(ExportWriterTest, LinesTable)
     }
 }
 
+// The import passes over one byte-order mark at the start of a file: a first
+// CLB line that begins with those bytes gets one of its own in front.
+TEST_F(ExportWriterTest, AFirstLineThatBeginsWithAByteOrderMarkGetsOneMore)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    struct {
+        const char* name;
+        bool first;
+        int format;
+        std::string group;
+        std::string line;
+    } rows[] = {
+        {"first clb line", true, 0, mark + "g", mark + mark + "g;5;n;\r\n"},
+        {"a later clb line", false, 0, mark + "g", mark + "g;5;n;\r\n"},
+        {"first cdb line", true, 1, mark + "g", mark + "g;5;n;0;0;0;ICQ;\r\n"},
+        {"first line, the mark later in the group", true, 0, "g" + mark, "g" + mark + ";5;n;\r\n"},
+        {"first line, two bytes of the mark", true, 0, "\xef\xbbg", "\xef\xbbg;5;n;\r\n"},
+        {"first line, no group", true, 0, "", "General;5;n;\r\n"},
+        {"first line, 484 field characters", true, 0, mark + std::string(479, 'g'),
+         mark + mark + std::string(479, 'g') + ";5;n;\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetHost();
+        host().SetByte(nullptr, ModuleName, "FormatGSICQ", static_cast<BYTE>(row.format));
+        HANDLE c = host().AddContact();
+        host().SetDword(c, "ICQ", "UIN", 5);
+        host().SetText(c, "CList", "MyHandle", "n");
+        host().SetText(c, "CList", "Group", row.group);
+        std::string path = TempPath("out.txt");
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(row.first ? WriteFirstContactLine(c, file) : WriteContactLine(c, file), LineWritten);
+        CloseHandle(file);
+        EXPECT_EQ(ReadFileBytes(path), row.line);
+    }
+}
+
 TEST_F(ExportWriterTest, SettingsAreReadAfreshForEveryLine)
 {
     HANDLE c = host().AddContact();
@@ -96,11 +135,14 @@ TEST_F(ExportWriterTest, FindGroupPositionTable)
     }
 }
 
-TEST_F(ExportWriterTest, ReplaceSemicolonsKeepsTheLength)
+TEST_F(ExportWriterTest, ReplacementsKeepTheLength)
 {
     char text[] = ";a;;b;";
     ReplaceSemicolons(text);
     EXPECT_STREQ(text, ":a::b:");
+    char breaks[] = "\r\na\r\r;\n";
+    ReplaceLineBreaks(breaks);
+    EXPECT_STREQ(breaks, "  a  ; ");
     EXPECT_STREQ(ProtocolNames[ProtocolIcq], "ICQ");
     EXPECT_STREQ(ProtocolNames[ProtocolJabber], "JABBER");
     EXPECT_STREQ(ProtocolNames[ProtocolMmp], "MMP");

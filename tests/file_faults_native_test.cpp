@@ -1,11 +1,15 @@
 // Failing and short file calls, made through the native layer's table of file
 // calls: an import that meets a failed read, an export that meets a failed
-// write, close or rename, a full disk, and the count of the export's writes.
+// write, close or rename, a full disk, and the count of the export's writes;
+// and the export's new file where POSIX differs: permissions, links, streams.
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -30,8 +34,26 @@ struct Faults {
     int shortWrite = 0;                  // this write call writes only half its bytes
     int killAtWrite = 0;                 // the process is killed at this write call
     bool failClose = false, failReplace = false, failMove = false;
+    bool failCreateNew = false;          // no new file can be made: access denied
     std::vector<std::string> written;    // every write call's bytes
+    std::string folder;                  // where the modes of new files are looked at
+    std::vector<mode_t> newFileModes;    // at each write, the permissions of each new file in folder
 } F;
+
+HANDLE FaultyCreate(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD creation,
+                    DWORD attributes, HANDLE templateFile)
+{
+    if (creation == CREATE_NEW && F.failCreateNew) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return PosixFileCalls.createFile(path, access, share, security, creation, attributes, templateFile);
+}
+
+bool IsNewFileName(const std::string& name)
+{
+    return name.rfind("~quorbel-", 0) == 0;
+}
 
 BOOL FaultyRead(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED* overlapped)
 {
@@ -48,6 +70,12 @@ BOOL FaultyWrite(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OV
 {
     ++F.writes;
     F.written.emplace_back(static_cast<const char*>(buffer), toWrite);
+    if (!F.folder.empty())
+        for (const auto& entry : std::filesystem::directory_iterator(F.folder)) {
+            struct stat st;
+            if (IsNewFileName(entry.path().filename().string()) && stat(entry.path().c_str(), &st) == 0)
+                F.newFileModes.push_back(st.st_mode & 07777);
+        }
     if (F.writes == F.failWrite) {
         *written = 0;
         return FALSE;
@@ -81,6 +109,7 @@ public:
     {
         HostTest::SetUp();
         F = Faults{};
+        NativeFileCalls.createFile = FaultyCreate;
         NativeFileCalls.readFile = FaultyRead;
         NativeFileCalls.writeFile = FaultyWrite;
         NativeFileCalls.closeHandle = FaultyClose;
@@ -152,47 +181,201 @@ TEST_F(FileFaultsTest, AFailedExportLeavesTheEarlierFileByteForByte)
 }
 
 // Killed in the middle of an export: the earlier file is whole; only the
-// unfinished new file beside it is left.
+// unfinished new file beside it is left, with the target's permissions, and
+// the next export to the target removes it.
 TEST_F(FileFaultsTest, AnExportKilledMidwayLeavesTheEarlierFile)
 {
     for (DWORD uin = 1; uin <= 5; ++uin)
         Icq(uin, "c");
     std::string path = WriteTemp("backup.cdb", Earlier);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     host().SetText(nullptr, ModuleName, "ExportPath", path);
+    for (int kill = 0; kill < 12; ++kill) {
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            F.killAtWrite = 3;
+            ExportContacts(1);
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(ReadFileBytes(path), Earlier);
+    std::vector<std::string> files = Files(folder_);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], "backup.cdb");
+    ASSERT_TRUE(IsNewFileName(files[1])) << files[1];
+    const std::string unfinished = ReadFileBytes(folder_ + "/" + files[1]);
+    EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), '\n'), 2);
+    struct stat st;
+    ASSERT_EQ(stat((folder_ + "/" + files[1]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    ExportContacts(1);
+    const std::string next = ReadFileBytes(path);
+    EXPECT_EQ(std::count(next.begin(), next.end(), '\n'), 5);
+    EXPECT_EQ(Files(folder_), std::vector<std::string>{"backup.cdb"});
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// The new file never shows more than the target: it has the target's
+// permissions from its first line on; a new target gets those a new file gets.
+TEST_F(FileFaultsTest, TheNewFileHasTheTargetsPermissionsFromTheStart)
+{
+    const mode_t umaskNow = umask(022);
+    umask(umaskNow);
+    struct {
+        const char* name;
+        bool earlier;
+        mode_t target;        // of the earlier file
+        mode_t expected;
+    } rows[] = {
+        {"a private target", true, 0600, 0600},
+        {"a target others may read", true, 0644, 0644},
+        {"a target for the group", true, 0660, 0660},
+        {"a new target", false, 0, 0666 & ~umaskNow},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        Icq(1, "a");
+        Icq(2, "b");
+        std::string path = TempPath("backup.cdb");
+        unlink(path.c_str());
+        if (row.earlier) {
+            WriteTemp("backup.cdb", Earlier);
+            ASSERT_EQ(chmod(path.c_str(), row.target), 0);
+        }
+        F.folder = folder_;
+        Export(1, path);
+        ASSERT_EQ(F.newFileModes.size(), 2u);
+        EXPECT_EQ(F.newFileModes[0], row.expected);
+        EXPECT_EQ(F.newFileModes[1], row.expected);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.expected);
+        EXPECT_EQ(Files(folder_), std::vector<std::string>{"backup.cdb"});
+    }
+}
+
+// A folder that takes no new file: the user is told why, and the earlier file stays.
+TEST_F(FileFaultsTest, AFolderThatTakesNoNewFileIsToldAndTheEarlierFileStays)
+{
+    for (int fromStartup : {0, 1}) {
+        SCOPED_TRACE(fromStartup ? "start-up" : "menu");
+        Fresh();
+        Icq(1, "a");
+        std::string path = WriteTemp("backup.cdb", Earlier);
+        F.failCreateNew = true;
+        Export(fromStartup, path);
+        EXPECT_EQ(ReadFileBytes(path), Earlier);
+        EXPECT_EQ(Files(folder_), std::vector<std::string>{"backup.cdb"});
+        char real[PATH_MAX];
+        ASSERT_NE(realpath(path.c_str(), real), nullptr);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Nothing was exported: no temporary file can be made beside " +
+                                                    std::string(real) + ".\nPermission denied"});
+        EXPECT_TRUE(F.written.empty());
+    }
+}
+
+// A file name as long as the system takes still has its new file beside it.
+TEST_F(FileFaultsTest, ATargetNameOf255BytesIsReplacedWhole)
+{
+    for (size_t length : {252u, 255u}) {
+        SCOPED_TRACE(length);
+        Fresh();
+        Icq(1, "a");
+        const std::string name = std::string(length - 4, 'n') + ".cdb";
+        std::string path = WriteTemp(name, Earlier);
+        // A second name of the earlier file keeps it unless it is written in place.
+        const std::string second = folder_ + "/earlier";
+        ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+        Export(0, path);
+        EXPECT_EQ(ReadFileBytes(path), ";1;a;1;0;0;ICQ;\r\n");
+        EXPECT_EQ(ReadFileBytes(second), Earlier);
+        EXPECT_EQ(Files(folder_), (std::vector<std::string>{"earlier", name}));
+        unlink(path.c_str());
+        unlink(second.c_str());
+    }
+}
+
+// Standard output, sent to a file, is written as it stands, where the
+// process's own output goes on: no new file beside it, in /dev or anywhere.
+TEST_F(FileFaultsTest, StandardOutputIsWrittenDirectly)
+{
+    Icq(1, "a");
+    std::string out = TempPath("stdout.txt");
+    host().SetText(nullptr, ModuleName, "ExportPath", "/dev/stdout");
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
-        F.killAtWrite = 3;
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0 || write(1, "before\n", 7) != 7)
+            _exit(2);
         ExportContacts(1);
-        _exit(0);
+        if (write(1, "after\n", 6) != 6)
+            _exit(2);
+        _exit(Boxes().empty() ? 0 : 3);
     }
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(ReadFileBytes(path), Earlier);
-    EXPECT_EQ(Files(folder_), (std::vector<std::string>{"backup.cdb", "backup.cdb.tmp"}));
-    const std::string unfinished = ReadFileBytes(path + ".tmp");
-    EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), '\n'), 2);
-
-    // The next export takes another name beside it and leaves the old one alone.
-    ExportContacts(1);
-    const std::string next = ReadFileBytes(path);
-    EXPECT_EQ(std::count(next.begin(), next.end(), '\n'), 5);
-    EXPECT_EQ(Files(folder_), (std::vector<std::string>{"backup.cdb", "backup.cdb.tmp"}));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileBytes(out), "before\n;1;a;1;0;0;ICQ;\r\nafter\n");
+    EXPECT_EQ(Files(folder_), std::vector<std::string>{"stdout.txt"});
+    for (const auto& entry : std::filesystem::directory_iterator("/dev"))
+        EXPECT_FALSE(IsNewFileName(entry.path().filename().string())) << entry.path();
+    EXPECT_FALSE(testing_support::FileExists("/dev/stdout.tmp"));
 }
 
-// A target that is a symbolic link stays one: the file it names gets the export.
+// A target that is a symbolic link stays one: the file it names gets the
+// export, its new file made beside that file, on whatever file system it is.
+// A dangling link gets the file it names.
 TEST_F(FileFaultsTest, AnExportThroughASymbolicLinkReplacesTheFileItNames)
 {
-    Icq(1, "a");
-    std::string real = WriteTemp("real.cdb", Earlier);
-    std::string link = TempPath("link.cdb");
-    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    Export(1, link);
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFileBytes(real), ";1;a;1;0;0;ICQ;\r\n");
-    EXPECT_EQ(Files(folder_), (std::vector<std::string>{"link.cdb", "real.cdb"}));
+    struct stat here, shm;
+    const bool otherDisk = stat(folder_.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev;
+    const std::string elsewhere = otherDisk ? "/dev/shm/quorbel-test-" + std::to_string(getpid()) : folder_ + "/far";
+    std::filesystem::create_directory(elsewhere);
+    struct Remove {
+        std::string at;
+        ~Remove() { std::filesystem::remove_all(at); }
+    } remove{elsewhere};
+    struct {
+        const char* name;
+        bool earlier;         // the named file exists
+        bool relative;        // the link names it relative to its own folder
+    } rows[] = {
+        {"to a file", true, false},
+        {"dangling", false, false},
+        {"relative, to a file", true, true},
+        {"relative, dangling", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (otherDisk ? ", another file system" : ", the same file system"));
+        Fresh();
+        Icq(1, "a");
+        const std::string real = elsewhere + "/real.cdb";
+        unlink(real.c_str());
+        if (row.earlier)
+            testing_support::WriteFileBytes(real, Earlier);
+        std::string link = TempPath("link.cdb");
+        unlink(link.c_str());
+        const std::string named = row.relative ? std::filesystem::relative(real, folder_).string() : real;
+        ASSERT_EQ(symlink(named.c_str(), link.c_str()), 0);
+        Export(1, link);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(ReadFileBytes(real), ";1;a;1;0;0;ICQ;\r\n");
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(Files(elsewhere), std::vector<std::string>{"real.cdb"});
+        std::vector<std::string> here = Files(folder_);
+        here.erase(std::remove(here.begin(), here.end(), "far"), here.end());
+        EXPECT_EQ(here, std::vector<std::string>{"link.cdb"});
+    }
 }
 
 TEST_F(FileFaultsTest, AFailedExportToANewPathLeavesNoFile)

@@ -133,6 +133,13 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     host().SetText(tooLong, "CList", "MyHandle", std::string(480, 'n'));
     Export(TempPath("many.clb"));
     Export(testing_support::FullDevicePath());
+    std::string target = TempPath("many.clb");
+    std::vector<HANDLE> running;
+    for (const std::string& name : testing_support::ExportNewFileNamesOf(target))
+        running.push_back(testing_support::HoldAsNewFile(name));
+    Export(target);                                      // no new file can be made
+    for (HANDLE h : running)
+        CloseHandle(h);
 
     std::set<std::string> expected = LangpackTemplateTexts();
     ASSERT_FALSE(expected.empty());

@@ -34,14 +34,15 @@ public:
 
     int Below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
 
-    // Any byte a field may hold: letters, spaces, punctuation with ";" and "\",
-    // bytes 0x80-0xFF; never NUL, CR or LF.
+    // Any byte the database can hold in a text: every one but NUL, the
+    // field separator, CR and LF often among them; now and then the bytes of
+    // a byte-order mark first.
     std::string Text(int maxLength)
     {
-        static const std::string pieces = "abcXYZ09 .,:;!?'\"()[]-_\\/";
-        std::string text;
+        static const std::string pieces = "abcXYZ09 ;;\r\n\\";
+        std::string text = Below(16) == 0 ? "\xef\xbb\xbf" : "";
         for (int n = 1 + Below(maxLength); n > 0; --n)
-            text += Below(4) == 0 ? static_cast<char>(0x80 + Below(128)) : pieces[Below(static_cast<int>(pieces.size()))];
+            text += Below(2) == 0 ? static_cast<char>(1 + Below(255)) : pieces[Below(static_cast<int>(pieces.size()))];
         return text;
     }
 
@@ -60,11 +61,14 @@ public:
     }
 };
 
-std::string Semicolons(std::string text)
+// A field as the CLB format carries it: ";" as ":", CR and LF as spaces.
+std::string Carried(std::string text)
 {
     for (char& c : text)
         if (c == ';')
             c = ':';
+        else if (c == '\r' || c == '\n')
+            c = ' ';
     return text;
 }
 
@@ -116,8 +120,8 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
                 host().SetByte(c, "CList", "Hidden", 1);
             if (hidden && !withHidden)
                 continue;
-            group = Semicolons(group);
-            nick = Semicolons(nick);
+            group = Carried(group);
+            nick = Carried(nick);
             expected[uin].insert({group == "General" ? "" : group, nick == "Unknown" ? "" : nick});
         }
 
@@ -155,7 +159,7 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
 }
 
 // Any file imported, exported as CLB, imported into an empty host and
-// exported again gives the same lines; a third round gives the same bytes.
+// exported again gives the same bytes, and so does a third round.
 // Rows found by the fuzz target of the same check, and by others.
 constexpr char NulGroup[] = "Friends;1;a;\r\n\0\0gds;2;b;\r\nFriends\\x;3;c;\r\n";
 
@@ -164,13 +168,17 @@ TEST_F(RoundTripTest, FilesThatWentWrongOnceRoundTrip)
     struct {
         const char* name;
         std::string clb;
-        int contacts;         // lines of every export
+        std::string first;    // the first export
     } rows[] = {
-        // The NUL ends the group text there: the group with the empty name,
-        // written as "General", comes back without a group and moves to the end.
-        {"a group field that starts with a NUL", std::string(NulGroup, sizeof NulGroup - 1), 3},
-        {"a last line with an empty nickname and no line end", "Friends;1;a;\r\nb;2;;", 2},
-        {"a byte-order mark", "\xef\xbb\xbf" "Friends;1;a;\r\nFriends;2;b;", 2},
+        // The NUL ends the group text there: the group with the empty name is
+        // written as "General", with the contacts that have no group.
+        {"a group field that starts with a NUL", std::string(NulGroup, sizeof NulGroup - 1),
+         "Friends;1;a;\r\nFriends\\x;3;c;\r\nGeneral;2;b;\r\n"},
+        {"a last line with an empty nickname and no line end", "Friends;1;a;\r\nb;2;;",
+         "Friends;1;a;\r\nb;2;;\r\n"},
+        {"a byte-order mark", "\xef\xbb\xbf" "Friends;1;a;\r\nFriends;2;b;", "Friends;1;a;\r\nFriends;2;b;\r\n"},
+        {"a first group that begins with the bytes of a byte-order mark", "x\n\xef\xbb\xbfg;2;b;\r\n",
+         "\xef\xbb\xbf\xef\xbb\xbfg;2;b;\r\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -186,16 +194,8 @@ TEST_F(RoundTripTest, FilesThatWentWrongOnceRoundTrip)
             ExportContacts(1);
             exports.push_back(testing_support::ReadFileBytes(from));
         }
-        auto lines = [](const std::string& bytes) {
-            std::multiset<std::string> all;
-            for (size_t start = 0, end; start < bytes.size(); start = end + 1) {
-                end = bytes.find('\n', start);
-                all.insert(bytes.substr(start, end - start));
-            }
-            return all;
-        };
-        EXPECT_EQ(std::count(exports[0].begin(), exports[0].end(), '\n'), row.contacts) << exports[0];
-        EXPECT_EQ(lines(exports[1]), lines(exports[0]));
+        EXPECT_EQ(exports[0], row.first);
+        EXPECT_EQ(exports[1], exports[0]);
         EXPECT_EQ(exports[2], exports[1]);
     }
 }

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "win32/file_calls.h"
+#include "win32/last_error.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ namespace {
 struct NativeFile {
     int fd;
     bool buffered;               // read-only handles
+    bool stream = false;         // opened through a process's descriptor, such as /dev/stdout
     size_t position = 0, filled = 0;
     char buffer[16384];
 };
@@ -30,12 +34,46 @@ NativeFile* FileOf(HANDLE h)
     return static_cast<NativeFile*>(h);
 }
 
-// Sharing is not modelled: POSIX has no mandatory share modes.
-HANDLE PosixCreateFile(LPCSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBUTES* /*security*/,
-                   DWORD creation, DWORD /*attributes*/, HANDLE /*templateFile*/)
+// The permission bits a new file gets: the template's, as Windows gives a new
+// file the template's attributes, else the usual ones less the umask.
+bool TemplateMode(HANDLE templateFile, mode_t* mode)
 {
-    if (path == nullptr || path[0] == '\0')
+    struct stat st;
+    NativeFile* t = FileOf(templateFile);
+    if (t == nullptr || fstat(t->fd, &st) != 0)
+        return false;
+    *mode = st.st_mode & 07777;
+    return true;
+}
+
+// Of the share modes only FILE_SHARE_DELETE is modelled, the one a file's
+// remover must respect: a handle opened without it holds a shared lock, so
+// that DeleteFileA fails on a file that is in use, as on Windows.
+bool HoldAgainstDelete(int fd, const char* path)
+{
+    // A remover holds its lock only across an unlink; anyone else's lock of
+    // its own is waited for a moment and then passed by.
+    for (int tries = 0; tries < 100; ++tries) {
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            // A remover that held the file while it unlinked it leaves the name free.
+            struct stat held, named;
+            return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_ino == named.st_ino &&
+                   held.st_dev == named.st_dev;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        usleep(1000);
+    }
+    return true;
+}
+
+HANDLE PosixCreateFile(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* /*security*/,
+                   DWORD creation, DWORD /*attributes*/, HANDLE templateFile)
+{
+    if (path == nullptr || path[0] == '\0') {
+        SetLastErrorFromErrno(ENOENT);
         return INVALID_HANDLE_VALUE;
+    }
     int flags = O_CLOEXEC;
     bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
     flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
@@ -43,18 +81,40 @@ HANDLE PosixCreateFile(LPCSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTR
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
     case OPEN_EXISTING: break;
-    default: return INVALID_HANDLE_VALUE;
+    default: SetLastErrorFromErrno(EINVAL); return INVALID_HANDLE_VALUE;
     }
     // Windows refuses to open a folder as a file; so do we, before anything is truncated.
     struct stat st;
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastErrorFromErrno(EACCES);
         return INVALID_HANDLE_VALUE;
-    int fd = open(path, flags, 0666);
-    if (fd < 0)
+    }
+    // One of the process's own streams (standard output) is written where it
+    // stands, as a console handle is on Windows, not opened anew at its start.
+    std::string real;
+    bool stream = false;
+    int own = -1;
+    ResolvePath(path, &real, &stream, &own);
+    mode_t mode = 0666;
+    bool modelled = creation == CREATE_NEW && TemplateMode(templateFile, &mode);
+    int fd = own >= 0 && creation == OPEN_EXISTING ? fcntl(own, F_DUPFD_CLOEXEC, 0) : open(path, flags, mode);
+    if (fd < 0) {
+        SetLastErrorFromErrno(errno);
         return INVALID_HANDLE_VALUE;
+    }
+    // Made within the template's bits less the umask, then given them all.
+    struct stat made;
+    if (modelled && fstat(fd, &made) == 0 && (made.st_mode & 07777) != mode)
+        fchmod(fd, mode);
+    if ((share & FILE_SHARE_DELETE) == 0 && !HoldAgainstDelete(fd, path)) {
+        close(fd);
+        SetLastErrorFromErrno(ENOENT);
+        return INVALID_HANDLE_VALUE;
+    }
     NativeFile* f = new NativeFile;
     f->fd = fd;
     f->buffered = !writes;
+    f->stream = stream;
     return f;
 }
 
@@ -134,7 +194,9 @@ DWORD PosixGetFileType(HANDLE file)
     struct stat st;
     if (f == nullptr || fstat(f->fd, &st) != 0)
         return FILE_TYPE_UNKNOWN;
-    if (S_ISREG(st.st_mode))
+    // A process's own stream (standard output sent to a file) is written as
+    // it stands, as a console handle is on Windows.
+    if (S_ISREG(st.st_mode) && !f->stream)
         return FILE_TYPE_DISK;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
         return FILE_TYPE_PIPE;
@@ -188,8 +250,10 @@ BOOL RenameSynced(LPCSTR existing, LPCSTR newName, bool mayReplace)
         if (rc == 0)
             unlink(existing);
     }
-    if (rc != 0)
+    if (rc != 0) {
+        SetLastErrorFromErrno(errno);
         return FALSE;
+    }
     SyncPath(FolderOf(newName).c_str(), O_RDONLY | O_DIRECTORY);
     return TRUE;
 }
@@ -224,9 +288,30 @@ BOOL PosixMoveFile(LPCSTR existing, LPCSTR newName)
     return RenameSynced(existing, newName, false);
 }
 
+// As Windows: a file that a handle without FILE_SHARE_DELETE holds open
+// stays. The lock is held across the unlink, so that nobody opens the file
+// in between and then writes to a name that is gone.
 BOOL PosixDeleteFile(LPCSTR path)
 {
-    return path != nullptr && unlink(path) == 0 ? TRUE : FALSE;
+    if (path == nullptr) {
+        SetLastErrorFromErrno(EINVAL);
+        return FALSE;
+    }
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        SetLastErrorFromErrno(EBUSY);
+        return FALSE;
+    }
+    int rc = unlink(path);
+    int e = errno;
+    if (fd >= 0)
+        close(fd);
+    if (rc != 0) {
+        SetLastErrorFromErrno(e);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace

@@ -53,6 +53,27 @@ typedef struct HICON__* HICON;
 #define FILE_TYPE_CHAR 2u
 #define FILE_TYPE_PIPE 3u
 #define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002u
+#define FILE_SHARE_DELETE 0x00000004u
+
+#define ERROR_FILE_NOT_FOUND 2u
+#define ERROR_PATH_NOT_FOUND 3u
+#define ERROR_TOO_MANY_OPEN_FILES 4u
+#define ERROR_ACCESS_DENIED 5u
+#define ERROR_INVALID_HANDLE 6u
+#define ERROR_NOT_ENOUGH_MEMORY 8u
+#define ERROR_WRITE_PROTECT 19u
+#define ERROR_NOT_SAME_DEVICE 17u
+#define ERROR_SHARING_VIOLATION 32u
+#define ERROR_FILE_EXISTS 80u
+#define ERROR_INVALID_PARAMETER 87u
+#define ERROR_DISK_FULL 112u
+#define ERROR_DIRECTORY 267u
+#define ERROR_FILENAME_EXCED_RANGE 206u
+#define ERROR_ALREADY_EXISTS 183u
+#define ERROR_CANT_RESOLVE_FILENAME 1921u
+#define ERROR_GEN_FAILURE 31u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
 
 #define MB_OK 0x00000000u
 #define IDOK 1
@@ -137,6 +158,10 @@ DWORD GetFileAttributesA(LPCSTR path);
 BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude, LPVOID reserved);
 BOOL MoveFileA(LPCSTR existing, LPCSTR newName);
 BOOL DeleteFileA(LPCSTR path);
+DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart);
+DWORD GetLastError();
+void SetLastError(DWORD error);
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPSTR buffer, DWORD size, va_list* args);
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL GetOpenFileNameA(OPENFILENAMEA* record);

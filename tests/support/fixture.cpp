@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "export/target.h"
+#include "host/files.h"
 #include "host/names.h"
 #include "tests/support/langpack_template.h"
 
@@ -63,6 +65,29 @@ std::string PlatformPath(const std::string& path)
         if (c == '/')
             c = '\\';
     return windows;
+}
+
+std::vector<std::string> ExportNewFileNamesOf(const std::string& target)
+{
+    char full[ExportTargetSize];
+    char* filePart = nullptr;
+    DWORD length = RealFullPath(target.c_str(), full, sizeof full, &filePart);
+    EXPECT_TRUE(length > 0 && length < sizeof full && filePart != nullptr) << target;
+    std::vector<std::string> names;
+    for (int n = 0; n < ExportNewFileNames && filePart != nullptr; ++n) {
+        char name[ExportNewFileSize];
+        EXPECT_TRUE(ExportNewFileName(full, filePart, n, name, sizeof name));
+        names.push_back(name);
+    }
+    return names;
+}
+
+HANDLE HoldAsNewFile(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << path;
+    return h;
 }
 
 HANDLE OpenForReading(const std::string& path)

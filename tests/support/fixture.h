@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,12 @@ std::string PlatformPath(const std::string& path);
 HANDLE OpenForReading(const std::string& path);
 // What is left to read through the handle: where the last call stopped.
 std::string RestOfFile(HANDLE file);
+
+// The names the export's new file for target may take, in the order it tries them.
+std::vector<std::string> ExportNewFileNamesOf(const std::string& target);
+// Opens path (created anew) as an export that runs now holds its new file;
+// the caller closes the handle.
+HANDLE HoldAsNewFile(const std::string& path);
 
 }  // namespace testing_support
 

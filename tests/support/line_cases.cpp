@@ -43,6 +43,9 @@ std::vector<LineCase> LineCases()
     { LineCase r = base; r.name = "semicolons, cdb"; r.group = "a;b"; r.nick = "x;y;"; r.groupList = {G1 + "a;b"}; r.line = "a:b;123456789;x:y:;0;0;0;ICQ;\r\n"; add(r); }
     { LineCase r = base; r.name = "semicolons, altered name listed"; r.group = "a;b"; r.groupList = {G1 + "a;b", G1 + "a:b"}; r.line = "a:b;123456789;Bob;3;0;0;ICQ;\r\n"; add(r); }
     { LineCase r = base; r.name = "semicolons, clb"; r.format = 0; r.group = "a;b"; r.nick = ";"; r.line = "a:b;123456789;:;\r\n"; add(r); }
+    { LineCase r = base; r.name = "line breaks, clb"; r.format = 0; r.group = "Wo\r\nrk"; r.nick = "\ra\nb\r"; r.line = "Wo  rk;123456789; a b ;\r\n"; add(r); }
+    { LineCase r = base; r.name = "line breaks, cdb"; r.group = "\nW;"; r.nick = "a\r\n"; r.groupList = {G1 + "\nW;"}; r.line = " W:;123456789;a  ;0;0;0;ICQ;\r\n"; add(r); }
+    { LineCase r = base; r.name = "line breaks, altered name listed"; r.group = "a\rb"; r.groupList = {G1 + "a\rb", G1 + "a b"}; r.line = "a b;123456789;Bob;3;0;0;ICQ;\r\n"; add(r); }
     { LineCase r = base; r.name = "no group, cdb"; r.group.reset(); r.line = ";123456789;Bob;1;0;0;ICQ;\r\n"; add(r); }
     { LineCase r = base; r.name = "no group, clb"; r.format = 0; r.group.reset(); r.line = "General;123456789;Bob;\r\n"; add(r); }
     { LineCase r = base; r.name = "empty group, clb"; r.format = 0; r.group = ""; r.line = "General;123456789;Bob;\r\n"; add(r); }
