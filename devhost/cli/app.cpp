@@ -116,10 +116,12 @@ int Run(int argc, char** argv)
         if (refused >= 0)
             return refused;
     }
-    std::unique_ptr<devhost::profile::Store> store;
+    std::unique_ptr<devhost::profile::ProfileStore> store;
     bool readOnly = false;
     if (useProfile) {
-        store = OpenProfile(profilePath, busyMs, !request.changes, name, &readOnly, &error);
+        // The messenger's profile names no code page: it is read in the run's.
+        int datCodePage = cmd.codePage != 0 ? cmd.codePage : DefaultCodePage;
+        store = OpenProfile(profilePath, busyMs, datCodePage, !request.changes, name, &readOnly, &error);
         if (store == nullptr) {
             Say(error);
             return ExitFailed;
@@ -131,6 +133,15 @@ int Run(int argc, char** argv)
     if (store != nullptr && !store->LoadInto(host, &error)) {
         Say(error);
         return ExitFailed;
+    }
+    if (store != nullptr) {
+        // The first few say what kind of texts they are; the count says the rest.
+        constexpr size_t ShownWarnings = 8;
+        const std::vector<std::string>& warnings = store->Warnings();
+        for (size_t i = 0; i < warnings.size() && i < ShownWarnings; ++i)
+            Say("warning: " + warnings[i]);
+        if (warnings.size() > ShownWarnings)
+            Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
     }
     Session session(host, store.get());
     if (!row->loadsPlugin)
