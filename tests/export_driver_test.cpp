@@ -63,7 +63,8 @@ TEST_F(ExportDriverTest, AnExportTakesTheTargetsPlaceAndLeavesNoOtherFile)
         else
             devhost::AnswerFileDialog(path);
         ExportContacts(row.fromStartup);
-        EXPECT_EQ(ReadFileBytes(path), "General;1;a;\r\nGeneral;2;b;\r\n");
+        // The host gives the newest contact first, as the messenger does.
+        EXPECT_EQ(ReadFileBytes(path), "General;2;b;\r\nGeneral;1;a;\r\n");
         EXPECT_EQ(Files(), std::vector<std::string>{"backup.clb"});
         EXPECT_EQ(Boxes().size(), row.fromStartup ? 0u : 1u);
     }
@@ -92,11 +93,12 @@ TEST_F(ExportDriverTest, GroupsInListOrderThenTheRest)
     Icq(3, "three", "B");
     Icq(4, "four", "A");
     Icq(5, "five", "b");          // written in B's pass, with its own letter case
+    // Within a group the contacts come as the host gives them: the newest first.
     EXPECT_EQ(ExportFromMenu(),
-              "B;3;three;\r\n"
               "b;5;five;\r\n"
-              "A;1;one;\r\n"
+              "B;3;three;\r\n"
               "A;4;four;\r\n"
+              "A;1;one;\r\n"
               "General;2;two;\r\n");
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Backup done|5 contacts saved\nThere are 5 contacts in the database"});
 }
@@ -113,9 +115,9 @@ TEST_F(ExportDriverTest, EveryContactOnceAndNoneLeftOut)
     Icq(4, "far", "Far");
     EXPECT_EQ(ExportFromMenu(),
               "team;1;in both;\r\n"
-              "Lost;2;nowhere;\r\n"
+              "Far;4;far;\r\n"
               "General;3;empty;\r\n"
-              "Far;4;far;\r\n");
+              "Lost;2;nowhere;\r\n");
 }
 
 TEST_F(ExportDriverTest, CdbNumbersForContactsOutsideTheList)
@@ -126,8 +128,8 @@ TEST_F(ExportDriverTest, CdbNumbersForContactsOutsideTheList)
     Icq(3, "c");
     EXPECT_EQ(ExportFromMenu(),
               "Team;1;a;2;0;0;ICQ;\r\n"
-              "Lost;2;b;0;0;0;ICQ;\r\n"
-              ";3;c;1;0;0;ICQ;\r\n");
+              ";3;c;1;0;0;ICQ;\r\n"
+              "Lost;2;b;0;0;0;ICQ;\r\n");
 }
 
 TEST_F(ExportDriverTest, SummariesAndSilentSkips)

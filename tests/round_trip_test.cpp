@@ -155,7 +155,9 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
 }
 
 // Any file imported, exported as CLB, imported into an empty host and
-// exported again gives the same lines; a third round gives the same bytes.
+// exported again gives the same lines; since the host gives the newest
+// contact first, each round turns a group's contacts round, and every
+// second round gives the same bytes.
 // Rows found by the fuzz target of the same check, and by others.
 constexpr char NulGroup[] = "Friends;1;a;\r\n\0\0gds;2;b;\r\nFriends\\x;3;c;\r\n";
 
@@ -176,7 +178,7 @@ TEST_F(RoundTripTest, FilesThatWentWrongOnceRoundTrip)
         SCOPED_TRACE(row.name);
         std::vector<std::string> exports;
         std::string from = WriteTemp("start.clb", row.clb);
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 4; ++round) {
             StartAgain();
             host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
             host().SetText(nullptr, ModuleName, "ClbPath", from);
@@ -196,7 +198,8 @@ TEST_F(RoundTripTest, FilesThatWentWrongOnceRoundTrip)
         };
         EXPECT_EQ(std::count(exports[0].begin(), exports[0].end(), '\n'), row.contacts) << exports[0];
         EXPECT_EQ(lines(exports[1]), lines(exports[0]));
-        EXPECT_EQ(exports[2], exports[1]);
+        EXPECT_EQ(lines(exports[2]), lines(exports[1]));
+        EXPECT_EQ(exports[3], exports[1]);
     }
 }
 

@@ -60,6 +60,12 @@ std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& p
     using devhost::profile::ProfileStore;
     OpenStatus status;
     *readOnly = false;
+    // A command that only shows the messenger's profile leaves it as it is,
+    // even what the plug-in's start writes.
+    if (showsOnly && devhost::profile::IsMessengerProfilePath(path)) {
+        *readOnly = true;
+        return OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
+    }
     std::unique_ptr<ProfileStore> store = OpenProfileStore(path, busyMs, codePage, &status, error);
     if (store != nullptr || status != OpenStatus::ReadOnly)
         return store;

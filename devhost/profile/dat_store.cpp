@@ -268,16 +268,16 @@ void DatStore::ContactAdded(DWORD id)
 {
     if (failed_)
         return;
-    if (readOnly_) {
-        Fail("a new contact", "it was opened for reading only");
+    // Opened for reading, the profile takes what the plug-in's start writes
+    // (its uninstaller entry) in the host's memory only.
+    if (readOnly_)
         return;
-    }
     offsets_[id] = editor_->AddContact();
 }
 
 void DatStore::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
 {
-    if (failed_)
+    if (failed_ || readOnly_)
         return;
     auto contact = offsets_.find(id);
     std::string what = std::string("the setting ") + module + "/" + setting;
@@ -303,10 +303,6 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
             (held->type == dat::TypeUtf8 && type == dat::TypeAnsi &&
              ConvertCodePage(held->value, CodePageUtf8, codePage_, &converted) && converted == bytes))
             return;
-    }
-    if (readOnly_) {
-        Fail(what, "it was opened for reading only");
-        return;
     }
     std::string error;
     if (!editor_->WriteSetting(contact->second, module, setting, type, bytes, &error)) {

@@ -14,6 +14,10 @@
 // whole new profile is written beside the old one, flushed and renamed over
 // it, so that a full disk or a kill leaves the old profile whole.
 //
+// Opened for reading, the store keeps the file as it is: what the plug-in
+// writes then (its uninstaller entry at its start) lives in the host's
+// memory only.
+//
 // The messenger keeps its profile open while it runs; this store takes an
 // advisory lock of its own, so that two runs of quorbel do not meet.
 #pragma once
