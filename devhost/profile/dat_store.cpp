@@ -128,6 +128,10 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
                                                  : "there is no profile " + path);
     if (writing) {
         std::string folder = FolderOf(path);
+        struct stat there;
+        if (stat(folder.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
+            return refuse(OpenStatus::Failed, "cannot " + std::string(exists ? "open" : "create") + " the profile " +
+                                                  path + ": its folder " + folder + " is not there");
         if (exists && ::access(path.c_str(), W_OK) != 0)
             return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: the file cannot be written (" +
                                                     strerror(errno) + ")");

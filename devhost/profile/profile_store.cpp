@@ -14,23 +14,27 @@ namespace devhost::profile {
 
 bool IsMessengerProfilePath(const std::string& path)
 {
+    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    for (char& c : ending)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool datName = ending == ".dat";
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0)) {
-        std::string name = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-        for (char& c : name)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return name == ".dat";
-    }
-    if (!S_ISREG(st.st_mode))
-        return false;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return datName;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return datName;
+    // SQLite's own files start with "SQLite format 3" and a NUL.
+    static const char sqliteMagic[16] = "SQLite format 3";
     unsigned char head[sizeof dat::Signature];
-    bool same = read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
-                memcmp(head, dat::Signature, sizeof head) == 0;
+    ssize_t got = read(fd, head, sizeof head);
     close(fd);
-    return same;
+    if (got == static_cast<ssize_t>(sizeof head) && memcmp(head, dat::Signature, sizeof head) == 0)
+        return true;
+    if (got == static_cast<ssize_t>(sizeof head) && memcmp(head, sqliteMagic, sizeof head) == 0)
+        return false;
+    // Neither: the store its name calls for says what it is not.
+    return datName;
 }
 
 std::unique_ptr<ProfileStore> OpenProfileStore(const std::string& path, int busyTimeoutMs, int codePage,

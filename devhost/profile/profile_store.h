@@ -69,8 +69,8 @@ public:
 };
 
 // Whether the file at path is opened by the messenger's store: it starts with
-// the messenger's signature, or there is no file (or an empty one) and its
-// name ends in ".dat".
+// the messenger's signature, or its name ends in ".dat" and it is not an
+// SQLite database (a missing or empty file among them).
 bool IsMessengerProfilePath(const std::string& path);
 
 // Opens the profile at path with the store its file calls for, as
