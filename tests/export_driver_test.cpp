@@ -120,6 +120,36 @@ TEST_F(ExportDriverTest, EveryContactOnceAndNoneLeftOut)
               "Lost;2;nowhere;\r\n");
 }
 
+// The host names a contact as the messenger does: the name the user gave
+// it, else its protocol's nickname; with neither, the plug-in's own text.
+TEST_F(ExportDriverTest, AContactWithoutANameOfItsOwnGoesByItsProtocolsNickname)
+{
+    Clb();
+    struct {
+        const char* myHandle;    // null: none
+        const char* nick;        // ICQ/Nick, null: none
+        const char* line;
+    } rows[] = {
+        {"Given", "Nick", "General;1;Given;\r\n"},
+        {nullptr, "Nick", "General;1;Nick;\r\n"},
+        {nullptr, "", "General;1;Unknown;\r\n"},
+        {nullptr, nullptr, "General;1;Unknown;\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        StartAgain();
+        Clb();
+        HANDLE c = host().AddContact();
+        host().SetDword(c, "ICQ", "UIN", 1);
+        host().SetText(c, "Protocol", "p", "ICQ");
+        if (row.myHandle != nullptr)
+            host().SetText(c, "CList", "MyHandle", row.myHandle);
+        if (row.nick != nullptr)
+            host().SetText(c, "ICQ", "Nick", row.nick);
+        EXPECT_EQ(ExportFromMenu(), row.line);
+    }
+}
+
 TEST_F(ExportDriverTest, CdbNumbersForContactsOutsideTheList)
 {
     host().AddGroup("Team");
