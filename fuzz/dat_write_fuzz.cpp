@@ -64,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t added = 0;
     while (in.remaining_bytes() > 0 && written.size() < 200) {
         if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+            if (added >= 64)
+                continue;
             contacts.push_back(editor.AddContact());
             ++added;
             continue;

@@ -203,6 +203,13 @@ void Editor::ForEachChange(const std::function<void(uint64_t, const char*, size_
         write(file_.size, tail_.data(), tail_.size());
 }
 
+void Editor::Rebase(Bytes file)
+{
+    file_ = file;
+    pages_.clear();
+    tail_.clear();
+}
+
 std::string Editor::Materialize() const
 {
     std::string out(reinterpret_cast<const char*>(file_.data), file_.size);

@@ -43,6 +43,9 @@ public:
     void ForEachChange(const std::function<void(uint64_t ofs, const char* data, size_t size)>& write) const;
     // The whole changed file.
     std::string Materialize() const;
+    // Goes on from file, which holds every change so far (the file written
+    // out): nothing is changed from there.
+    void Rebase(Bytes file);
 
     const Header& header() const { return header_; }
     uint32_t UserOffset() const { return header_.ofsUser; }

@@ -3,7 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
+#include <algorithm>
+#include <unordered_map>
 
 namespace devhost::profile::dat {
 
@@ -271,35 +272,49 @@ uint32_t NumberOf(const Setting& s)
 
 namespace {
 
+// The offsets already met, one bit per byte of the used space: a record met
+// twice is a chain that loops, or two chains that share a record.
+class Seen {
+public:
+    explicit Seen(uint32_t limit) : bits_(limit) {}
+    bool First(uint32_t ofs)
+    {
+        if (ofs >= bits_.size() || bits_[ofs])
+            return ofs >= bits_.size();   // outside: the record's own check says so
+        bits_[ofs] = true;
+        return true;
+    }
+
+private:
+    std::vector<bool> bits_;
+};
+
 // Reads a contact and its settings blocks; modules holds the module chain's
-// records by offset.
+// names by offset.
 bool ReadContactWithSettings(Bytes file, uint32_t limit, uint32_t ofs,
-                             const std::vector<std::pair<uint32_t, std::string>>& modules, Contact* out,
-                             std::string* error)
+                             const std::unordered_map<uint32_t, const std::string*>& modules, Seen* seen,
+                             Contact* out, std::string* error)
 {
     out->at = ofs;
     if (!ReadContact(file, limit, ofs, &out->record, error))
         return false;
-    std::unordered_set<uint32_t> seen;
     for (uint32_t b = out->record.ofsFirstSettings; b != 0;) {
-        if (!seen.insert(b).second) {
-            *error = "the settings of the contact " + At(ofs) + " loop";
+        if (!seen->First(b)) {
+            *error = "the settings of the contact " + At(ofs) + " loop, or are another's (at offset " +
+                     std::to_string(b) + ")";
             return false;
         }
         Block block;
         block.at = b;
         if (!ReadSettings(file, limit, b, &block.record, &block.settings, error))
             return false;
-        const std::string* name = nullptr;
-        for (const auto& m : modules)
-            if (m.first == block.record.ofsModuleName)
-                name = &m.second;
-        if (name == nullptr) {
+        auto name = modules.find(block.record.ofsModuleName);
+        if (name == modules.end()) {
             *error = "the settings block " + At(b) + " names a module (at offset " +
                      std::to_string(block.record.ofsModuleName) + ") that is not in the module list";
             return false;
         }
-        block.module = *name;
+        block.module = *name->second;
         b = block.record.ofsNext;
         out->blocks.push_back(std::move(block));
     }
@@ -314,9 +329,9 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error)
     if (!ReadHeader(file, &out->header, error))
         return false;
     const uint32_t limit = out->header.ofsFileEnd;
-    std::unordered_set<uint32_t> seen;
+    Seen seen(limit);
     for (uint32_t m = out->header.ofsFirstModuleName; m != 0;) {
-        if (!seen.insert(m).second) {
+        if (!seen.First(m)) {
             *error = "the module list loops";
             return false;
         }
@@ -326,21 +341,25 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error)
         out->modules.emplace_back(m, record.name);
         m = record.ofsNext;
     }
+    std::unordered_map<uint32_t, const std::string*> modules;
+    for (const auto& m : out->modules)
+        modules.emplace(m.first, &m.second);
     if (out->header.ofsUser == 0) {
         *error = "its header names no user contact";
         return false;
     }
-    if (!ReadContactWithSettings(file, limit, out->header.ofsUser, out->modules, &out->user, error))
+    seen.First(out->header.ofsUser);
+    if (!ReadContactWithSettings(file, limit, out->header.ofsUser, modules, &seen, &out->user, error))
         return false;
-    seen.clear();
-    seen.insert(out->header.ofsUser);
+    // A count past what the file can hold is a fault the walk finds.
+    out->contacts.reserve(std::min<size_t>(out->header.contactCount, limit / ContactSize));
     for (uint32_t c = out->header.ofsFirstContact; c != 0;) {
-        if (!seen.insert(c).second) {
+        if (!seen.First(c)) {
             *error = "the contact list loops (at offset " + std::to_string(c) + ")";
             return false;
         }
         Contact contact;
-        if (!ReadContactWithSettings(file, limit, c, out->modules, &contact, error))
+        if (!ReadContactWithSettings(file, limit, c, modules, &seen, &contact, error))
             return false;
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));

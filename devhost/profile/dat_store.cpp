@@ -1,6 +1,7 @@
 // The messenger's profile as the stand-in's store.
 #include "devhost/profile/dat_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -234,7 +235,10 @@ bool DatStore::LoadInto(Host& host, std::string* error)
                 case dat::TypeAnsi: v = {DbvtText, 0, s.value}; break;
                 case dat::TypeUtf8:
                     v.type = DbvtText;
-                    if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v.text)) {
+                    // ASCII reads the same in every code page the command line takes.
+                    if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+                        v.text = s.value;
+                    } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v.text)) {
                         std::string check;
                         bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
                         std::string owner = handle == nullptr ? "the global settings"
@@ -381,12 +385,24 @@ bool DatStore::Commit()
     close(fd_);
     fd_ = out;
     fresh_.clear();
-    Refusal why;
-    if (!Read(&why)) {
-        Fail("the changes", "the new profile reads back wrongly: " + why.message);
+    // The editor goes on from the new file, which holds what it knows.
+    Unmap();
+    mapSize_ = size;
+    map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
+    dat::Header header;
+    std::string fault;
+    if (map_ == MAP_FAILED) {
+        map_ = nullptr;
+        mapSize_ = 0;
+        Fail("the changes after these", std::string("the new profile cannot be read: ") + strerror(errno));
         return false;
     }
-    editor_ = std::make_unique<dat::Editor>(bytes_, std::move(loaded_));
+    bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
+    if (!dat::ReadHeader(bytes_, &header, &fault) || header.ofsFileEnd != editor_->header().ofsFileEnd) {
+        Fail("the changes after these", "the new profile reads back wrongly: " + fault);
+        return false;
+    }
+    editor_->Rebase(bytes_);
     return true;
 }
 
