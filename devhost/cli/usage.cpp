@@ -200,7 +200,7 @@ std::string Upper(std::string text)
 const UsageItem UsageOptions[] = {
     {"--profile PATH",
      "the profile database (default: $XDG_DATA_HOME/quorbel/profile.db, else ~/.local/share/quorbel/profile.db; "
-     "made on first use)"},
+     "made on first use), or the messenger's own profile, a NAME.dat file (see below)"},
     {"--codepage CP",
      "the ANSI code page of the profile's texts for this run only: 1250, 1251, 1252, 1253, 1254, 1257, 866, or "
      "another that the C library's iconv knows as CP<number> and that keeps ASCII as it is (cp1251 and "
@@ -244,6 +244,16 @@ const UsageNote UsageNotes[] = {
      "One program uses a profile at a time (several may list a read-only one together); another one waits for "
      "it up to QUORBEL_BUSY_TIMEOUT seconds (default 5) and then gives up. XDG_DATA_HOME and HOME say where the "
      "default profile lives; the locale (LC_ALL, LC_CTYPE, LANG) gives the terminal's encoding."},
+    {"Profiles of the messenger",
+     "A file that starts with the messenger's profile signature, or a new file whose name ends in .dat, is the "
+     "messenger's own profile (Profile/NAME/NAME.dat): every command works on it as on quorbel's own, e.g. "
+     "quorbel --profile ~/Miranda/Profile/me/me.dat export contacts.cdb. Close the messenger first: it keeps its "
+     "profile open while it runs and writes it in place, and would overwrite what quorbel changed, or read it "
+     "half changed. Its texts are read in the code page --codepage gives (windows-1252 without it), as it names "
+     "none and quorbel stores nothing of its own in it; UTF-8 texts are converted into that code page, and one "
+     "it cannot hold is named in a warning and kept from the plug-in. A change is written as a new file beside "
+     "the profile and renamed over it, with the message history and every setting it does not concern kept as "
+     "they were; contacts, groups, options and codepage leave the file as it is."},
     {"Profiles that cannot be written",
      "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
      "listed with contacts, groups, options and codepage; the start-up import does not run then, and the other "
