@@ -2,6 +2,7 @@
 // gives it, refused when broken, and changed as its driver changes it, with
 // every other byte kept.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -377,6 +378,28 @@ TEST_F(DatStoreTest, ChangesAreMadeAsTheDriverMakesThemAndEveryOtherByteStays)
                 if (s.name == "Group" && s.value.find("\xd0\x94") == 0)
                     EXPECT_EQ(s.type, dat::TypeUtf8);
     store->Close();
+}
+
+TEST_F(DatStoreTest, OneRunChangesAProfileAtATime)
+{
+    std::string path = Copy();
+    auto writer = OpenInto(path);
+    OpenStatus status;
+    std::string error;
+    auto start = std::chrono::steady_clock::now();
+    for (Access access : {Access::ReadWrite, Access::ReadOnly}) {
+        EXPECT_EQ(OpenProfileStore(path, 300, 1251, &status, &error, access), nullptr);
+        EXPECT_EQ(status, OpenStatus::Busy) << error;
+        EXPECT_NE(error.find("in use by another run of quorbel"), std::string::npos) << error;
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "no opener waited";
+    HANDLE c = host().AddContact();
+    host().SetDword(c, "ICQ", "UIN", 31337);
+    ASSERT_TRUE(writer->Close());
+    // Once it is done, the next run finds its changes.
+    auto next = OpenInto(path);
+    EXPECT_NE(ByUin(31337), nullptr);
+    next->Close();
 }
 
 TEST_F(DatStoreTest, AProfileReadOnlyOnDiskStillLists)

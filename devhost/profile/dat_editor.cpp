@@ -9,6 +9,8 @@ namespace {
 
 constexpr size_t MaxName = 255;        // a length byte
 constexpr size_t MaxValue = 65535;     // a WORD length
+// The most a profile may use: the messenger, a 32-bit program, maps its whole file.
+constexpr uint32_t MaxFileEnd = 0x7FFF0000;
 
 // The offset of the setting called name inside the block's bytes, from the
 // block's start; the value follows its type byte (and length).
@@ -86,6 +88,8 @@ uint32_t Editor::ModuleOffset(const std::string& name)
 
 uint32_t Editor::AddContact()
 {
+    if (header_.ofsFileEnd > MaxFileEnd - ContactSize)
+        return 0;
     Contact c;
     c.record.ofsNext = header_.ofsFirstContact;
     c.at = Allocate(ContactSize);
@@ -112,6 +116,17 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     }
     if (type >= VariableLength ? value.size() > MaxValue : value.size() != type) {
         *error = "the value does not fit its type";
+        return false;
+    }
+    // Room for the worst case: a module name, and a block for everything.
+    const Block* held = nullptr;
+    for (const Block& b : found->second.blocks)
+        if (b.module == module)
+            held = &b;
+    uint64_t worst = ModuleFixedSize + MaxName + SettingsFixedSize +
+                     ReserveFor((held != nullptr ? SettingsSpace(held->settings) : 1) + SettingsSpace({{name, type, value}}));
+    if (header_.ofsFileEnd + worst > MaxFileEnd) {
+        *error = "the profile would grow past 2 GB, more than the messenger can open";
         return false;
     }
     Contact& contact = found->second;

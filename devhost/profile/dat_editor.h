@@ -23,7 +23,8 @@ public:
     // file must stay readable as long as the editor is used.
     Editor(Bytes file, Profile profile);
 
-    // Adds a contact; returns its offset, its handle.
+    // Adds a contact; returns its offset, its handle, or 0 when the profile
+    // has no room left for it.
     uint32_t AddContact();
     // Writes a setting of the contact at ofs (the user's offset for the
     // user): type and value as Setting holds them. False, with error set,

@@ -280,7 +280,12 @@ void DatStore::ContactAdded(DWORD id)
     // (its uninstaller entry) in the host's memory only.
     if (readOnly_)
         return;
-    offsets_[id] = editor_->AddContact();
+    uint32_t at = editor_->AddContact();
+    if (at == 0) {
+        Fail("a new contact", "the profile would grow past 2 GB, more than the messenger can open");
+        return;
+    }
+    offsets_[id] = at;
 }
 
 void DatStore::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
