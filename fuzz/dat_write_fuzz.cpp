@@ -1,7 +1,8 @@
 // libFuzzer target: changes made to the messenger's profile file, read back.
 // The first byte picks the file: the rest of the input when it is a profile
 // the reader takes, else a new profile; the rest are the changes (new
-// contacts, settings of every type, sizes and names). The changed file must
+// contacts, settings of every type, sizes and names), made on a profile
+// read with its settings or without them, as the store reads it. The changed file must
 // read back with every contact and every setting as last written, and the
 // header's counts true.
 #include <cstdint>
@@ -47,9 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string file = in.ConsumeBytesAsString(fileSize);
     dat::Profile profile;
     std::string error;
-    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &error)) {
+    // Read with its blocks, or without them as the store reads it, for the editor to read when it needs them.
+    const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
+    const dat::SettingSink* sink = in.ConsumeBool() ? &none : nullptr;
+    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &error, sink)) {
         file = dat::NewProfileBytes();
-        if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &error))
+        if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &error, sink))
             abort();
     }
     std::vector<uint32_t> contacts{profile.user.at};

@@ -27,8 +27,10 @@ uint32_t ValueOffset(const Block& block, size_t index)
 
 Editor::Editor(Bytes file, Profile profile) : file_(file), header_(profile.header)
 {
-    for (const auto& m : profile.modules)
+    for (const auto& m : profile.modules) {
         modules_.emplace(m.second, m.first);
+        moduleNames_.emplace(m.first, m.second);
+    }
     contacts_.emplace(profile.user.at, std::move(profile.user));
     for (Contact& c : profile.contacts)
         contacts_.emplace(c.at, std::move(c));
@@ -83,7 +85,20 @@ uint32_t Editor::ModuleOffset(const std::string& name)
     Put(at, bytes);
     header_.ofsFirstModuleName = at;
     modules_.emplace(name, at);
+    moduleNames_.emplace(at, name);
     return at;
+}
+
+bool Editor::ReadBlocksOf(Contact* c, std::string* error)
+{
+    if (c->blocksRead)
+        return true;
+    // Untouched until now, its blocks are as the file holds them.
+    uint32_t limit = static_cast<uint32_t>(std::min<size_t>(header_.ofsFileEnd, file_.size));
+    if (!ReadBlocks(file_, limit, c->record.ofsFirstSettings, moduleNames_, &c->blocks, error))
+        return false;
+    c->blocksRead = true;
+    return true;
 }
 
 uint32_t Editor::AddContact()
@@ -118,6 +133,8 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
         *error = "the value does not fit its type";
         return false;
     }
+    if (!ReadBlocksOf(&found->second, error))
+        return false;
     // Room for the worst case: a module name, and a block for everything.
     const Block* held = nullptr;
     for (const Block& b : found->second.blocks)
@@ -189,10 +206,11 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     return true;
 }
 
-const Setting* Editor::Find(uint32_t ofs, const std::string& module, const std::string& name) const
+const Setting* Editor::Find(uint32_t ofs, const std::string& module, const std::string& name)
 {
     auto contact = contacts_.find(ofs);
-    if (contact == contacts_.end())
+    std::string error;
+    if (contact == contacts_.end() || !ReadBlocksOf(&contact->second, &error))
         return nullptr;
     for (const Block& b : contact->second.blocks)
         if (b.module == module) {

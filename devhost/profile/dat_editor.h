@@ -34,7 +34,7 @@ public:
                       const std::string& value, std::string* error);
 
     // The setting as the file holds it now; null when there is none.
-    const Setting* Find(uint32_t ofs, const std::string& module, const std::string& name) const;
+    const Setting* Find(uint32_t ofs, const std::string& module, const std::string& name);
 
     // Whether anything changed since the file was read.
     bool Changed() const { return !pages_.empty() || !tail_.empty(); }
@@ -57,12 +57,16 @@ private:
     // Places size bytes at the end of the used space; returns their offset.
     uint32_t Allocate(uint32_t size);
     uint32_t ModuleOffset(const std::string& name);
+    // Reads the contact's blocks from the file when the profile was read
+    // without them; false, with error set, when they are broken.
+    bool ReadBlocksOf(Contact* c, std::string* error);
     void PutHeader();
 
     Bytes file_;
     Header header_;
     std::unordered_map<uint32_t, Contact> contacts_;         // by offset, the user among them
     std::unordered_map<std::string, uint32_t> modules_;      // name -> offset
+    std::unordered_map<uint32_t, std::string> moduleNames_;  // offset -> name
     std::map<uint32_t, std::string> pages_;                  // changed pages of the file's bytes
     std::string tail_;                                       // bytes past the file's end
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace devhost::profile::dat {
 
@@ -272,39 +273,43 @@ uint32_t NumberOf(const Setting& s)
 
 namespace {
 
-// The offsets already met, one bit per byte of the used space: a record met
-// twice is a chain that loops, or two chains that share a record.
+// The offsets already met, one bit per byte of the used space (or, for a
+// short walk, a set): a record met twice is a chain that loops, or two
+// chains that share a record.
 class Seen {
 public:
-    explicit Seen(uint32_t limit) : bits_(limit) {}
+    explicit Seen(uint32_t limit, bool sparse = false) : limit_(limit), bits_(sparse ? 0 : limit) {}
     bool First(uint32_t ofs)
     {
-        if (ofs >= bits_.size() || bits_[ofs])
-            return ofs >= bits_.size();   // outside: the record's own check says so
+        if (ofs >= limit_)
+            return true;   // outside: the record's own check says so
+        if (bits_.empty())
+            return few_.insert(ofs).second;
+        if (bits_[ofs])
+            return false;
         bits_[ofs] = true;
         return true;
     }
 
 private:
+    uint32_t limit_;
     std::vector<bool> bits_;
+    std::unordered_set<uint32_t> few_;
 };
 
-// Reads a contact and its settings blocks; modules holds the module chain's
-// names by offset.
-bool ReadContactWithSettings(Bytes file, uint32_t limit, uint32_t ofs,
-                             const std::unordered_map<uint32_t, const std::string*>& modules, Seen* seen,
-                             Contact* out, std::string* error)
+// Reads the settings blocks from first on, to out or, with a sink, to the
+// sink; modules holds the module chain's names by offset.
+bool ReadChainOfBlocks(Bytes file, uint32_t limit, uint32_t first, uint32_t owner,
+                       const std::unordered_map<uint32_t, std::string>& modules, Seen* seen, const Contact* contact,
+                       const SettingSink* sink, std::vector<Block>* out, std::string* error)
 {
-    out->at = ofs;
-    if (!ReadContact(file, limit, ofs, &out->record, error))
-        return false;
-    for (uint32_t b = out->record.ofsFirstSettings; b != 0;) {
+    Block block;
+    for (uint32_t b = first; b != 0;) {
         if (!seen->First(b)) {
-            *error = "the settings of the contact " + At(ofs) + " loop, or are another's (at offset " +
+            *error = "the settings of the contact " + At(owner) + " loop, or are another's (at offset " +
                      std::to_string(b) + ")";
             return false;
         }
-        Block block;
         block.at = b;
         if (!ReadSettings(file, limit, b, &block.record, &block.settings, error))
             return false;
@@ -314,16 +319,41 @@ bool ReadContactWithSettings(Bytes file, uint32_t limit, uint32_t ofs,
                      std::to_string(block.record.ofsModuleName) + ") that is not in the module list";
             return false;
         }
-        block.module = *name->second;
+        block.module = name->second;
         b = block.record.ofsNext;
-        out->blocks.push_back(std::move(block));
+        if (sink != nullptr) {
+            for (const Setting& s : block.settings)
+                (*sink)(*contact, block, s);
+        } else {
+            out->push_back(block);
+        }
     }
     return true;
 }
 
+bool ReadContactWithSettings(Bytes file, uint32_t limit, uint32_t ofs,
+                             const std::unordered_map<uint32_t, std::string>& modules, Seen* seen,
+                             const SettingSink* sink, Contact* out, std::string* error)
+{
+    out->at = ofs;
+    out->blocksRead = sink == nullptr;
+    if (!ReadContact(file, limit, ofs, &out->record, error))
+        return false;
+    return ReadChainOfBlocks(file, limit, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, &out->blocks,
+                             error);
+}
+
 }  // namespace
 
-bool ReadProfile(Bytes file, Profile* out, std::string* error)
+bool ReadBlocks(Bytes file, uint32_t limit, uint32_t first, const std::unordered_map<uint32_t, std::string>& modules,
+                std::vector<Block>* out, std::string* error)
+{
+    Seen seen(limit, true);
+    out->clear();
+    return ReadChainOfBlocks(file, limit, first, first, modules, &seen, nullptr, nullptr, out, error);
+}
+
+bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink* sink)
 {
     *out = Profile{};
     if (!ReadHeader(file, &out->header, error))
@@ -341,15 +371,15 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error)
         out->modules.emplace_back(m, record.name);
         m = record.ofsNext;
     }
-    std::unordered_map<uint32_t, const std::string*> modules;
+    std::unordered_map<uint32_t, std::string> modules;
     for (const auto& m : out->modules)
-        modules.emplace(m.first, &m.second);
+        modules.emplace(m.first, m.second);
     if (out->header.ofsUser == 0) {
         *error = "its header names no user contact";
         return false;
     }
     seen.First(out->header.ofsUser);
-    if (!ReadContactWithSettings(file, limit, out->header.ofsUser, modules, &seen, &out->user, error))
+    if (!ReadContactWithSettings(file, limit, out->header.ofsUser, modules, &seen, sink, &out->user, error))
         return false;
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, limit / ContactSize));
@@ -359,7 +389,7 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error)
             return false;
         }
         Contact contact;
-        if (!ReadContactWithSettings(file, limit, c, modules, &seen, &contact, error))
+        if (!ReadContactWithSettings(file, limit, c, modules, &seen, sink, &contact, error))
             return false;
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace devhost::profile::dat {
@@ -127,6 +129,7 @@ struct Contact {
     uint32_t at = 0;                 // its offset: the contact's handle
     ContactRecord record;
     std::vector<Block> blocks;       // in chain order
+    bool blocksRead = true;          // false: blocks was left empty, to be read from the file when needed
 };
 
 struct Profile {
@@ -136,12 +139,23 @@ struct Profile {
     std::vector<Contact> contacts;                             // in chain order: the newest first
 };
 
+// Takes each setting of a profile as it is read: its contact (the user
+// first, then the chain's order) and its block.
+using SettingSink = std::function<void(const Contact& owner, const Block& block, const Setting& setting)>;
+
 // Reads the header, the module chain, the user and the contact chain with
 // their settings; false, with error set, at the first fault: a wrong
 // signature or version, a used space past the file, a chain that leaves it,
 // loops or meets a wrong record, a setting past its block, a block of a
-// module the chain lacks, a header count that does not match.
-bool ReadProfile(Bytes file, Profile* out, std::string* error);
+// module the chain lacks, a header count that does not match. With a sink,
+// every setting is checked and handed to it, and the contacts keep no
+// blocks (blocksRead false).
+bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink* sink = nullptr);
+
+// Reads the settings blocks of the contact whose first block is at first,
+// from a profile ReadProfile took; false, with error set, when they are broken.
+bool ReadBlocks(Bytes file, uint32_t limit, uint32_t first, const std::unordered_map<uint32_t, std::string>& modules,
+                std::vector<Block>* out, std::string* error);
 
 // A new profile's bytes: the header and the user, no module, padded to FileStep.
 std::string NewProfileBytes();

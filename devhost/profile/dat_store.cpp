@@ -205,7 +205,9 @@ bool DatStore::Read(Refusal* why)
         *why = {s, path_ + " is not a profile this program can read: " + fault + Untouched};
         return false;
     }
-    if (!dat::ReadProfile(bytes_, &loaded_, &fault)) {
+    // Every setting is checked now; LoadInto reads them again for the host.
+    const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
+    if (!dat::ReadProfile(bytes_, &loaded_, &fault, &none)) {
         *why = {OpenStatus::Damaged, "the profile " + path_ + " is damaged: " + fault + Untouched};
         return false;
     }
@@ -224,44 +226,45 @@ bool DatStore::LoadInto(Host& host, std::string* error)
         host.AddContactWithId(c->at);
         offsets_[c->at] = c->at;
     }
-    auto give = [&](const dat::Contact& contact, HANDLE handle) {
-        for (const dat::Block& block : contact.blocks)
-            for (const dat::Setting& s : block.settings) {
-                Value v;
-                switch (s.type) {
-                case dat::TypeByte: v = {DbvtByte, dat::NumberOf(s), {}}; break;
-                case dat::TypeWord: v = {DbvtWord, dat::NumberOf(s), {}}; break;
-                case dat::TypeDword: v = {DbvtDword, dat::NumberOf(s), {}}; break;
-                case dat::TypeAnsi: v = {DbvtText, 0, s.value}; break;
-                case dat::TypeUtf8:
-                    v.type = DbvtText;
-                    // ASCII reads the same in every code page the command line takes.
-                    if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
-                        v.text = s.value;
-                    } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v.text)) {
-                        std::string check;
-                        bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
-                        std::string owner = handle == nullptr ? "the global settings"
-                                                              : "the contact at offset " + std::to_string(contact.at);
-                        warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
-                                            (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" +
-                                                        s.value + "\")"
-                                                  : "that is not valid UTF-8") +
-                                            ": the plug-in does not see it, and it stays as it is");
-                        continue;
-                    }
-                    break;
-                default: continue;   // blobs and types the host does not hold stay in the file only
-                }
-                host.Set(handle, block.module.c_str(), s.name.c_str(), v, false);
+    const uint32_t user = loaded_.header.ofsUser;
+    dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
+        HANDLE handle = contact.at == user ? nullptr : Host::HandleOf(contact.at);
+        Value v;
+        switch (s.type) {
+        case dat::TypeByte: v = {DbvtByte, dat::NumberOf(s), {}}; break;
+        case dat::TypeWord: v = {DbvtWord, dat::NumberOf(s), {}}; break;
+        case dat::TypeDword: v = {DbvtDword, dat::NumberOf(s), {}}; break;
+        case dat::TypeAnsi: v = {DbvtText, 0, s.value}; break;
+        case dat::TypeUtf8:
+            v.type = DbvtText;
+            // ASCII reads the same in every code page the command line takes.
+            if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+                v.text = s.value;
+            } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v.text)) {
+                std::string check;
+                bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
+                std::string owner = handle == nullptr ? "the global settings"
+                                                      : "the contact at offset " + std::to_string(contact.at);
+                warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
+                                    (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" + s.value + "\")"
+                                          : "that is not valid UTF-8") +
+                                    ": the plug-in does not see it, and it stays as it is");
+                return;
             }
+            break;
+        default: return;   // blobs and types the host does not hold stay in the file only
+        }
+        host.Set(handle, block.module.c_str(), s.name.c_str(), v, false);
     };
-    give(loaded_.user, nullptr);
-    for (const dat::Contact& c : loaded_.contacts)
-        give(c, Host::HandleOf(c.at));
+    // The settings are read again from the file, now that their contacts are there.
+    dat::Profile again;
+    std::string fault;
+    if (!dat::ReadProfile(bytes_, &again, &fault, &give)) {
+        *error = "cannot read the profile " + path_ + ": " + fault;
+        return false;
+    }
     editor_ = std::make_unique<dat::Editor>(bytes_, std::move(loaded_));
     host.SetPersistence(this);
-    (void)error;
     return true;
 }
 
