@@ -186,9 +186,11 @@ TEST_F(DatStoreTest, GivesTheContactsAndSettingsAsTheMessengersDriverGivesThem)
         EXPECT_EQ(v->text, t.text);
     }
     // Blobs stay in the file only; a UTF-8 text that windows-1251 cannot hold
-    // is kept from the plug-in and named.
+    // is named, and the plug-in sees a ? for each character it lacks.
     EXPECT_EQ(host().Find(nullptr, "QTest", "Blob"), nullptr);
-    EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8NotInCp1251"), nullptr);
+    ASSERT_NE(host().Find(nullptr, "QTest", "Utf8NotInCp1251"), nullptr);
+    EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8NotInCp1251")->text, "?? ?");
+    EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8Cyr")->text, "\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xe6\xe8\xea ?");
     const auto& warnings = store->Warnings();
     EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
         return w.find("QTest/Utf8NotInCp1251 of the global settings is a UTF-8 text that windows-1251 cannot hold "
@@ -378,6 +380,35 @@ TEST_F(DatStoreTest, ChangesAreMadeAsTheDriverMakesThemAndEveryOtherByteStays)
                 if (s.name == "Group" && s.value.find("\xd0\x94") == 0)
                     EXPECT_EQ(s.type, dat::TypeUtf8);
     store->Close();
+}
+
+// Read in windows-1252, the Cyrillic group names the messenger keeps as
+// UTF-8 keep their numbers: a group the plug-in adds takes the next free one,
+// and the names stay in the file as they were.
+TEST_F(DatStoreTest, TextsTheCodePageCannotHoldKeepTheirPlaces)
+{
+    std::string path = Copy();
+    {
+        auto store = OpenInto(path, 1252);
+        std::vector<std::string> groups = host().Groups();
+        ASSERT_EQ(groups.size(), 8u);
+        EXPECT_EQ(groups[5], "??????");
+        host().AddGroup("New");
+        // The plug-in's start writes what it read: nothing changes.
+        host().SetText(nullptr, "CListGroups", "5", "\x05??????");
+        ASSERT_TRUE(store->Close()) << store->Failure();
+    }
+    const dat::Profile before = Parse(original_), after = Parse(ReadFileBytes(path));
+    const dat::Block* was = BlockOf(before.user, "CListGroups");
+    const dat::Block* now = BlockOf(after.user, "CListGroups");
+    ASSERT_NE(now, nullptr);
+    ASSERT_EQ(now->settings.size(), was->settings.size() + 1);
+    for (size_t i = 0; i < was->settings.size(); ++i) {
+        EXPECT_EQ(now->settings[i].type, was->settings[i].type) << i;
+        EXPECT_EQ(now->settings[i].value, was->settings[i].value) << i;
+    }
+    EXPECT_EQ(now->settings.back().name, "8");
+    EXPECT_EQ(now->settings.back().value, "\x01New");
 }
 
 TEST_F(DatStoreTest, OneRunChangesAProfileAtATime)

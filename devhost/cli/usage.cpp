@@ -251,7 +251,8 @@ const UsageNote UsageNotes[] = {
      "profile open while it runs and writes it in place, and would overwrite what quorbel changed, or read it "
      "half changed. Its texts are read in the code page --codepage gives (windows-1252 without it), as it names "
      "none and quorbel stores nothing of its own in it; UTF-8 texts are converted into that code page, and one "
-     "it cannot hold is named in a warning and kept from the plug-in. A change is written as a new file beside "
+     "it cannot hold is named in a warning, reaches the plug-in with a ? for each character it lacks (as the "
+     "messenger gives it) and stays in the file as it is. A change is written as a new file beside "
      "the profile and renamed over it, with the message history and every setting it does not concern kept as "
      "they were; contacts, groups, options and codepage leave the file as it is."},
     {"Profiles that cannot be written",

@@ -84,6 +84,32 @@ bool CopyFile(int from, int to, const unsigned char* mapped, size_t size)
     return true;
 }
 
+// A UTF-8 text in the code page, with a ? for each character the code page
+// cannot hold (and for each byte that is no UTF-8), as the messenger's
+// contact list gives an ANSI plug-in a name it cannot hold: what the host
+// sees of a text it is not given whole, so that the group list keeps its
+// numbers and no write of the plug-in takes the place of the text.
+std::string Lossy(const std::string& utf8, int codePage)
+{
+    std::string out;
+    if (ConvertCodePage(utf8, CodePageUtf8, codePage, &out))
+        return out;
+    out.clear();
+    for (size_t at = 0; at < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[at]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::string one;
+        if (at + length <= utf8.size() && ConvertCodePage(utf8.substr(at, length), CodePageUtf8, codePage, &one)) {
+            out += one;
+            at += length;
+        } else {
+            out += '?';
+            at += lead >= 0xC0 && at + length <= utf8.size() ? length : 1;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 DatStore::~DatStore()
@@ -245,11 +271,12 @@ bool DatStore::LoadInto(Host& host, std::string* error)
                 bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
                 std::string owner = handle == nullptr ? "the global settings"
                                                       : "the contact at offset " + std::to_string(contact.at);
+                v.text = Lossy(s.value, codePage_);
                 warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
                                     (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" + s.value + "\")"
                                           : "that is not valid UTF-8") +
-                                    ": the plug-in does not see it, and it stays as it is");
-                return;
+                                    ": the plug-in sees it with a ? for each character it cannot hold, and it stays "
+                                    "in the file as it is");
             }
             break;
         default: return;   // blobs and types the host does not hold stay in the file only
@@ -314,10 +341,8 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
         bytes = dat::FixedValue(type, value.number);
     // A text the profile holds as UTF-8 that reads the same stays as it is.
     if (const dat::Setting* held = editor_->Find(contact->second, module, setting)) {
-        std::string converted;
         if ((held->type == type && held->value == bytes) ||
-            (held->type == dat::TypeUtf8 && type == dat::TypeAnsi &&
-             ConvertCodePage(held->value, CodePageUtf8, codePage_, &converted) && converted == bytes))
+            (held->type == dat::TypeUtf8 && type == dat::TypeAnsi && Lossy(held->value, codePage_) == bytes))
             return;
     }
     std::string error;

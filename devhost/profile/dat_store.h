@@ -7,7 +7,10 @@
 // type it holds: numbers, ANSI texts, and UTF-8 texts converted into the
 // code page the profile is read in (it names none of its own), as the
 // messenger's driver gives them to an ANSI client. A UTF-8 text that code
-// page cannot hold is kept from the host and named in Warnings().
+// page cannot hold is named in Warnings() and given to the host with a ?
+// for each character it lacks, as the messenger's contact list gives a group
+// name; the file keeps it as it is, and a write of that same text changes
+// nothing.
 //
 // Changes are made as the driver makes them (dat_editor.h) and kept beside
 // the file until safety mode comes back on or the store closes: then the
