@@ -70,9 +70,11 @@ std::string Example(const std::string& name = "contacts.clb")
     return std::string(QUORBEL_SOURCE_DIR) + "/examples/" + name;
 }
 
+// The command line, with quorbel's own configuration in the test's folder.
 testing_support::Outcome Quorbel(const std::vector<std::string>& args)
 {
-    auto child = testing_support::Spawn(QUORBEL_PROGRAM, args);
+    auto child = testing_support::Spawn(QUORBEL_PROGRAM, args,
+                                        {{"XDG_CONFIG_HOME", testing::TempDir() + "/quorbel-config-of-dat-tests"}});
     return testing_support::Finish(child);
 }
 
@@ -471,7 +473,8 @@ TEST_F(DatStoreTest, ANewProfileIsWhatTheDriverMakes)
 
 // The command line on a messenger's profile: a new one made by an import,
 // exported to the same bytes as an SQLite profile after the same import;
-// the code page comes from --codepage and nothing of quorbel's goes in.
+// the code page comes from --codepage or quorbel's own configuration, and
+// nothing of quorbel's goes in.
 TEST_F(DatStoreTest, TheCommandLineWorksOnAMessengersProfileAsOnItsOwn)
 {
     std::string dat = TempPath("new.dat"), db = TempPath("own.db");
@@ -490,9 +493,17 @@ TEST_F(DatStoreTest, TheCommandLineWorksOnAMessengersProfileAsOnItsOwn)
     const dat::Profile p = Parse(ReadFileBytes(dat));
     for (const auto& m : p.modules)
         EXPECT_NE(m.second, "Host") << "quorbel's own code page went into the messenger's profile";
+    // The code page is kept in quorbel's own configuration, by the profile's path.
+    const std::string before = ReadFileBytes(dat);
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1252\n");
     testing_support::Outcome o = Quorbel({"--profile", dat, "codepage", "1251"});
-    EXPECT_EQ(o.exit, quorbel_cli::ExitFailed);
-    EXPECT_NE(o.err.find("give --codepage 1251 with each command"), std::string::npos) << o.err;
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.out.find("not in the profile"), std::string::npos) << o.out;
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1251\n");
+    EXPECT_EQ(Quorbel({"--profile", dat, "contacts"}).out, Quorbel({"--profile", dat, "--codepage", "1251", "contacts"}).out);
+    EXPECT_EQ(ReadFileBytes(dat), before);
+    EXPECT_EQ(Quorbel({"--profile", db, "codepage"}).out, "1252\n") << "the SQLite profile keeps its own";
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage", "1252"}).exit, 0);
     EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1252\n");
 
     // A listing leaves the file as it is, and so does a dry run.

@@ -12,6 +12,7 @@
 #include "devhost/cli/checks.h"
 #include "devhost/cli/codepage.h"
 #include "devhost/cli/commands.h"
+#include "devhost/cli/messenger_codepage.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/profile_access.h"
 #include "devhost/cli/profile_codepage.h"
@@ -52,6 +53,13 @@ void WarnOfUtf8File(const std::string& file, const std::string& given, int codeP
         Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
             std::to_string(codePage) + " (" + CodePageName(codePage) +
             "): its letters outside ASCII are stored as they are and will read wrongly");
+}
+
+// The messenger's profile names no code page: it is read in the run's, else
+// in the one quorbel keeps for it.
+int MessengerCodePage(const Command& cmd, const std::string& profilePath)
+{
+    return cmd.codePage != 0 ? cmd.codePage : MessengerProfileCodePage(profilePath);
 }
 
 }  // namespace
@@ -119,9 +127,8 @@ int Run(int argc, char** argv)
     std::unique_ptr<devhost::profile::ProfileStore> store;
     bool readOnly = false;
     if (useProfile) {
-        // The messenger's profile names no code page: it is read in the run's.
-        int datCodePage = cmd.codePage != 0 ? cmd.codePage : DefaultCodePage;
-        store = OpenProfile(profilePath, busyMs, datCodePage, !request.changes, name, &readOnly, &error);
+        store = OpenProfile(profilePath, busyMs, MessengerCodePage(cmd, profilePath), !request.changes, name,
+                            &readOnly, &error);
         if (store == nullptr) {
             Say(error);
             return ExitFailed;
@@ -147,6 +154,8 @@ int Run(int argc, char** argv)
     if (!row->loadsPlugin)
         return row->run(&session, cmd, request);
     int codePage = cmd.codePage;
+    if (store != nullptr && store->IsMessengerProfile())
+        codePage = MessengerCodePage(cmd, profilePath);
     if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
         Say(error);
         return ExitFailed;

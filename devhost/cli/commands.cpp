@@ -8,6 +8,7 @@
 #include "devhost/cli/checks.h"
 #include "devhost/cli/codepage.h"
 #include "devhost/cli/contacts.h"
+#include "devhost/cli/messenger_codepage.h"
 #include "devhost/cli/options.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/profile_codepage.h"
@@ -162,15 +163,8 @@ int RunOptions(Session* s, const Command& c, const Request& r)
 int RunCodePageCommandRow(Session* s, const Command& c, const Request& r)
 {
     // The messenger's profile has no code page of its own, and keeps nothing of quorbel's.
-    if (s->store() != nullptr && s->store()->IsMessengerProfile()) {
-        if (r.codePage == 0) {
-            printf("%d\n", c.codePage != 0 ? c.codePage : DefaultCodePage);
-            return ExitSuccess;
-        }
-        Say("a messenger's profile names no code page, and quorbel stores nothing of its own in it: give "
-            "--codepage " + std::to_string(r.codePage) + " with each command instead (1252 when none is given)");
-        return ExitFailed;
-    }
+    if (s->store() != nullptr && s->store()->IsMessengerProfile())
+        return RunMessengerCodePageCommand(c.profile, MessengerProfileCodePage(c.profile), r.codePage);
     return RunCodePageCommand(s->host(), r.codePage, c.force);
 }
 
