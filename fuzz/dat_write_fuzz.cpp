@@ -59,6 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint32_t> contacts{profile.user.at};
     for (const dat::Contact& c : profile.contacts)
         contacts.push_back(c.at);
+    // Every setting as it reads before the changes: the first of its name counts.
+    dat::Profile whole;
+    std::map<std::tuple<uint32_t, std::string, std::string>, std::pair<uint8_t, std::string>> before;
+    if (dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &whole, &error)) {
+        whole.contacts.insert(whole.contacts.begin(), whole.user);
+        for (const dat::Contact& c : whole.contacts)
+            for (const dat::Block& b : c.blocks)
+                for (const dat::Setting& s : b.settings)
+                    if (Find(whole, c.at, b.module, s.name) == &s)
+                        before.emplace(std::make_tuple(c.at, b.module, s.name), std::make_pair(s.type, s.value));
+    }
     const uint32_t countBefore = profile.header.contactCount;
     dat::Editor editor({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, std::move(profile));
 
@@ -96,6 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (back.header.contactCount != countBefore + added || (out.size() % dat::FileStep != 0 && out.size() != file.size()))
         abort();
+    for (const auto& w : before) {
+        if (written.count(w.first) != 0)
+            continue;
+        const dat::Setting* s = Find(back, std::get<0>(w.first), std::get<1>(w.first), std::get<2>(w.first));
+        if (s == nullptr || s->type != w.second.first || s->value != w.second.second)
+            abort();   // a setting no change concerned changed
+    }
     for (const auto& w : written) {
         const dat::Setting* s = Find(back, std::get<0>(w.first), std::get<1>(w.first), std::get<2>(w.first));
         if (s == nullptr || s->type != w.second.first || s->value != w.second.second)

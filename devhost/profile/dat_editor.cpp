@@ -177,7 +177,9 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
             Put(block->at + ValueOffset(*block, static_cast<size_t>(old - block->settings.begin())), value);
             return true;
         }
-        block->settings.erase(old);
+        // Later ones of the same name, which nothing reads, go with it.
+        block->settings.erase(std::remove_if(old, block->settings.end(), [&](const Setting& s) { return s.name == name; }),
+                              block->settings.end());
     }
     block->settings.push_back(setting);
     uint32_t space = SettingsSpace(block->settings);
