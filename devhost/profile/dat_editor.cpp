@@ -135,22 +135,19 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     }
     if (!ReadBlocksOf(&found->second, error))
         return false;
+    Contact& contact = found->second;
+    Setting setting{name, type, value};
+    auto block = std::find_if(contact.blocks.begin(), contact.blocks.end(),
+                              [&](const Block& b) { return b.module == module; });
     // Room for the worst case: a module name, and a block for everything.
-    const Block* held = nullptr;
-    for (const Block& b : found->second.blocks)
-        if (b.module == module)
-            held = &b;
     uint64_t worst = ModuleFixedSize + MaxName + SettingsFixedSize +
-                     ReserveFor((held != nullptr ? SettingsSpace(held->settings) : 1) + SettingsSpace({{name, type, value}}));
+                     ReserveFor((block != contact.blocks.end() ? SettingsSpace(block->settings) : 1) +
+                                SettingsSpace({setting}));
     if (header_.ofsFileEnd + worst > MaxFileEnd) {
         *error = "the profile would grow past 2 GB, more than the messenger can open";
         return false;
     }
-    Contact& contact = found->second;
-    Setting setting{name, type, value};
 
-    auto block = std::find_if(contact.blocks.begin(), contact.blocks.end(),
-                              [&](const Block& b) { return b.module == module; });
     if (block == contact.blocks.end()) {
         Block b;
         b.module = module;
@@ -178,8 +175,8 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
             return true;
         }
         // Later ones of the same name, which nothing reads, go with it.
-        block->settings.erase(std::remove_if(old, block->settings.end(), [&](const Setting& s) { return s.name == name; }),
-                              block->settings.end());
+        auto named = [&](const Setting& s) { return s.name == name; };
+        block->settings.erase(std::remove_if(old, block->settings.end(), named), block->settings.end());
     }
     block->settings.push_back(setting);
     uint32_t space = SettingsSpace(block->settings);
