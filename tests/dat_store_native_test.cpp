@@ -33,14 +33,6 @@ std::string MessengerProfile(const std::string& name)
     return std::string(QUORBEL_SOURCE_DIR) + "/../shared/messenger-profiles/" + name;
 }
 
-uint32_t Get32(const std::string& bytes, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-    return v;
-}
-
 std::string Put32(std::string bytes, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -379,8 +371,9 @@ TEST_F(DatStoreTest, ChangesAreMadeAsTheDriverMakesThemAndEveryOtherByteStays)
     for (const dat::Contact& c : after.contacts)
         if (const dat::Block* clist = BlockOf(c, "CList"))
             for (const dat::Setting& s : clist->settings)
-                if (s.name == "Group" && s.value.find("\xd0\x94") == 0)
+                if (s.name == "Group" && s.value.find("\xd0\x94") == 0) {
                     EXPECT_EQ(s.type, dat::TypeUtf8);
+                }
     store->Close();
 }
 

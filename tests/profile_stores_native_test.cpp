@@ -129,8 +129,9 @@ TEST_P(ProfileStoresTest, KeepsContactsInTheirOrderAndEveryValueTypeAcrossRuns)
     EXPECT_EQ(host().Find(newest, "Protocol", "p")->text, "JABBER");
     HANDLE added = host().AddContact();
     for (HANDLE c : host().Contacts())
-        if (c != added)
+        if (c != added) {
             EXPECT_NE(Host::IdOf(c), Host::IdOf(added)) << "a new contact took an earlier one's handle";
+        }
     ASSERT_TRUE(store->Close());
     store = OpenInto();
     EXPECT_EQ(host().ContactCount(), 4);

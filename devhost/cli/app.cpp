@@ -17,6 +17,7 @@
 #include "devhost/cli/profile_access.h"
 #include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/session.h"
+#include "devhost/cli/streams.h"
 #include "devhost/codepage.h"
 #include "devhost/host.h"
 #include "devhost/langpack.h"
@@ -30,14 +31,6 @@ namespace {
 using devhost::Host;
 using devhost::Value;
 
-// Turns the start-up import and export off for this run only (not stored):
-// a dry run writes nothing anywhere.
-void SkipStartupRuns(Host& host)
-{
-    for (const char* name : {SetStartupImport, SetStartupExport})
-        host.Set(nullptr, ModuleName, name, Value{DbvtByte, 0, {}}, false);
-}
-
 // A CLB file that starts with a UTF-8 byte-order mark was saved by a text
 // editor as UTF-8: the plug-in passes over the mark and imports its bytes
 // as they are, which a profile of an ANSI code page reads as other letters.
@@ -49,7 +42,8 @@ void WarnOfUtf8File(const std::string& file, const std::string& given, int codeP
     unsigned char head[3] = {};
     size_t n = fread(head, 1, sizeof head, f);
     fclose(f);
-    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8)
+    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8 &&
+        !Quiet())
         Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
             std::to_string(codePage) + " (" + CodePageName(codePage) +
             "): its letters outside ASCII are stored as they are and will read wrongly");
@@ -60,6 +54,28 @@ void WarnOfUtf8File(const std::string& file, const std::string& given, int codeP
 int MessengerCodePage(const Command& cmd, const std::string& profilePath)
 {
     return cmd.codePage != 0 ? cmd.codePage : MessengerProfileCodePage(profilePath);
+}
+
+// Puts files of spool in place of "-": standard input read into one for the
+// file a command reads, and one for the file it writes, which goes to
+// standard output when the command is done.
+bool SpoolStandardStreams(const std::string& command, Request* r, Spool* spool, std::string* error)
+{
+    bool reads = command == "import" || command == "convert";
+    if (reads && r->file == StandardStreamName) {
+        r->file = spool->Path("standard-input", error);
+        if (r->file.empty() || !SaveStandardInput(r->file, error))
+            return false;
+        r->fromStandardInput = true;
+    }
+    std::string* written = command == "export" ? &r->file : command == "convert" ? &r->target : nullptr;
+    if (written != nullptr && *written == StandardStreamName) {
+        *written = spool->Path("standard-output", error);
+        if (written->empty())
+            return false;
+        r->toStandardOutput = true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,6 +92,7 @@ int Run(int argc, char** argv)
     }
     if (cmd.version)
         return PrintVersion();
+    SetQuiet(cmd.quiet);
     if (cmd.words.empty())
         return Usage("no command given");
     const std::string& name = cmd.words[0];
@@ -92,6 +109,11 @@ int Run(int argc, char** argv)
     // Everything the command line says is checked before the profile is opened.
     if (row->parse != nullptr && !row->parse(cmd, &request, &error))
         return Usage(error);
+    Spool spool;
+    if (!SpoolStandardStreams(name, &request, &spool, &error)) {
+        Say(error);
+        return ExitFailed;
+    }
     int busyMs;
     if (!BusyTimeout(&busyMs, &error))
         return Usage(error);
@@ -141,7 +163,7 @@ int Run(int argc, char** argv)
         Say(error);
         return ExitFailed;
     }
-    if (store != nullptr) {
+    if (store != nullptr && !Quiet()) {
         // The first few say what kind of texts they are; the count says the rest.
         constexpr size_t ShownWarnings = 8;
         const std::vector<std::string>& warnings = store->Warnings();
@@ -151,23 +173,19 @@ int Run(int argc, char** argv)
             Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
     }
     Session session(host, store.get());
-    if (!row->loadsPlugin)
-        return row->run(&session, cmd, request);
     int codePage = cmd.codePage;
     if (store != nullptr && store->IsMessengerProfile())
         codePage = MessengerCodePage(cmd, profilePath);
-    if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
-        Say(error);
-        return ExitFailed;
+    if ((row->takes & TakesRunCodePage) != 0) {
+        if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
+            Say(error);
+            return ExitFailed;
+        }
+        SetRunCodePage(codePage);
+        if (row->prepare != nullptr && !row->prepare(&request, codePage, &error))
+            return Usage(error);
     }
-    SetRunCodePage(codePage);
-    if (row->prepare != nullptr && !row->prepare(&request, codePage, &error))
-        return Usage(error);
-    if (cmd.dryRun) {
-        host.SetPersistence(nullptr);
-        SkipStartupRuns(host);
-    }
-    if (cmd.langpackGiven) {
+    if (cmd.langpackGiven && (row->takes & TakesRunCodePage) != 0) {
         devhost::Langpack langpack;
         std::vector<std::string> warnings;
         if (!devhost::ReadLangpack(cmd.langpack, codePage, &langpack, &warnings, &error)) {
@@ -175,15 +193,28 @@ int Run(int argc, char** argv)
             return ExitFailed;
         }
         for (const std::string& w : warnings)
-            Say(w);
+            if (!Quiet())
+                Say(w);
         host.translations = langpack.translations;
     }
+    if (!row->loadsPlugin)
+        return session.CloseProfile(row->run(&session, cmd, request));
+    if (cmd.dryRun)
+        host.SetPersistence(nullptr);
     if ((name == "import" || name == "convert") && !request.words.empty())
         WarnOfUtf8File(request.file, request.words[0], codePage);
-    session.WatchBoxes();
-    session.Start(profilePath, readOnly);
-    int result = session.End(row->run(&session, cmd, request));
+    session.WatchBoxes(!request.toStandardOutput);
     if (cmd.dryRun)
+        session.SummarizeAsDryRun();
+    if (cmd.quiet)
+        session.BeQuiet();
+    else if (!cmd.json)
+        session.ShowProgress();
+    // Only start is the messenger's start; the other commands are run on a
+    // messenger that is already up.
+    session.Start(profilePath, readOnly, name == "start");
+    int result = session.End(row->run(&session, cmd, request));
+    if (cmd.dryRun && !cmd.quiet)
         Say("dry run: nothing was stored, the profile is as it was");
     return result;
 }
