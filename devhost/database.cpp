@@ -16,10 +16,7 @@ INT_PTR GetSetting(WPARAM w, LPARAM l) { return H().GetSettingService(w, l); }
 INT_PTR FreeVariant(WPARAM, LPARAM l) { return H().FreeVariantService(l); }
 INT_PTR WriteSettingSvc(WPARAM w, LPARAM l) { return H().WriteSettingService(w, l); }
 
-INT_PTR FindFirst(WPARAM, LPARAM)
-{
-    return reinterpret_cast<INT_PTR>(H().FirstContact());
-}
+INT_PTR FindFirst(WPARAM, LPARAM) { return H().FindFirstService(); }
 
 INT_PTR FindNext(WPARAM w, LPARAM) { return H().FindNextService(w); }
 
@@ -205,12 +202,19 @@ INT_PTR Host::WriteSettingService(WPARAM w, LPARAM l)
     return 0;
 }
 
+// The messenger's driver puts a new contact at the head of its chain and
+// walks the chain from there: the contacts come the newest first.
+INT_PTR Host::FindFirstService()
+{
+    return contacts_.empty() ? 0 : reinterpret_cast<INT_PTR>(HandleOf(contacts_.back().id));
+}
+
 INT_PTR Host::FindNextService(WPARAM w)
 {
     auto it = index_.find(IdOf(reinterpret_cast<HANDLE>(w)));
-    if (it == index_.end() || it->second + 1 >= contacts_.size())
+    if (it == index_.end() || it->second == 0)
         return 0;
-    return reinterpret_cast<INT_PTR>(HandleOf(contacts_[it->second + 1].id));
+    return reinterpret_cast<INT_PTR>(HandleOf(contacts_[it->second - 1].id));
 }
 
 void Host::SafetyModeService(WPARAM w)

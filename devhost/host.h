@@ -95,6 +95,7 @@ public:
     INT_PTR GetSettingService(WPARAM w, LPARAM l);
     INT_PTR FreeVariantService(LPARAM l);
     INT_PTR WriteSettingService(WPARAM w, LPARAM l);
+    INT_PTR FindFirstService();
     INT_PTR FindNextService(WPARAM w);
     INT_PTR GroupGetName2Service(WPARAM w);
     INT_PTR DisplayNameService(WPARAM w);

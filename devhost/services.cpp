@@ -99,10 +99,24 @@ void Host::ProvideUpdater()
     CreateService(SvcUpdaterRegister, UpdaterRegister);
 }
 
+// As the messenger names a contact: the name the user gave it, else the
+// nickname its protocol keeps (measured on the messenger: an ICQ contact
+// with ICQ/Nick alone); null for a contact with neither, where the messenger
+// gives a text of its own, "'(Unknown Contact)'", that the plug-in's own
+// fallback stands in for here.
 INT_PTR Host::DisplayNameService(WPARAM w)
 {
-    const Value* v = Find(reinterpret_cast<HANDLE>(w), ClistModule, MyHandleSetting);
-    if (v == nullptr || v->type != DbvtText)
+    HANDLE contact = reinterpret_cast<HANDLE>(w);
+    if (contact != nullptr && ContactOf(contact) == nullptr)
+        return 0;
+    const Value* v = Find(contact, ClistModule, MyHandleSetting);
+    if (v == nullptr || v->type != DbvtText) {
+        const Value* protocol = Find(contact, ProtocolModule, ProtocolSetting);
+        v = protocol != nullptr && protocol->type == DbvtText ? Find(contact, protocol->text.c_str(), "Nick") : nullptr;
+        if (v != nullptr && (v->type != DbvtText || v->text.empty()))
+            v = nullptr;
+    }
+    if (v == nullptr)
         return 0;
     displayName_ = v->text;
     return reinterpret_cast<INT_PTR>(displayName_.c_str());

@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes imported through the stand-in host as a CLB
 // file (reader, driver, contact and group creation), the database checked,
 // exported as CLB, that export imported into an empty host and exported
-// again: both exports must be the same bytes, and so must a third round's.
+// again, and so on. The host gives a group's newest contact first, so each
+// round turns the contacts of a group round: two rounds in a row must give
+// the same lines, and every second round the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +66,17 @@ std::string Export(const std::string& path)
     return fuzz_files::ReadBytes(path);
 }
 
+// The lines of an export, in any order.
+std::multiset<std::string> Lines(const std::string& bytes)
+{
+    std::multiset<std::string> all;
+    for (size_t start = 0, end; start < bytes.size(); start = end + 1) {
+        end = bytes.find('\n', start);
+        all.insert(bytes.substr(start, end - start));
+    }
+    return all;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -79,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FreshHost();
     Import(first);
     std::string twice = Export(second);
-    if (twice != once) {
+    if (Lines(twice) != Lines(once)) {
         fprintf(stderr, "first export:\n%s\nsecond export:\n%s\n", once.c_str(), twice.c_str());
         abort();
     }
@@ -87,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FreshHost();
     Import(second);
     std::string thrice = Export(first);
-    if (thrice != twice) {
-        fprintf(stderr, "second export:\n%s\nthird export:\n%s\n", twice.c_str(), thrice.c_str());
+    if (thrice != once) {
+        fprintf(stderr, "first export:\n%s\nthird export:\n%s\n", once.c_str(), thrice.c_str());
         abort();
     }
     return 0;

@@ -209,9 +209,10 @@ TEST_F(CliTest, ExportWritesBothFormatsByteForByte)
     Ok({"add", "icq", "77", "Solo"});
     EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n2       Friends\n3       a;b\n");
 
+    // Within a group the newest contact comes first, as the messenger gives them.
     const std::string cdb =
-        "Friends;123456789;Bob;2;0;0;ICQ;\r\n"
         "Friends;bob@jabber.org;Bob;2;0;0;JABBER;\r\n"
+        "Friends;123456789;Bob;2;0;0;ICQ;\r\n"
         "a:b;5;x:y:;0;0;0;ICQ;\r\n"
         ";77;Solo;1;0;0;ICQ;\r\n";
     const std::string clb =
@@ -231,7 +232,7 @@ TEST_F(CliTest, ExportWritesBothFormatsByteForByte)
         {"stored CLB, --cdb", {"FormatGSICQ=0"}, {"--cdb"}, cdb},
         {"CR CR LF", {"FormatGSICQ=off", "IcqStyleBr=on"}, {}, "Friends;123456789;Bob;\r\r\na:b;5;x:y:;\r\r\nGeneral;77;Solo;\r\r\n"},
         // Without the menu item the export runs as the options page's button runs it.
-        {"menu item hidden", {"ExportMenu=0"}, {"--cdb"}, "Friends;123456789;Bob;2;0;0;ICQ;\r\r\nFriends;bob@jabber.org;Bob;2;0;0;JABBER;\r\r\na:b;5;x:y:;0;0;0;ICQ;\r\r\n;77;Solo;1;0;0;ICQ;\r\r\n"},
+        {"menu item hidden", {"ExportMenu=0"}, {"--cdb"}, "Friends;bob@jabber.org;Bob;2;0;0;JABBER;\r\r\nFriends;123456789;Bob;2;0;0;ICQ;\r\r\na:b;5;x:y:;0;0;0;ICQ;\r\r\n;77;Solo;1;0;0;ICQ;\r\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1026,8 +1027,8 @@ TEST_F(CliTest, AProfileKeepsTheBytesOfItsCodePageAndShowsThemAsUtf8)
          "2       \xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\n"
          "3       \xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\\\xd0\xa8\xd0\xba\xd0\xbe\xd0\xbb\xd0\xb0\n",
          "\"nickname\": \"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\", \"group\": \"\xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\"",
-         "\xc4\xf0\xf3\xe7\xfc\xff;12345;\xc8\xe2\xe0\xed;\r\n"
          "\xc4\xf0\xf3\xe7\xfc\xff;999;\xcf\xb8\xf2\xf0;\r\n"
+         "\xc4\xf0\xf3\xe7\xfc\xff;12345;\xc8\xe2\xe0\xed;\r\n"
          "\xc4\xf0\xf3\xe7\xfc\xff\\\xd8\xea\xee\xeb\xe0;23456;\xce\xeb\xfc\xe3\xe0;\r\n",
          "\xc4\xf0\xf3\xe7\xfc\xff;999;\xcf\xb8\xf2\xf0;2;0;0;ICQ;\r\n"},
         {1252,
@@ -1035,7 +1036,7 @@ TEST_F(CliTest, AProfileKeepsTheBytesOfItsCodePageAndShowsThemAsUtf8)
          {"add", "ICQ", "999", "Ren\xc3\xa9" "e", "Caf\xc3\xa9"},
          "NUMBER  GROUP\n2       Caf\xc3\xa9\n3       Caf\xc3\xa9\\Schule\n",
          "\"nickname\": \"J\xc3\xbcrgen\", \"group\": \"Caf\xc3\xa9\"",
-         "Caf\xe9;12345;J\xfcrgen;\r\nCaf\xe9;999;Ren\xe9" "e;\r\nCaf\xe9\\Schule;23456;Zo\xeb;\r\n",
+         "Caf\xe9;999;Ren\xe9" "e;\r\nCaf\xe9;12345;J\xfcrgen;\r\nCaf\xe9\\Schule;23456;Zo\xeb;\r\n",
          "Caf\xe9;999;Ren\xe9" "e;2;0;0;ICQ;\r\n"},
     };
     for (const Case& c : cases) {

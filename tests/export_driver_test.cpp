@@ -63,7 +63,8 @@ TEST_F(ExportDriverTest, AnExportTakesTheTargetsPlaceAndLeavesNoOtherFile)
         else
             devhost::AnswerFileDialog(path);
         ExportContacts(row.fromStartup);
-        EXPECT_EQ(ReadFileBytes(path), "General;1;a;\r\nGeneral;2;b;\r\n");
+        // The host gives the newest contact first, as the messenger does.
+        EXPECT_EQ(ReadFileBytes(path), "General;2;b;\r\nGeneral;1;a;\r\n");
         EXPECT_EQ(Files(), std::vector<std::string>{"backup.clb"});
         EXPECT_EQ(Boxes().size(), row.fromStartup ? 0u : 1u);
     }
@@ -146,11 +147,12 @@ TEST_F(ExportDriverTest, GroupsInListOrderThenTheRest)
     Icq(3, "three", "B");
     Icq(4, "four", "A");
     Icq(5, "five", "b");          // written in B's pass, with its own letter case
+    // Within a group the contacts come as the host gives them: the newest first.
     EXPECT_EQ(ExportFromMenu(),
-              "B;3;three;\r\n"
               "b;5;five;\r\n"
-              "A;1;one;\r\n"
+              "B;3;three;\r\n"
               "A;4;four;\r\n"
+              "A;1;one;\r\n"
               "General;2;two;\r\n");
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Backup done|5 contacts saved\nThere are 5 contacts in the database"});
 }
@@ -167,9 +169,39 @@ TEST_F(ExportDriverTest, EveryContactOnceAndNoneLeftOut)
     Icq(4, "far", "Far");
     EXPECT_EQ(ExportFromMenu(),
               "team;1;in both;\r\n"
-              "Lost;2;nowhere;\r\n"
+              "Far;4;far;\r\n"
               "General;3;empty;\r\n"
-              "Far;4;far;\r\n");
+              "Lost;2;nowhere;\r\n");
+}
+
+// The host names a contact as the messenger does: the name the user gave
+// it, else its protocol's nickname; with neither, the plug-in's own text.
+TEST_F(ExportDriverTest, AContactWithoutANameOfItsOwnGoesByItsProtocolsNickname)
+{
+    Clb();
+    struct {
+        const char* myHandle;    // null: none
+        const char* nick;        // ICQ/Nick, null: none
+        const char* line;
+    } rows[] = {
+        {"Given", "Nick", "General;1;Given;\r\n"},
+        {nullptr, "Nick", "General;1;Nick;\r\n"},
+        {nullptr, "", "General;1;Unknown;\r\n"},
+        {nullptr, nullptr, "General;1;Unknown;\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        StartAgain();
+        Clb();
+        HANDLE c = host().AddContact();
+        host().SetDword(c, "ICQ", "UIN", 1);
+        host().SetText(c, "Protocol", "p", "ICQ");
+        if (row.myHandle != nullptr)
+            host().SetText(c, "CList", "MyHandle", row.myHandle);
+        if (row.nick != nullptr)
+            host().SetText(c, "ICQ", "Nick", row.nick);
+        EXPECT_EQ(ExportFromMenu(), row.line);
+    }
 }
 
 TEST_F(ExportDriverTest, CdbNumbersForContactsOutsideTheList)
@@ -180,8 +212,8 @@ TEST_F(ExportDriverTest, CdbNumbersForContactsOutsideTheList)
     Icq(3, "c");
     EXPECT_EQ(ExportFromMenu(),
               "Team;1;a;2;0;0;ICQ;\r\n"
-              "Lost;2;b;0;0;0;ICQ;\r\n"
-              ";3;c;1;0;0;ICQ;\r\n");
+              ";3;c;1;0;0;ICQ;\r\n"
+              "Lost;2;b;0;0;0;ICQ;\r\n");
 }
 
 TEST_F(ExportDriverTest, SummariesAndSilentSkips)

@@ -83,12 +83,13 @@ TEST_F(ImportContactsTest, RefusedContactCreatesNoGroup)
 
 TEST_F(ImportContactsTest, FindByUinWalksEveryContactInOrder)
 {
-    HANDLE jabber = host().AddContact();      // no UIN: counts as 0
-    host().SetText(jabber, "JABBER", "jid", "a@b");
+    // The host gives the newest contact first: the one added last is met first.
+    HANDLE older = host().AddContact();
+    host().SetDword(older, "ICQ", "UIN", 77);
     HANDLE first = host().AddContact();
     host().SetDword(first, "ICQ", "UIN", 77);
-    HANDLE second = host().AddContact();
-    host().SetDword(second, "ICQ", "UIN", 77);
+    HANDLE jabber = host().AddContact();      // no UIN: counts as 0
+    host().SetText(jabber, "JABBER", "jid", "a@b");
     EXPECT_EQ(FindContactByUin(77), first);
     EXPECT_EQ(FindContactByUin(0), jabber);
     EXPECT_EQ(FindContactByUin(78), nullptr);

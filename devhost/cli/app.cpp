@@ -12,6 +12,7 @@
 #include "devhost/cli/checks.h"
 #include "devhost/cli/codepage.h"
 #include "devhost/cli/commands.h"
+#include "devhost/cli/messenger_codepage.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/profile_access.h"
 #include "devhost/cli/profile_codepage.h"
@@ -46,6 +47,13 @@ void WarnOfUtf8File(const std::string& file, const std::string& given, int codeP
         Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
             std::to_string(codePage) + " (" + CodePageName(codePage) +
             "): its letters outside ASCII are stored as they are and will read wrongly");
+}
+
+// The messenger's profile names no code page: it is read in the run's, else
+// in the one quorbel keeps for it.
+int MessengerCodePage(const Command& cmd, const std::string& profilePath)
+{
+    return cmd.codePage != 0 ? cmd.codePage : MessengerProfileCodePage(profilePath);
 }
 
 // Puts files of spool in place of "-": standard input read into one for the
@@ -138,10 +146,11 @@ int Run(int argc, char** argv)
         if (refused >= 0)
             return refused;
     }
-    std::unique_ptr<devhost::profile::Store> store;
+    std::unique_ptr<devhost::profile::ProfileStore> store;
     bool readOnly = false;
     if (useProfile) {
-        store = OpenProfile(profilePath, busyMs, !request.changes, name, &readOnly, &error);
+        store = OpenProfile(profilePath, busyMs, MessengerCodePage(cmd, profilePath), !request.changes, name,
+                            &readOnly, &error);
         if (store == nullptr) {
             Say(error);
             return ExitFailed;
@@ -154,8 +163,19 @@ int Run(int argc, char** argv)
         Say(error);
         return ExitFailed;
     }
+    if (store != nullptr && !Quiet()) {
+        // The first few say what kind of texts they are; the count says the rest.
+        constexpr size_t ShownWarnings = 8;
+        const std::vector<std::string>& warnings = store->Warnings();
+        for (size_t i = 0; i < warnings.size() && i < ShownWarnings; ++i)
+            Say("warning: " + warnings[i]);
+        if (warnings.size() > ShownWarnings)
+            Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
+    }
     Session session(host, store.get());
     int codePage = cmd.codePage;
+    if (store != nullptr && store->IsMessengerProfile())
+        codePage = MessengerCodePage(cmd, profilePath);
     if ((row->takes & TakesRunCodePage) != 0) {
         if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
             Say(error);

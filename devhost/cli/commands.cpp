@@ -1,12 +1,14 @@
 // The command table and the small functions its rows name.
 #include "devhost/cli/commands.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "devhost/cli/app.h"
 #include "devhost/cli/checks.h"
 #include "devhost/cli/codepage.h"
 #include "devhost/cli/contacts.h"
+#include "devhost/cli/messenger_codepage.h"
 #include "devhost/cli/options.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/profile_codepage.h"
@@ -181,6 +183,9 @@ int RunOptions(Session* s, const Command& c, const Request& r)
 
 int RunCodePageCommandRow(Session* s, const Command& c, const Request& r)
 {
+    // The messenger's profile has no code page of its own, and keeps nothing of quorbel's.
+    if (s->store() != nullptr && s->store()->IsMessengerProfile())
+        return RunMessengerCodePageCommand(c.profile, MessengerProfileCodePage(c.profile), r.codePage);
     return RunCodePageCommand(s->host(), r.codePage, c.force);
 }
 

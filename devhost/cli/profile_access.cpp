@@ -50,15 +50,23 @@ bool BusyTimeout(int* ms, std::string* error)
     return true;
 }
 
-std::unique_ptr<devhost::profile::Store> OpenProfile(const std::string& path, int busyMs, bool showsOnly,
-                                                     const std::string& name, bool* readOnly, std::string* error)
+std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& path, int busyMs, int codePage,
+                                                            bool showsOnly, const std::string& name, bool* readOnly,
+                                                            std::string* error)
 {
     using devhost::profile::Access;
+    using devhost::profile::OpenProfileStore;
     using devhost::profile::OpenStatus;
-    using devhost::profile::Store;
+    using devhost::profile::ProfileStore;
     OpenStatus status;
     *readOnly = false;
-    std::unique_ptr<Store> store = Store::Open(path, busyMs, &status, error);
+    // A command that only shows the messenger's profile leaves it as it is,
+    // even what the plug-in's start writes.
+    if (showsOnly && devhost::profile::IsMessengerProfilePath(path)) {
+        *readOnly = true;
+        return OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
+    }
+    std::unique_ptr<ProfileStore> store = OpenProfileStore(path, busyMs, codePage, &status, error);
     if (store != nullptr || status != OpenStatus::ReadOnly)
         return store;
     if (!showsOnly) {
@@ -66,7 +74,7 @@ std::unique_ptr<devhost::profile::Store> OpenProfile(const std::string& path, in
         return store;
     }
     *readOnly = true;
-    return Store::Open(path, busyMs, &status, error, Access::ReadOnly);
+    return OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
 }
 
 }  // namespace quorbel_cli

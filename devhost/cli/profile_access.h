@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "devhost/profile/store.h"
+#include "devhost/profile/profile_store.h"
 
 namespace quorbel_cli {
 
@@ -20,10 +20,12 @@ bool MakeFolders(const std::string& folder, std::string* error);
 // such number.
 bool BusyTimeout(int* ms, std::string* error);
 
-// Opens the profile for writing; a command that only shows what it holds
-// opens it for reading when it cannot be written (readOnly then says so).
-// Null, with error set, when it cannot be opened; name is the command's.
-std::unique_ptr<devhost::profile::Store> OpenProfile(const std::string& path, int busyMs, bool showsOnly,
-                                                     const std::string& name, bool* readOnly, std::string* error);
+// Opens the profile for writing, with the store its file calls for (the
+// messenger's profile read in codePage); a command that only shows what it
+// holds opens it for reading when it cannot be written (readOnly then says
+// so). Null, with error set, when it cannot be opened; name is the command's.
+std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& path, int busyMs, int codePage,
+                                                            bool showsOnly, const std::string& name, bool* readOnly,
+                                                            std::string* error);
 
 }  // namespace quorbel_cli

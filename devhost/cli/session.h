@@ -7,7 +7,7 @@
 
 #include "clb/problems.h"
 #include "devhost/host.h"
-#include "devhost/profile/store.h"
+#include "devhost/profile/profile_store.h"
 
 namespace quorbel_cli {
 
@@ -27,7 +27,7 @@ struct RunState {
 class Session {
 public:
     // store, when not null, keeps what host holds; it outlives the session.
-    Session(devhost::Host& host, devhost::profile::Store* store) : host_(host), store_(store) {}
+    Session(devhost::Host& host, devhost::profile::ProfileStore* store) : host_(host), store_(store) {}
 
     // Prints every message box from now on, the summaries on standard output
     // (on standard error when summariesToOutput is false: standard output
@@ -70,6 +70,7 @@ public:
     int CloseProfile(int result);
 
     devhost::Host& host() { return host_; }
+    devhost::profile::ProfileStore* store() { return store_; }
     const RunState& state() const { return run_; }
 
 private:
@@ -77,7 +78,7 @@ private:
                     const std::string& what, const std::string& cannot);
 
     devhost::Host& host_;
-    devhost::profile::Store* store_;
+    devhost::profile::ProfileStore* store_;
     RunState run_;
     bool startedFine_ = true;
     bool dryRun_ = false;

@@ -211,7 +211,7 @@ std::string Upper(std::string text)
 const UsageItem UsageOptions[] = {
     {"--profile PATH",
      "the profile database (default: $XDG_DATA_HOME/quorbel/profile.db, else ~/.local/share/quorbel/profile.db; "
-     "made on first use)"},
+     "made on first use), or the messenger's own profile, a NAME.dat file (see below)"},
     {"--codepage CP",
      "the ANSI code page of the profile's texts for this run only: 1250, 1251, 1252, 1253, 1254, 1257, 866, or "
      "another that the C library's iconv knows as CP<number> and that keeps ASCII as it is (cp1251 and "
@@ -254,6 +254,18 @@ const UsageNote UsageNotes[] = {
      "the run's code page, and one that the code page cannot hold is left out with a warning. A translation "
      "must keep the format codes (%d, %s) of its English text in their order. The plug-in's texts are listed "
      "in K_Quorbel-langpack-template.txt."},
+    {"Profiles of the messenger",
+     "A file that starts with the messenger's profile signature, or a new file whose name ends in .dat, is the "
+     "messenger's own profile (Profile/NAME/NAME.dat): every command works on it as on quorbel's own, e.g. "
+     "quorbel --profile ~/Miranda/Profile/me/me.dat export contacts.cdb. Close the messenger first: it keeps "
+     "its profile open while it runs and writes it in place, and would overwrite what quorbel changed, or read "
+     "it half changed. Its texts are read in the code page --codepage gives, else in the one 'quorbel codepage "
+     "CP' keeps for it in quorbel's own configuration ($XDG_CONFIG_HOME/quorbel/messenger-codepages), else in "
+     "windows-1252: it names none, and quorbel stores nothing of its own in it; UTF-8 texts are converted into "
+     "that code page, and one it cannot hold is named in a warning, reaches the plug-in with a ? for each "
+     "character it lacks (as the messenger gives it) and stays in the file as it is. A change is written as a "
+     "new file beside the profile and renamed over it, with the message history and every setting it does not "
+     "concern kept as they were; contacts, groups, options and codepage leave the file as it is."},
     {"Profiles that cannot be written",
      "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
      "listed with contacts, groups, options and codepage; start does not run its start-up import then, and the "

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "devhost/host.h"
+#include "devhost/profile/profile_store.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,31 +29,8 @@ namespace devhost::profile {
 constexpr int SchemaVersion = 1;
 // Marks the file as a profile (PRAGMA application_id): "QRB1".
 constexpr int ApplicationId = 0x51524231;
-constexpr int DefaultBusyTimeoutMs = 5000;
 
-enum class OpenStatus {
-    Opened,          // an existing profile
-    Created,         // a new, empty profile
-    Busy,            // another process held the profile past the busy timeout
-    NotAProfile,     // the file is something else; it was not touched
-    NewerSchema,     // made by a newer build; it was not touched
-    Damaged,         // cut short, or SQLite's quick check found faults; it was not touched
-    ReadOnly,        // asked for writing, but the file or its folder cannot be written
-    Failed,          // the file could not be opened or created
-};
-
-enum class Access {
-    ReadWrite,       // made when missing; every change is stored
-    ReadOnly,        // never made nor changed; a change fails as on a full disk
-};
-
-// Why Store::Open gave no store.
-struct Refusal {
-    OpenStatus status = OpenStatus::Failed;
-    std::string message;         // for the user
-};
-
-class Store : public Persistence {
+class Store : public ProfileStore {
 public:
     ~Store() override;
 
@@ -67,7 +44,7 @@ public:
     // contacts in their order and with their handles, and with every setting,
     // without telling anyone; then attaches the store to it for the writes
     // that follow. False, with error set, when the profile cannot be read.
-    bool LoadInto(Host& host, std::string* error);
+    bool LoadInto(Host& host, std::string* error) override;
 
     // Persistence.
     void ContactAdded(DWORD id) override;
@@ -76,14 +53,14 @@ public:
 
     // True once a write could not be stored; from then on nothing more is
     // written, so the profile keeps its last committed state.
-    bool Failed() const { return failed_; }
+    bool Failed() const override { return failed_; }
     // What went wrong, for the user: which change, why, and what the profile holds.
-    const std::string& Failure() const { return failure_; }
+    const std::string& Failure() const override { return failure_; }
 
     // Ends the run: a transaction still open is committed (or rolled back
     // after a failure) and the file is closed. False when something of this
     // run was not stored.
-    bool Close();
+    bool Close() override;
 
 private:
     Store() = default;

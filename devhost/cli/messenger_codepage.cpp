@@ -1,0 +1,104 @@
+// The code pages of messenger's profiles, in quorbel's own configuration:
+// one line per profile, the code page, a tab, the profile's full path.
+#include "devhost/cli/messenger_codepage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "devhost/cli/app.h"
+#include "devhost/cli/codepage.h"
+#include "devhost/cli/output.h"
+
+namespace quorbel_cli {
+
+namespace {
+
+// The profile's path as the file keeps it: whole, links resolved.
+std::string Key(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+    return ec ? path : full.string();
+}
+
+}  // namespace
+
+std::string MessengerCodePagesPath()
+{
+    const char* config = getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (config != nullptr && config[0] == '/') {
+        base = config;
+    } else {
+        const char* home = getenv("HOME");
+        if (home == nullptr || home[0] == '\0')
+            return "";
+        base = std::string(home) + "/.config";
+    }
+    return base + "/quorbel/messenger-codepages";
+}
+
+int MessengerProfileCodePage(const std::string& path)
+{
+    std::ifstream in(MessengerCodePagesPath());
+    const std::string key = Key(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.compare(tab + 1, std::string::npos, key) != 0)
+            continue;
+        int cp = atoi(line.substr(0, tab).c_str());
+        if (CodePageUsable(cp))
+            return cp;
+    }
+    return DefaultCodePage;
+}
+
+int RunMessengerCodePageCommand(const std::string& path, int shown, int to)
+{
+    if (to <= 0) {
+        printf("%d\n", shown);
+        return ExitSuccess;
+    }
+    const std::string file = MessengerCodePagesPath();
+    if (file.empty()) {
+        Say("neither XDG_CONFIG_HOME nor HOME is set, so the code page cannot be kept: give --codepage " +
+            std::to_string(to) + " with each command");
+        return ExitFailed;
+    }
+    // Every other profile's line stays; this one's is replaced.
+    const std::string key = Key(path);
+    std::ostringstream kept;
+    {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t tab = line.find('\t');
+            if (tab == std::string::npos || line.compare(tab + 1, std::string::npos, key) != 0)
+                kept << line << '\n';
+        }
+    }
+    if (to != DefaultCodePage)
+        kept << to << '\t' << key << '\n';
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    const std::string tmp = file + ".tmp";
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << kept.str();
+    out.close();
+    if (ec || !out || rename(tmp.c_str(), file.c_str()) != 0) {
+        unlink(tmp.c_str());
+        Say("cannot keep the code page in " + file + "; give --codepage " + std::to_string(to) +
+            " with each command instead");
+        return ExitFailed;
+    }
+    printf("quorbel reads the profile in code page %d (%s) from now on; it keeps that in %s, not in the profile.\n",
+           to, CodePageName(to).c_str(), file.c_str());
+    return ExitSuccess;
+}
+
+}  // namespace quorbel_cli

@@ -1,0 +1,74 @@
+// Changes to the messenger's profile, made as its driver makes them: a new
+// contact at the head of the chain, a new module name once at the head of
+// its chain, a new settings block with the driver's reserve at the head of
+// the contact's modules, a setting rewritten in place when its value keeps
+// its size, else moved to the end of its block (the block moved to the end
+// of the file when it no longer fits), the header's counters kept true.
+// Nothing else of the file changes: the changes are kept beside the file's
+// bytes, as pages over them and a tail past them, to be written out later.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "devhost/profile/dat_format.h"
+
+namespace devhost::profile::dat {
+
+class Editor {
+public:
+    // Edits the profile that file holds and that profile was read from.
+    // file must stay readable as long as the editor is used.
+    Editor(Bytes file, Profile profile);
+
+    // Adds a contact; returns its offset, its handle, or 0 when the profile
+    // has no room left for it.
+    uint32_t AddContact();
+    // Writes a setting of the contact at ofs (the user's offset for the
+    // user): type and value as Setting holds them. False, with error set,
+    // when the contact is unknown or a name or value is too long for the
+    // format; nothing changed then.
+    bool WriteSetting(uint32_t ofs, const std::string& module, const std::string& name, uint8_t type,
+                      const std::string& value, std::string* error);
+
+    // The setting as the file holds it now; null when there is none.
+    const Setting* Find(uint32_t ofs, const std::string& module, const std::string& name);
+
+    // Whether anything changed since the file was read.
+    bool Changed() const { return !pages_.empty() || !tail_.empty(); }
+    // What the changed file holds: its size, and the byte ranges that differ
+    // from the file (in order of offset), handed to write.
+    size_t FinalSize() const;
+    void ForEachChange(const std::function<void(uint64_t ofs, const char* data, size_t size)>& write) const;
+    // The whole changed file.
+    std::string Materialize() const;
+    // Goes on from file, which holds every change so far (the file written
+    // out): nothing is changed from there.
+    void Rebase(Bytes file);
+
+    const Header& header() const { return header_; }
+    uint32_t UserOffset() const { return header_.ofsUser; }
+
+private:
+    static constexpr uint32_t PageSize = 4096;
+    void Put(uint32_t ofs, const std::string& bytes);
+    // Places size bytes at the end of the used space; returns their offset.
+    uint32_t Allocate(uint32_t size);
+    uint32_t ModuleOffset(const std::string& name);
+    // Reads the contact's blocks from the file when the profile was read
+    // without them; false, with error set, when they are broken.
+    bool ReadBlocksOf(Contact* c, std::string* error);
+    void PutHeader();
+
+    Bytes file_;
+    Header header_;
+    std::unordered_map<uint32_t, Contact> contacts_;         // by offset, the user among them
+    std::unordered_map<std::string, uint32_t> modules_;      // name -> offset
+    std::unordered_map<uint32_t, std::string> moduleNames_;  // offset -> name
+    std::map<uint32_t, std::string> pages_;                  // changed pages of the file's bytes
+    std::string tail_;                                       // bytes past the file's end
+};
+
+}  // namespace devhost::profile::dat

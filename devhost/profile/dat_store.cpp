@@ -1,0 +1,453 @@
+// The messenger's profile as the stand-in's store.
+#include "devhost/profile/dat_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "devhost/codepage.h"
+
+namespace devhost::profile {
+
+namespace {
+
+constexpr char Untouched[] = "; it was left as it is";
+
+std::string CodePageText(int cp)
+{
+    return "windows-" + std::to_string(cp);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+// Takes the advisory lock on fd, waiting up to busyMs; false when another
+// program holds it that long.
+bool Lock(int fd, bool exclusive, int busyMs)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs);
+    for (;;) {
+        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool WriteAll(int fd, uint64_t ofs, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = pwrite(fd, data, size, static_cast<off_t>(ofs));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        ofs += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Copies size bytes of from into to, in the kernel where it can.
+bool CopyFile(int from, int to, const unsigned char* mapped, size_t size)
+{
+    loff_t in = 0, out = 0;
+    while (static_cast<size_t>(in) < size) {
+        ssize_t n = copy_file_range(from, &in, to, &out, size - static_cast<size_t>(in), 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            return WriteAll(to, static_cast<uint64_t>(in), reinterpret_cast<const char*>(mapped) + in,
+                            size - static_cast<size_t>(in));
+        return false;
+    }
+    return true;
+}
+
+// A UTF-8 text in the code page, with a ? for each character the code page
+// cannot hold (and for each byte that is no UTF-8), as the messenger's
+// contact list gives an ANSI plug-in a name it cannot hold: what the host
+// sees of a text it is not given whole, so that the group list keeps its
+// numbers and no write of the plug-in takes the place of the text.
+std::string Lossy(const std::string& utf8, int codePage)
+{
+    std::string out;
+    if (ConvertCodePage(utf8, CodePageUtf8, codePage, &out))
+        return out;
+    out.clear();
+    for (size_t at = 0; at < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[at]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::string one;
+        if (at + length <= utf8.size() && ConvertCodePage(utf8.substr(at, length), CodePageUtf8, codePage, &one)) {
+            out += one;
+            at += length;
+        } else {
+            out += '?';
+            at += lead >= 0xC0 && at + length <= utf8.size() ? length : 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+DatStore::~DatStore()
+{
+    Unmap();
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void DatStore::Unmap()
+{
+    if (map_ != nullptr)
+        munmap(map_, mapSize_);
+    map_ = nullptr;
+    mapSize_ = 0;
+}
+
+std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeoutMs, int codePage,
+                                         OpenStatus* status, std::string* error, Access access)
+{
+    const bool writing = access == Access::ReadWrite;
+    std::unique_ptr<DatStore> store(new DatStore);
+    store->path_ = path;
+    store->codePage_ = codePage;
+    store->readOnly_ = !writing;
+    Refusal why;
+    auto refuse = [&](OpenStatus s, const std::string& message) {
+        *status = s;
+        *error = message;
+        return nullptr;
+    };
+
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return refuse(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
+    if (exists && S_ISDIR(st.st_mode))
+        return refuse(OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file");
+    if (exists && !S_ISREG(st.st_mode))
+        return refuse(OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + Untouched);
+    if (!writing && (!exists || st.st_size == 0))
+        return refuse(OpenStatus::Failed, exists ? "the profile " + path + " is empty: it holds no profile yet"
+                                                 : "there is no profile " + path);
+    if (writing) {
+        std::string folder = FolderOf(path);
+        struct stat there;
+        if (stat(folder.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
+            return refuse(OpenStatus::Failed, "cannot " + std::string(exists ? "open" : "create") + " the profile " +
+                                                  path + ": its folder " + folder + " is not there");
+        if (exists && ::access(path.c_str(), W_OK) != 0)
+            return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: the file cannot be written (" +
+                                                    strerror(errno) + ")");
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: its folder " + folder +
+                                                    " cannot be written, so no change could be kept (" +
+                                                    strerror(errno) + ")");
+    }
+
+    // The file is locked, then checked to be still the one at path: a run
+    // that finished meanwhile may have renamed a new profile over it.
+    for (int attempt = 0;; ++attempt) {
+        int fd = open(path.c_str(), (exists ? O_RDONLY : O_RDWR | O_CREAT) | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return refuse(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
+        if (!Lock(fd, writing, busyTimeoutMs)) {
+            close(fd);
+            return refuse(OpenStatus::Busy, "the profile " + path + " is in use by another run of quorbel; try again "
+                                            "when it has finished");
+        }
+        struct stat held, now;
+        if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+            held.st_dev == now.st_dev) {
+            store->fd_ = fd;
+            st = held;
+            break;
+        }
+        close(fd);
+        if (attempt > 10)
+            return refuse(OpenStatus::Busy, "the profile " + path + " keeps changing under this run");
+    }
+
+    bool created = st.st_size == 0;
+    if (created)
+        store->fresh_ = dat::NewProfileBytes();
+    if (!store->Read(&why))
+        return refuse(why.status, why.message);
+    *status = created ? OpenStatus::Created : OpenStatus::Opened;
+    error->clear();
+    return store;
+}
+
+bool DatStore::Read(Refusal* why)
+{
+    Unmap();
+    if (!fresh_.empty()) {
+        bytes_ = {reinterpret_cast<const unsigned char*>(fresh_.data()), fresh_.size()};
+    } else {
+        struct stat st;
+        if (fstat(fd_, &st) != 0) {
+            *why = {OpenStatus::Failed, "cannot read the profile " + path_ + ": " + strerror(errno)};
+            return false;
+        }
+        mapSize_ = static_cast<size_t>(st.st_size);
+        map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
+        if (map_ == MAP_FAILED) {
+            map_ = nullptr;
+            *why = {OpenStatus::Failed, "cannot read the profile " + path_ + ": " + strerror(errno)};
+            return false;
+        }
+        bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
+    }
+    std::string fault;
+    dat::Header header;
+    if (!dat::ReadHeader(bytes_, &header, &fault)) {
+        OpenStatus s = bytes_.size >= sizeof dat::Signature &&
+                               memcmp(bytes_.data, dat::Signature, sizeof dat::Signature) == 0
+                           ? (header.version != dat::Version ? OpenStatus::NewerSchema : OpenStatus::Damaged)
+                           : OpenStatus::NotAProfile;
+        *why = {s, path_ + " is not a profile this program can read: " + fault + Untouched};
+        return false;
+    }
+    // Every setting is checked now; LoadInto reads them again for the host.
+    const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
+    if (!dat::ReadProfile(bytes_, &loaded_, &fault, &none)) {
+        *why = {OpenStatus::Damaged, "the profile " + path_ + " is damaged: " + fault + Untouched};
+        return false;
+    }
+    return true;
+}
+
+bool DatStore::LoadInto(Host& host, std::string* error)
+{
+    host.SetPersistence(nullptr);
+    warnings_.clear();
+    offsets_.clear();
+    offsets_[0] = loaded_.header.ofsUser;
+    // The host gives its contacts the newest first, the last added: the
+    // chain's tail goes in first.
+    for (auto c = loaded_.contacts.rbegin(); c != loaded_.contacts.rend(); ++c) {
+        host.AddContactWithId(c->at);
+        offsets_[c->at] = c->at;
+    }
+    const uint32_t user = loaded_.header.ofsUser;
+    dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
+        HANDLE handle = contact.at == user ? nullptr : Host::HandleOf(contact.at);
+        Value v;
+        switch (s.type) {
+        case dat::TypeByte: v = {DbvtByte, dat::NumberOf(s), {}}; break;
+        case dat::TypeWord: v = {DbvtWord, dat::NumberOf(s), {}}; break;
+        case dat::TypeDword: v = {DbvtDword, dat::NumberOf(s), {}}; break;
+        case dat::TypeAnsi: v = {DbvtText, 0, s.value}; break;
+        case dat::TypeUtf8:
+            v.type = DbvtText;
+            // ASCII reads the same in every code page the command line takes.
+            if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+                v.text = s.value;
+            } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v.text)) {
+                std::string check;
+                bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
+                std::string owner = handle == nullptr ? "the global settings"
+                                                      : "the contact at offset " + std::to_string(contact.at);
+                v.text = Lossy(s.value, codePage_);
+                warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
+                                    (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" + s.value + "\")"
+                                          : "that is not valid UTF-8") +
+                                    ": the plug-in sees it with a ? for each character it cannot hold, and it stays "
+                                    "in the file as it is");
+            }
+            break;
+        default: return;   // blobs and types the host does not hold stay in the file only
+        }
+        host.Set(handle, block.module.c_str(), s.name.c_str(), v, false);
+    };
+    // The settings are read again from the file, now that their contacts are there.
+    dat::Profile again;
+    std::string fault;
+    if (!dat::ReadProfile(bytes_, &again, &fault, &give)) {
+        *error = "cannot read the profile " + path_ + ": " + fault;
+        return false;
+    }
+    editor_ = std::make_unique<dat::Editor>(bytes_, std::move(loaded_));
+    host.SetPersistence(this);
+    return true;
+}
+
+void DatStore::Fail(const std::string& what, const std::string& why)
+{
+    failed_ = true;
+    failure_ = "could not store " + what + " in the profile " + path_ + ": " + why +
+               "; nothing of it was written, the profile holds what it held before";
+}
+
+void DatStore::ContactAdded(DWORD id)
+{
+    if (failed_)
+        return;
+    // Opened for reading, the profile takes what the plug-in's start writes
+    // (its uninstaller entry) in the host's memory only.
+    if (readOnly_)
+        return;
+    uint32_t at = editor_->AddContact();
+    if (at == 0) {
+        Fail("a new contact", "the profile would grow past 2 GB, more than the messenger can open");
+        return;
+    }
+    offsets_[id] = at;
+}
+
+void DatStore::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
+{
+    if (failed_ || readOnly_)
+        return;
+    auto contact = offsets_.find(id);
+    std::string what = std::string("the setting ") + module + "/" + setting;
+    if (contact == offsets_.end()) {
+        Fail(what, "its contact is not in the profile");
+        return;
+    }
+    uint8_t type = 0;
+    std::string bytes;
+    switch (value.type) {
+    case DbvtByte: type = dat::TypeByte; break;
+    case DbvtWord: type = dat::TypeWord; break;
+    case DbvtDword: type = dat::TypeDword; break;
+    case DbvtText: type = dat::TypeAnsi; bytes = value.text; break;
+    default: return;
+    }
+    if (type < dat::VariableLength)
+        bytes = dat::FixedValue(type, value.number);
+    // A text the profile holds as UTF-8 that reads the same stays as it is.
+    if (const dat::Setting* held = editor_->Find(contact->second, module, setting)) {
+        if ((held->type == type && held->value == bytes) ||
+            (held->type == dat::TypeUtf8 && type == dat::TypeAnsi && Lossy(held->value, codePage_) == bytes))
+            return;
+    }
+    std::string error;
+    if (!editor_->WriteSetting(contact->second, module, setting, type, bytes, &error)) {
+        Fail(what, error);
+        return;
+    }
+}
+
+void DatStore::SafetyMode(int on)
+{
+    // Safety mode off gathers an import's writes; they are stored together
+    // when it comes back on.
+    if (on != 0)
+        Commit();
+}
+
+bool DatStore::Commit()
+{
+    if (failed_ || editor_ == nullptr || !editor_->Changed())
+        return !failed_;
+    std::filesystem::path target(path_);
+    std::string folder = FolderOf(path_);
+    std::string pattern = folder + "/." + target.filename().string() + ".quorbel-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int out = mkstemp(name.data());
+    if (out < 0) {
+        Fail("the changes", std::string("cannot make the new profile beside it: ") + strerror(errno));
+        return false;
+    }
+    std::string tmp(name.data());
+    bool fine = true;
+    if (fresh_.empty())
+        fine = CopyFile(fd_, out, bytes_.data, bytes_.size);
+    else
+        fine = WriteAll(out, 0, fresh_.data(), fresh_.size());
+    editor_->ForEachChange([&](uint64_t ofs, const char* data, size_t size) {
+        if (fine)
+            fine = WriteAll(out, ofs, data, size);
+    });
+    size_t size = editor_->FinalSize();
+    if (fine)
+        fine = ftruncate(out, static_cast<off_t>(size)) == 0;
+    struct stat old;
+    if (fine && fstat(fd_, &old) == 0) {
+        mode_t mode = old.st_mode & 07777;
+        if (!fresh_.empty()) {
+            mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        fine = fchmod(out, mode) == 0;
+    }
+    if (fine)
+        fine = fsync(out) == 0;
+    if (fine)
+        fine = flock(out, LOCK_EX | LOCK_NB) == 0;
+    if (fine)
+        fine = rename(tmp.c_str(), path_.c_str()) == 0;
+    if (!fine) {
+        std::string why = strerror(errno);
+        close(out);
+        unlink(tmp.c_str());
+        Fail("the changes", why);
+        return false;
+    }
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    close(fd_);
+    fd_ = out;
+    fresh_.clear();
+    // The editor goes on from the new file, which holds what it knows.
+    Unmap();
+    mapSize_ = size;
+    map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
+    dat::Header header;
+    std::string fault;
+    if (map_ == MAP_FAILED) {
+        map_ = nullptr;
+        mapSize_ = 0;
+        Fail("the changes after these", std::string("the new profile cannot be read: ") + strerror(errno));
+        return false;
+    }
+    bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
+    if (!dat::ReadHeader(bytes_, &header, &fault) || header.ofsFileEnd != editor_->header().ofsFileEnd) {
+        Fail("the changes after these", "the new profile reads back wrongly: " + fault);
+        return false;
+    }
+    editor_->Rebase(bytes_);
+    return true;
+}
+
+bool DatStore::Close()
+{
+    bool stored = Commit();
+    Unmap();
+    editor_.reset();
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    return stored && !failed_;
+}
+
+}  // namespace devhost::profile

@@ -1,0 +1,85 @@
+// The messenger's own profile (NAME.dat) as the stand-in's profile store.
+//
+// Reading maps the file and walks only the header, the module names, the
+// contact chain and the settings; the message history is never touched. The
+// host is given the contacts in the messenger's order, the newest first (see
+// Host::FindFirst), with their offsets as handles, and every setting of a
+// type it holds: numbers, ANSI texts, and UTF-8 texts converted into the
+// code page the profile is read in (it names none of its own), as the
+// messenger's driver gives them to an ANSI client. A UTF-8 text that code
+// page cannot hold is named in Warnings() and given to the host with a ?
+// for each character it lacks, as the messenger's contact list gives a group
+// name; the file keeps it as it is, and a write of that same text changes
+// nothing.
+//
+// Changes are made as the driver makes them (dat_editor.h) and kept beside
+// the file until safety mode comes back on or the store closes: then the
+// whole new profile is written beside the old one, flushed and renamed over
+// it, so that a full disk or a kill leaves the old profile whole.
+//
+// Opened for reading, the store keeps the file as it is: what the plug-in
+// writes then (its uninstaller entry at its start) lives in the host's
+// memory only.
+//
+// The messenger keeps its profile open while it runs; this store takes an
+// advisory lock of its own, so that two runs of quorbel do not meet.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "devhost/profile/dat_editor.h"
+#include "devhost/profile/profile_store.h"
+
+namespace devhost::profile {
+
+class DatStore : public ProfileStore {
+public:
+    ~DatStore() override;
+
+    // Opens the profile at path (for writing, a missing or empty file makes a
+    // new one, written when the store closes), reading its texts in codePage.
+    // Null, with status and error set, when it cannot be opened or read.
+    static std::unique_ptr<DatStore> Open(const std::string& path, int busyTimeoutMs, int codePage,
+                                          OpenStatus* status, std::string* error, Access access = Access::ReadWrite);
+
+    bool LoadInto(Host& host, std::string* error) override;
+    const std::vector<std::string>& Warnings() const override { return warnings_; }
+    bool IsMessengerProfile() const override { return true; }
+
+    void ContactAdded(DWORD id) override;
+    void SettingWritten(DWORD id, const char* module, const char* setting, const Value& value) override;
+    void SafetyMode(int on) override;
+
+    bool Failed() const override { return failed_; }
+    const std::string& Failure() const override { return failure_; }
+    bool Close() override;
+
+private:
+    DatStore() = default;
+    void Fail(const std::string& what, const std::string& why);
+    // Writes the changed profile beside the file and renames it over it.
+    bool Commit();
+    // Maps the file at fd_ (or the new profile's bytes) and reads it.
+    bool Read(Refusal* why);
+    void Unmap();
+
+    std::string path_;
+    int fd_ = -1;                  // the profile, locked; -1 for a new one not yet written
+    void* map_ = nullptr;
+    size_t mapSize_ = 0;
+    std::string fresh_;            // a new profile's bytes, before its first write
+    dat::Bytes bytes_;
+    std::unique_ptr<dat::Editor> editor_;
+    dat::Profile loaded_;          // what Read found, until the editor takes it
+    int codePage_ = 0;
+    bool readOnly_ = false;
+    bool failed_ = false;
+    std::string failure_;
+    std::vector<std::string> warnings_;
+    std::unordered_map<DWORD, uint32_t> offsets_;   // host id -> offset of the contact
+};
+
+}  // namespace devhost::profile

@@ -1,0 +1,509 @@
+// The messenger's own profile file behind the stand-in: read as its driver
+// gives it, refused when broken, and changed as its driver changes it, with
+// every other byte kept.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+#include "devhost/cli/app.h"
+#include "devhost/profile/dat_editor.h"
+#include "devhost/profile/dat_format.h"
+#include "devhost/profile/dat_store.h"
+#include "devhost/profile/profile_store.h"
+#include "host/names.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fixture.h"
+
+using devhost::Host;
+using devhost::Value;
+using devhost::profile::Access;
+using devhost::profile::OpenProfileStore;
+using devhost::profile::OpenStatus;
+using devhost::profile::ProfileStore;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+namespace dat = devhost::profile::dat;
+
+namespace {
+
+// The profiles the messenger wrote (see its folder's README).
+std::string MessengerProfile(const std::string& name)
+{
+    return std::string(QUORBEL_SOURCE_DIR) + "/../shared/messenger-profiles/" + name;
+}
+
+std::string Put32(std::string bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+dat::Profile Parse(const std::string& bytes)
+{
+    dat::Profile p;
+    std::string error;
+    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, &p, &error))
+        throw std::runtime_error("the profile does not read back: " + error);
+    return p;
+}
+
+const dat::Block* BlockOf(const dat::Contact& c, const std::string& module)
+{
+    for (const dat::Block& b : c.blocks)
+        if (b.module == module)
+            return &b;
+    return nullptr;
+}
+
+std::string Example(const std::string& name = "contacts.clb")
+{
+    return std::string(QUORBEL_SOURCE_DIR) + "/examples/" + name;
+}
+
+// The command line, with quorbel's own configuration in the test's folder.
+testing_support::Outcome Quorbel(const std::vector<std::string>& args)
+{
+    auto child = testing_support::Spawn(QUORBEL_PROGRAM, args,
+                                        {{"XDG_CONFIG_HOME", testing::TempDir() + "/quorbel-config-of-dat-tests"}});
+    return testing_support::Finish(child);
+}
+
+class DatStoreTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        history_ = MessengerProfile("history-1251.dat");
+        if (!testing_support::FileExists(history_))
+            GTEST_SKIP() << "the messenger's profiles are not at " << history_;
+        original_ = ReadFileBytes(history_);
+    }
+
+    // A copy of the messenger's profile to work on.
+    std::string Copy(const std::string& name = "me.dat")
+    {
+        WriteFileBytes(TempPath(name), original_);
+        return TempPath(name);
+    }
+
+    std::unique_ptr<ProfileStore> OpenInto(const std::string& path, int codePage = 1251,
+                                           Access access = Access::ReadWrite)
+    {
+        OpenStatus status;
+        std::string error;
+        auto store = OpenProfileStore(path, 1000, codePage, &status, &error, access);
+        if (store == nullptr)
+            throw std::runtime_error("the profile did not open: " + error);
+        host().Reset();
+        std::string loadError;
+        EXPECT_TRUE(store->LoadInto(host(), &loadError)) << loadError;
+        return store;
+    }
+
+    HANDLE ByUin(DWORD uin)
+    {
+        for (HANDLE c : host().Contacts()) {
+            const Value* v = host().Find(c, "ICQ", "UIN");
+            if (v != nullptr && v->number == uin)
+                return c;
+        }
+        return nullptr;
+    }
+
+    std::string history_, original_;
+};
+
+TEST_F(DatStoreTest, GivesTheContactsAndSettingsAsTheMessengersDriverGivesThem)
+{
+    auto store = OpenInto(Copy());
+    const dat::Profile file = Parse(original_);
+    ASSERT_EQ(host().ContactCount(), 22);
+    // The newest first, with the contacts' offsets as handles.
+    std::vector<DWORD> walked;
+    for (INT_PTR c = host().Call(SvcFindFirst, 0, 0); c != 0; c = host().Call(SvcFindNext, static_cast<WPARAM>(c), 0))
+        walked.push_back(Host::IdOf(reinterpret_cast<HANDLE>(c)));
+    std::vector<DWORD> chain;
+    for (const dat::Contact& c : file.contacts)
+        chain.push_back(c.at);
+    EXPECT_EQ(walked, chain);
+
+    struct Row {
+        DWORD uin;
+        const char* module;
+        const char* setting;
+        std::string text;        // as the plug-in reads it, in windows-1251
+    } rows[] = {
+        {100001, "CList", "MyHandle", "Alice"},
+        {100012, "CList", "MyHandle", "\xce\xeb\xfc\xe3\xe0"},                        // ANSI text
+        {100012, "CList", "Group", "\xc4\xf0\xf3\xe7\xfc\xff\\\xd8\xea\xee\xeb\xe0"},  // UTF-8, converted
+        {100016, "CList", "MyHandle", "\xde\xf0\xe8\xe9"},                            // UTF-8, converted
+        {100009, "CList", "Group", "Work\\Dev\\Old"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.uin) + " " + r.setting);
+        HANDLE c = ByUin(r.uin);
+        ASSERT_NE(c, nullptr);
+        const Value* v = host().Find(c, r.module, r.setting);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->type, DbvtText);
+        EXPECT_EQ(v->text, r.text);
+    }
+    EXPECT_EQ(host().Find(ByUin(100014), "CList", "Hidden")->number, 1u);
+    EXPECT_NE(ByUin(4294967295u), nullptr);
+    EXPECT_EQ(host().Groups(), (std::vector<std::string>{"Friends", "Friends\\School", "Work", "Work\\Dev",
+                                                         "Work\\Dev\\Old", "\xc4\xf0\xf3\xe7\xfc\xff",
+                                                         "\xc4\xf0\xf3\xe7\xfc\xff\\\xd8\xea\xee\xeb\xe0", "Family"}));
+
+    // Every type of the test module on the user.
+    struct Typed {
+        const char* setting;
+        BYTE type;
+        DWORD number;
+        std::string text;
+    } typed[] = {
+        {"ByteFF", DbvtByte, 255, ""},
+        {"WordFFFF", DbvtWord, 65535, ""},
+        {"DwordFFFFFFFF", DbvtDword, 4294967295u, ""},
+        {"EmptyStr", DbvtText, 0, ""},
+        {"LongStr", DbvtText, 0, std::string(original_.substr(original_.find("0123456789"), 300))},
+        {"Utf8Ascii", DbvtText, 0, "plain ascii"},
+        {"TypeChange", DbvtByte, 8, ""},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.setting);
+        const Value* v = host().Find(nullptr, "QTest", t.setting);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->type, t.type);
+        EXPECT_EQ(v->type == DbvtText ? 0u : v->number, t.number);
+        EXPECT_EQ(v->text, t.text);
+    }
+    // Blobs stay in the file only; a UTF-8 text that windows-1251 cannot hold
+    // is named, and the plug-in sees a ? for each character it lacks.
+    EXPECT_EQ(host().Find(nullptr, "QTest", "Blob"), nullptr);
+    ASSERT_NE(host().Find(nullptr, "QTest", "Utf8NotInCp1251"), nullptr);
+    EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8NotInCp1251")->text, "?? ?");
+    EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8Cyr")->text, "\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xe6\xe8\xea ?");
+    const auto& warnings = store->Warnings();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("QTest/Utf8NotInCp1251 of the global settings is a UTF-8 text that windows-1251 cannot hold "
+                      "(\"\xe6\x97\xa5\xe6\x9c\xac \xe2\x98\xba\")") != std::string::npos;
+    })) << (warnings.empty() ? "no warning" : warnings[0]);
+    EXPECT_TRUE(store->Close());
+    EXPECT_EQ(ReadFileBytes(TempPath("me.dat")), original_) << "reading changed the file";
+}
+
+TEST_F(DatStoreTest, ABrokenProfileIsRefusedAndLeftAsItIs)
+{
+    const dat::Profile p = Parse(original_);
+    const uint32_t end = p.header.ofsFileEnd;
+    const dat::Contact& last = p.contacts.back();
+    const dat::Block& block = p.contacts.front().blocks.front();
+    std::string noSignature = original_;
+    noSignature[3] = 'X';
+    std::string settingPast = Put32(original_, block.at + 12, 8);      // cbBlob smaller than its settings
+    std::string lengthPast = original_;
+    // The first setting's value length, past its block: "MyHandle", type 253, then the WORD.
+    lengthPast = Put32(lengthPast, block.at + dat::SettingsFixedSize + 1 + 8 + 1, 0xFFFF);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        OpenStatus status;
+        std::string says;
+    } cases[] = {
+        {"no signature", noSignature, OpenStatus::NotAProfile, "does not start with the messenger's profile signature"},
+        {"a later driver's version", Put32(original_, 16, 0x00000800), OpenStatus::NewerSchema,
+         "another version of the messenger's database driver (0x00000800"},
+        {"an encrypted profile's version", Put32(original_, 16, 0x00000701), OpenStatus::NewerSchema, "or it is encrypted"},
+        {"used space past the file", Put32(original_, 20, static_cast<uint32_t>(original_.size() + 1)),
+         OpenStatus::Damaged, "the file holds 65536 bytes"},
+        {"cut short", original_.substr(0, end - 10), OpenStatus::Damaged, "the file holds"},
+        {"a chain that leaves the file", Put32(original_, 32, 70000), OpenStatus::Damaged,
+         "a contact at offset 70000 lies outside"},
+        {"a chain that loops", Put32(original_, last.at + 4, p.contacts.front().at), OpenStatus::Damaged,
+         "the contact list loops"},
+        {"a wrong signature", Put32(original_, p.contacts[3].at, dat::ModuleSignature), OpenStatus::Damaged,
+         "has a wrong signature"},
+        {"settings that loop", Put32(original_, block.at + 4, block.at), OpenStatus::Damaged, "loop"},
+        {"a setting past its block", settingPast, OpenStatus::Damaged, "runs past the block"},
+        {"a value's length past its block", lengthPast, OpenStatus::Damaged, "runs past the block"},
+        {"a block of no module", Put32(original_, block.at + 8, 45), OpenStatus::Damaged, "not in the module list"},
+        {"a block's size past the file", Put32(original_, block.at + 12, 0xFFFFFF00u), OpenStatus::Damaged,
+         "past the profile's used space"},
+        {"a count that does not match", Put32(original_, 28, 23), OpenStatus::Damaged, "counts 23 contacts"},
+        {"a module name past the file", Put32(original_, 40, end - 2), OpenStatus::Damaged, "lies outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = WriteTemp("bad.dat", c.bytes);
+        OpenStatus status;
+        std::string error;
+        EXPECT_EQ(OpenProfileStore(path, 100, 1252, &status, &error), nullptr);
+        EXPECT_EQ(status, c.status) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        // The command line says so and stops with 1.
+        testing_support::Outcome o = Quorbel({"--profile", path, "import", Example()});
+        EXPECT_EQ(o.exit, quorbel_cli::ExitFailed) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(ReadFileBytes(path), c.bytes);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1)
+            << "a file was left beside it";
+    }
+}
+
+// The ranges of the file a change may touch: the header, and the records of
+// the contacts and blocks named.
+struct Touched {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    void Add(uint32_t at, uint32_t size) { ranges.emplace_back(at, at + size); }
+    bool Has(size_t at) const
+    {
+        for (const auto& r : ranges)
+            if (at >= r.first && at < r.second)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(DatStoreTest, ChangesAreMadeAsTheDriverMakesThemAndEveryOtherByteStays)
+{
+    const dat::Profile before = Parse(original_);
+    std::string path = Copy();
+    HANDLE added = nullptr;
+    {
+        auto store = OpenInto(path);
+        host().Call(SvcSetSafetyMode, 0, 0);
+        added = host().AddContact();
+        host().SetDword(added, "ICQ", "UIN", 5550001);
+        host().SetText(added, "Protocol", "p", "ICQ");
+        host().SetText(added, "CList", "MyHandle", "New one");
+        HANDLE second = host().AddContact();
+        host().SetText(second, "NewModule", "x", "1");
+        host().SetText(added, "NewModule", "x", "2");
+        host().SetDword(ByUin(100001), "ICQ", "UIN", 100099);                          // same size: in place
+        host().SetText(ByUin(100002), "ICQ", "Nick", std::string(200, 'b'));           // grows past its block
+        host().SetText(nullptr, "CListGroups", "8", "\x01New");                        // a group added
+        // The same text as the UTF-8 one the profile holds: nothing changes.
+        host().SetText(ByUin(100012), "CList", "Group", "\xc4\xf0\xf3\xe7\xfc\xff\\\xd8\xea\xee\xeb\xe0");
+        host().Call(SvcSetSafetyMode, 1, 0);
+        ASSERT_TRUE(store->Close()) << store->Failure();
+    }
+    const std::string bytes = ReadFileBytes(path);
+    const dat::Profile after = Parse(bytes);
+
+    // New contacts at the head of the chain, the counters true.
+    ASSERT_EQ(after.contacts.size(), before.contacts.size() + 2);
+    EXPECT_EQ(after.header.contactCount, before.header.contactCount + 2);
+    EXPECT_EQ(after.contacts[1].at, before.header.ofsFileEnd);
+    EXPECT_EQ(after.contacts[2].at, before.contacts[0].at);
+    EXPECT_EQ(bytes.size() % dat::FileStep, 0u);
+    // One new module name, at the head of its chain.
+    ASSERT_EQ(after.modules.size(), before.modules.size() + 1);
+    EXPECT_EQ(after.modules[0].second, "NewModule");
+    // New blocks hold the driver's reserve and go to the head of the contact's modules.
+    const dat::Contact& fresh = after.contacts[1];
+    ASSERT_EQ(fresh.blocks.size(), 4u);
+    EXPECT_EQ(fresh.blocks[0].module, "NewModule");
+    for (const dat::Block& b : fresh.blocks)
+        EXPECT_EQ(b.record.cbBlob, dat::BlobStep) << b.module;
+
+    // The moved block left its old space as slack; its contact's chain leads to it.
+    auto beforeBob = std::find_if(before.contacts.begin(), before.contacts.end(), [&](const dat::Contact& c) {
+        const dat::Block* icq = BlockOf(c, "ICQ");
+        return icq != nullptr && icq->settings[0].value == dat::FixedValue(4, 100002);
+    });
+    ASSERT_NE(beforeBob, before.contacts.end());
+    const dat::Block* oldIcq = BlockOf(*beforeBob, "ICQ");
+    const dat::Contact* afterBob = nullptr;
+    for (const dat::Contact& c : after.contacts)
+        if (c.at == beforeBob->at)
+            afterBob = &c;
+    ASSERT_NE(afterBob, nullptr);
+    const dat::Block* newIcq = BlockOf(*afterBob, "ICQ");
+    ASSERT_NE(newIcq, nullptr);
+    EXPECT_GE(newIcq->at, before.header.ofsFileEnd);
+    EXPECT_EQ(newIcq->record.cbBlob % dat::BlobStep, 0u);
+    EXPECT_EQ(after.header.slackSpace, before.header.slackSpace + dat::SettingsFixedSize + oldIcq->record.cbBlob);
+
+    // Every byte of the old used space outside what changed is as it was:
+    // history, other modules, unknown types, the UTF-8 texts.
+    Touched touched;
+    touched.Add(0, dat::HeaderSize);
+    touched.Add(oldIcq->at, dat::SettingsFixedSize + oldIcq->record.cbBlob);
+    // The moved block keeps its place in the chain: what led to it leads to its new place.
+    for (size_t i = 0; i < beforeBob->blocks.size(); ++i)
+        if (beforeBob->blocks[i].module == "ICQ") {
+            if (i == 0)
+                touched.Add(beforeBob->at, dat::ContactSize);
+            else
+                touched.Add(beforeBob->blocks[i - 1].at, dat::SettingsFixedSize);
+        }
+    auto alice = std::find_if(before.contacts.begin(), before.contacts.end(), [&](const dat::Contact& c) {
+        const dat::Block* icq = BlockOf(c, "ICQ");
+        return icq != nullptr && icq->settings[0].value == dat::FixedValue(4, 100001);
+    });
+    const dat::Block* aliceIcq = BlockOf(*alice, "ICQ");
+    touched.Add(aliceIcq->at, dat::SettingsFixedSize + aliceIcq->record.cbBlob);
+    const dat::Block* groups = BlockOf(before.user, "CListGroups");
+    touched.Add(groups->at, dat::SettingsFixedSize + groups->record.cbBlob);
+    for (size_t i = 0; i < before.header.ofsFileEnd; ++i)
+        if (!touched.Has(i)) {
+            ASSERT_EQ(bytes[i], original_[i]) << "byte " << i << " changed";
+        }
+    for (const dat::Contact& c : after.contacts) {
+        std::string error;
+        EXPECT_TRUE(dat::WalkEvents({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                                    after.header.ofsFileEnd, c.at, c.record, &error))
+            << error;
+    }
+
+    // Read back, the host holds what was written; the group stayed UTF-8.
+    auto store = OpenInto(path);
+    EXPECT_EQ(Host::IdOf(reinterpret_cast<HANDLE>(host().Call(SvcFindFirst, 0, 0))), after.contacts[0].at);
+    ASSERT_NE(ByUin(5550001), nullptr);
+    EXPECT_EQ(host().Find(ByUin(5550001), "CList", "MyHandle")->text, "New one");
+    EXPECT_EQ(host().Find(ByUin(5550001), "NewModule", "x")->text, "2");
+    EXPECT_NE(ByUin(100099), nullptr);
+    EXPECT_EQ(host().Find(ByUin(100002), "ICQ", "Nick")->text, std::string(200, 'b'));
+    EXPECT_EQ(host().Groups().back(), "New");
+    for (const dat::Contact& c : after.contacts)
+        if (const dat::Block* clist = BlockOf(c, "CList"))
+            for (const dat::Setting& s : clist->settings)
+                if (s.name == "Group" && s.value.find("\xd0\x94") == 0) {
+                    EXPECT_EQ(s.type, dat::TypeUtf8);
+                }
+    store->Close();
+}
+
+// Read in windows-1252, the Cyrillic group names the messenger keeps as
+// UTF-8 keep their numbers: a group the plug-in adds takes the next free one,
+// and the names stay in the file as they were.
+TEST_F(DatStoreTest, TextsTheCodePageCannotHoldKeepTheirPlaces)
+{
+    std::string path = Copy();
+    {
+        auto store = OpenInto(path, 1252);
+        std::vector<std::string> groups = host().Groups();
+        ASSERT_EQ(groups.size(), 8u);
+        EXPECT_EQ(groups[5], "??????");
+        host().AddGroup("New");
+        // The plug-in's start writes what it read: nothing changes.
+        host().SetText(nullptr, "CListGroups", "5", "\x05??????");
+        ASSERT_TRUE(store->Close()) << store->Failure();
+    }
+    const dat::Profile before = Parse(original_), after = Parse(ReadFileBytes(path));
+    const dat::Block* was = BlockOf(before.user, "CListGroups");
+    const dat::Block* now = BlockOf(after.user, "CListGroups");
+    ASSERT_NE(now, nullptr);
+    ASSERT_EQ(now->settings.size(), was->settings.size() + 1);
+    for (size_t i = 0; i < was->settings.size(); ++i) {
+        EXPECT_EQ(now->settings[i].type, was->settings[i].type) << i;
+        EXPECT_EQ(now->settings[i].value, was->settings[i].value) << i;
+    }
+    EXPECT_EQ(now->settings.back().name, "8");
+    EXPECT_EQ(now->settings.back().value, "\x01New");
+}
+
+TEST_F(DatStoreTest, OneRunChangesAProfileAtATime)
+{
+    std::string path = Copy();
+    auto writer = OpenInto(path);
+    OpenStatus status;
+    std::string error;
+    auto start = std::chrono::steady_clock::now();
+    for (Access access : {Access::ReadWrite, Access::ReadOnly}) {
+        EXPECT_EQ(OpenProfileStore(path, 300, 1251, &status, &error, access), nullptr);
+        EXPECT_EQ(status, OpenStatus::Busy) << error;
+        EXPECT_NE(error.find("in use by another run of quorbel"), std::string::npos) << error;
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "no opener waited";
+    HANDLE c = host().AddContact();
+    host().SetDword(c, "ICQ", "UIN", 31337);
+    ASSERT_TRUE(writer->Close());
+    // Once it is done, the next run finds its changes.
+    auto next = OpenInto(path);
+    EXPECT_NE(ByUin(31337), nullptr);
+    next->Close();
+}
+
+TEST_F(DatStoreTest, AProfileReadOnlyOnDiskStillLists)
+{
+    std::string path = Copy();
+    auto store = OpenInto(path, 1251, Access::ReadOnly);
+    EXPECT_EQ(host().ContactCount(), 22);
+    // What the plug-in's start writes lives in memory only.
+    host().SetText(nullptr, "Uninstall", ModuleName, ModuleName);
+    EXPECT_TRUE(store->Close());
+    EXPECT_EQ(ReadFileBytes(path), original_);
+}
+
+TEST_F(DatStoreTest, ANewProfileIsWhatTheDriverMakes)
+{
+    std::string path = TempPath("new.dat");
+    OpenStatus status;
+    std::string error;
+    auto store = OpenProfileStore(path, 1000, 1252, &status, &error);
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_EQ(status, OpenStatus::Created);
+    host().Reset();
+    ASSERT_TRUE(store->LoadInto(host(), &error));
+    HANDLE c = host().AddContact();
+    host().SetDword(c, "ICQ", "UIN", 42);
+    ASSERT_TRUE(store->Close()) << store->Failure();
+    const std::string bytes = ReadFileBytes(path);
+    const dat::Profile p = Parse(bytes);
+    EXPECT_EQ(bytes.size(), dat::FileStep);
+    EXPECT_EQ(bytes.substr(0, 16), std::string(reinterpret_cast<const char*>(dat::Signature), 16));
+    EXPECT_EQ(p.header.ofsUser, dat::HeaderSize);
+    EXPECT_EQ(p.header.contactCount, 1u);
+    EXPECT_EQ(p.contacts[0].at, dat::HeaderSize + dat::ContactSize);
+    EXPECT_EQ(p.modules.size(), 1u);
+    EXPECT_EQ(p.header.ofsFileEnd, dat::HeaderSize + 2 * dat::ContactSize + dat::ModuleFixedSize + 3 +
+                                       dat::SettingsFixedSize + dat::BlobStep);
+}
+
+// The command line on a messenger's profile: a new one made by an import,
+// exported to the same bytes as an SQLite profile after the same import;
+// the code page comes from --codepage or quorbel's own configuration, and
+// nothing of quorbel's goes in.
+TEST_F(DatStoreTest, TheCommandLineWorksOnAMessengersProfileAsOnItsOwn)
+{
+    std::string dat = TempPath("new.dat"), db = TempPath("own.db");
+    for (const std::string& profile : {dat, db}) {
+        SCOPED_TRACE(profile);
+        EXPECT_EQ(Quorbel({"--profile", profile, "--codepage", "1251", "import", Example("contacts-1251.clb")}).exit,
+                  quorbel_cli::ExitLineProblems);
+        EXPECT_EQ(Quorbel({"--profile", profile, "add", "JABBER", "a@b.org", "A", "Jab"}).exit, 0);
+        EXPECT_EQ(Quorbel({"--profile", profile, "export", profile + ".cdb"}).exit, 0);
+        EXPECT_EQ(Quorbel({"--profile", profile, "export", "--clb", profile + ".clb"}).exit, 0);
+    }
+    EXPECT_EQ(ReadFileBytes(dat + ".cdb"), ReadFileBytes(db + ".cdb"));
+    EXPECT_EQ(ReadFileBytes(dat + ".clb"), ReadFileBytes(db + ".clb"));
+    EXPECT_GT(ReadFileBytes(dat + ".cdb").size(), 100u);
+
+    const dat::Profile p = Parse(ReadFileBytes(dat));
+    for (const auto& m : p.modules)
+        EXPECT_NE(m.second, "Host") << "quorbel's own code page went into the messenger's profile";
+    // The code page is kept in quorbel's own configuration, by the profile's path.
+    const std::string before = ReadFileBytes(dat);
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1252\n");
+    testing_support::Outcome o = Quorbel({"--profile", dat, "codepage", "1251"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.out.find("not in the profile"), std::string::npos) << o.out;
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1251\n");
+    EXPECT_EQ(Quorbel({"--profile", dat, "contacts"}).out, Quorbel({"--profile", dat, "--codepage", "1251", "contacts"}).out);
+    EXPECT_EQ(ReadFileBytes(dat), before);
+    EXPECT_EQ(Quorbel({"--profile", db, "codepage"}).out, "1252\n") << "the SQLite profile keeps its own";
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage", "1252"}).exit, 0);
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1252\n");
+
+    // A listing leaves the file as it is, and so does a dry run.
+    std::string bytes = ReadFileBytes(dat);
+    EXPECT_EQ(Quorbel({"--profile", dat, "contacts"}).exit, 0);
+    EXPECT_EQ(Quorbel({"--profile", dat, "import", "--dry-run", Example()}).exit, quorbel_cli::ExitLineProblems);
+    EXPECT_EQ(ReadFileBytes(dat), bytes);
+}
+
+}  // namespace
