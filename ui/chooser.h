@@ -3,8 +3,7 @@
 #pragma once
 
 #include "host/platform.h"
-
-constexpr unsigned ChooserPathSize = 1024;   // file-name buffer: 1023 characters and the NUL
+#include "host/sizes.h"
 
 // Shows the open (forSave 0) or save dialog, proposing the last file chosen
 // in that direction or a default name, and remembers the choice.

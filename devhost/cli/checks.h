@@ -8,7 +8,7 @@
 
 #include "devhost/cli/request.h"
 #include "devhost/host.h"
-#include "ui/chooser.h"
+#include "host/sizes.h"
 
 namespace quorbel_cli {
 
