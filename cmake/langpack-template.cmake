@@ -14,8 +14,9 @@ cmake_minimum_required(VERSION 3.25)
 
 # The calls whose literal arguments pass through "LangPack/TranslateString".
 # Translate and TranslateFormat do it themselves; Report (the CLB reader's)
-# and AddMenuCommand (the menu item's text) hand the text on to Translate.
-set(translating_calls Translate TranslateFormat Report AddMenuCommand)
+# and AddMenuCommand (the menu item's text) hand the text on to Translate;
+# Translatable marks a text that reaches Translate through a name.
+set(translating_calls Translate TranslateFormat Report AddMenuCommand Translatable)
 
 # CMake lists split at ";", treat "[" "]" and "\" specially, and quotes end
 # arguments; inside this script those characters travel as control

@@ -23,6 +23,20 @@ int ReadSetting(HANDLE contact, const char* module, const char* setting, DBVARIA
                                      reinterpret_cast<LPARAM>(&request)));
 }
 
+int ReadNumberSetting(HANDLE contact, const char* module, const char* setting, DWORD* out)
+{
+    DBVARIANT value = {};
+    if (ReadSetting(contact, module, setting, &value) != 0)
+        return 1;
+    switch (value.type) {
+    case DbvtByte: *out = value.byteValue; return 0;
+    case DbvtWord: *out = value.wordValue; return 0;
+    case DbvtDword: *out = value.dwordValue; return 0;
+    case DbvtText: FreeSetting(&value); return 1;
+    default: return 1;
+    }
+}
+
 void FreeSetting(DBVARIANT* value)
 {
     CallHost(SvcFreeVariant, 0, reinterpret_cast<LPARAM>(value));

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int PagePosition = 100000000;
 constexpr int GroupPosition = 100000000;
-constexpr int BrowsedPathSize = 1040;    // what a Browse button receives
 
 OPTIONSDIALOGPAGE OptionsPage;
 

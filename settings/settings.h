@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "host/link.h"
+#include "host/sizes.h"
 #include "settings/controls.h"
 
 // Settings of module ModuleName, all on the null contact.
@@ -21,8 +22,6 @@ inline constexpr char SetIcqStyleBr[] = "IcqStyleBr";           // byte: CR CR L
 inline constexpr char SetFormatGsicq[] = "FormatGSICQ";         // byte: CDB instead of CLB
 inline constexpr char SetIncHiddenContacts[] = "IncHiddenContacts"; // byte
 
-// A path as the options page stores it: 259 characters and the NUL.
-constexpr size_t OptionPathSize = 260;
 
 enum OptionKind {
     OptionPath,                  // text, shown in an edit field

@@ -106,7 +106,7 @@ TEST_F(ChooserTest, PathModeCopiesOnlyWhatFits)
         {"no size given", 0, 1},
         {"room for the terminator", static_cast<unsigned>(path.size() + 1), 1},
         {"one short", static_cast<unsigned>(path.size()), 0},
-        {"large", 1040, 1},
+        {"the Browse buttons' size", BrowsedPathSize, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -234,7 +234,7 @@ TEST_F(ClbReaderTest, EveryReportTellsAWatcherItsLineAndWhetherTheLineIsRefusedA
     LineProblemWatcher = WatchReport;
     ClbRecord record;
     for (int line = 1, result; (result = ReadClbLine(&record, file, line)) != ClbEndOfFile; ++line)
-        if (result != ClbGoodRecord && result != ClbEarlyLineBreak)
+        if (ClbRestOfLineUnread(result))
             SkipRestOfLine(file);
     LineProblemWatcher = nullptr;
     CloseHandle(file);
@@ -285,7 +285,7 @@ std::string Transcript(const std::string& path, DWORD capacity)
         out += "\n";
         if (result == ClbEndOfFile)
             break;
-        if (result != ClbGoodRecord && result != ClbEarlyLineBreak) {
+        if (ClbRestOfLineUnread(result)) {
             if (capacity != 0)
                 SkipRestOfLine(&input);
             else
@@ -413,7 +413,7 @@ TEST_F(ClbReaderTest, FilesThatAreNoClbFilesAtAll)
         do {
             memset(record.text, 0, sizeof record.text);
             result = ReadClbLine(&record, &input, ++calls);
-            if (result != ClbEndOfFile && result != ClbGoodRecord && result != ClbEarlyLineBreak)
+            if (ClbRestOfLineUnread(result))
                 SkipRestOfLine(&input);
             EXPECT_LE(strnlen(record.text, ClbTextSize), static_cast<size_t>(ClbMaxFieldChars));
             EXPECT_LE(record.groupLength + record.uinLength + record.nickLength, ClbMaxFieldChars);

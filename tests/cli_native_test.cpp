@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
+#include "host/sizes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fixture.h"
 
@@ -386,7 +387,7 @@ TEST_F(CliTest, BadInputGetsAClearMessageAndChangesNothing)
         {"disk full", {"export", "/dev/full"}, 1, "[Error] Error writing to the file. Is the disk full?"},
         {"unknown option name", {"options", "ClbFile=x"}, 2, "unknown option name \"ClbFile\"; the options are ClbPath, ExportPath"},
         {"switch of the wrong kind", {"options", "ImportMenu=1", "StartupImport=maybe"}, 2, "StartupImport is a switch"},
-        {"path too long", {"options", "ExportPath=/" + longPath}, 2, "ExportPath takes a path of at most 259 characters"},
+        {"path too long", {"options", "ExportPath=/" + longPath}, 2, "ExportPath takes a path of at most " + std::to_string(OptionPathChars) + " characters"},
         {"no NAME=VALUE", {"options", "ImportMenu"}, 2, "options takes NAME=VALUE"},
         {"unknown command", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
         {"unknown flag", {"contacts", "--frobnicate"}, 2, "unknown option --frobnicate"},

@@ -7,6 +7,7 @@
 
 #include "devhost/options_dialog.h"
 #include "host/names.h"
+#include "host/sizes.h"
 #include "plugin/module.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
@@ -440,7 +441,8 @@ TEST_F(OptionsPageTest, LongPathsAreStoredCutTo259Characters)
     struct {
         size_t typed;
         size_t stored;
-    } rows[] = {{258, 258}, {259, 259}, {260, 259}, {300, 259}};
+    } rows[] = {{OptionPathChars - 1, OptionPathChars - 1}, {OptionPathChars, OptionPathChars},
+                {OptionPathSize, OptionPathChars}, {300, OptionPathChars}};
     OpenPage();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);

@@ -1,6 +1,8 @@
 // The command table and the small functions its rows name.
 #include "devhost/cli/commands.h"
 
+#include "host/sizes.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -236,6 +238,11 @@ std::string CommandsTaking(CommandOption option)
     return out;
 }
 
+// The help of "options NAME=VALUE...", with the longest path the options page stores.
+const std::string StoreOptionsHelp =
+    "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
+    "yes/no or true/false, paths at most " + std::to_string(OptionPathChars) + " characters";
+
 }  // namespace
 
 const CommandRow Commands[] = {
@@ -271,9 +278,7 @@ const CommandRow Commands[] = {
      ParseGroups, nullptr, nullptr, ProfileUse::User, false, nullptr, Plain | TakesJson, false, nullptr, false, RunGroups},
     {"options",
      {{"options", "show the plug-in's nine options and their defaults"},
-      {"options NAME=VALUE...",
-       "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
-       "yes/no or true/false, paths at most 259 characters"}},
+      {"options NAME=VALUE...", StoreOptionsHelp.c_str()}},
      ParseOptions, nullptr, RefuseExportPathOverProfile, ProfileUse::User, false, nullptr, Plain | TakesJson, false,
      nullptr, true, RunOptions},
     {"codepage",
