@@ -35,6 +35,14 @@ int AddRecord(const ClbRecord& record, int lineNumber)
     return AddImportedContact(group, uin, nick) == AddCreated ? 1 : 0;
 }
 
+// Asks for the file in the open dialog; null when cancelled,
+// INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE OpenChosenFile()
+{
+    char path[ChooserPathSize];
+    return ChooseContactFile(0, path, sizeof path) == 1 ? OpenFileToRead(path) : nullptr;
+}
+
 HANDLE OpenStartupFile()
 {
     DBVARIANT path;
@@ -49,8 +57,7 @@ HANDLE OpenStartupFile()
 
 int ImportContacts(int fromStartup)
 {
-    HANDLE file = fromStartup ? OpenStartupFile()
-                              : reinterpret_cast<HANDLE>(ChooseContactFile(0, nullptr, 0));
+    HANDLE file = fromStartup ? OpenStartupFile() : OpenChosenFile();
     if (file == nullptr || file == INVALID_HANDLE_VALUE)
         return 0;
 

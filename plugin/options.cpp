@@ -8,7 +8,7 @@
 #include "host/names.h"
 #include "import/import.h"
 #include "plugin/module.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
 
@@ -49,11 +49,12 @@ void Open(HWND dialog)
     translation.ignoreControls = nullptr;
     CallHost(SvcTranslateDialog, 0, reinterpret_cast<LPARAM>(&translation));
 
-    for (const OptionSetting& option : OptionSettings) {
+    for (int row = 0; row < OptionCount; ++row) {
+        const OptionSetting& option = OptionSettings[row];
         if (option.kind == OptionPath)
-            ShowPath(dialog, option.control, option.name);
+            ShowPath(dialog, OptionControls[row], option.name);
         else
-            CheckDlgButton(dialog, option.control,
+            CheckDlgButton(dialog, OptionControls[row],
                            ReadSwitch(option.name, option.defaultOn) ? BST_CHECKED : BST_UNCHECKED);
     }
 }
@@ -89,11 +90,12 @@ void Command(HWND dialog, int control)
 
 void Apply(HWND dialog)
 {
-    for (const OptionSetting& option : OptionSettings) {
+    for (int row = 0; row < OptionCount; ++row) {
+        const OptionSetting& option = OptionSettings[row];
         if (option.kind == OptionPath)
-            StorePath(dialog, option.control, option.name);
+            StorePath(dialog, OptionControls[row], option.name);
         else
-            WriteOwnSwitch(option.name, IsDlgButtonChecked(dialog, option.control) == BST_CHECKED ? 1 : 0);
+            WriteOwnSwitch(option.name, IsDlgButtonChecked(dialog, OptionControls[row]) == BST_CHECKED ? 1 : 0);
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include "host/link.h"
 #include "host/sizes.h"
-#include "settings/controls.h"
 
 // Settings of module ModuleName, all on the null contact.
 inline constexpr char SetClbPath[] = "ClbPath";                 // text: file imported at start-up
@@ -33,7 +32,6 @@ struct OptionSetting {
     const char* name;            // setting of module ModuleName
     OptionKind kind;
     int defaultOn;               // a switch's reading when it is missing; 0 for a path (an empty field)
-    int control;                 // its edit field or check box on the page
 };
 
 // Rows of OptionSettings, in its order.
@@ -44,15 +42,15 @@ enum OptionRow {
 
 // The nine settings of the options page, in the order it reads and writes them.
 inline constexpr OptionSetting OptionSettings[OptionCount] = {
-    {SetClbPath, OptionPath, 0, IDC_CLBPATH},
-    {SetExportPath, OptionPath, 0, IDC_EXPORTPATH},
-    {SetStartupImport, OptionSwitch, 0, IDC_STARTUPIMPORT},
-    {SetStartupExport, OptionSwitch, 0, IDC_STARTUPEXPORT},
-    {SetImportMenu, OptionSwitch, 0, IDC_IMPORTMENU},
-    {SetExportMenu, OptionSwitch, 1, IDC_EXPORTMENU},
-    {SetIcqStyleBr, OptionSwitch, 0, IDC_ICQSTYLEBR},
-    {SetFormatGsicq, OptionSwitch, 1, IDC_FORMATGSICQ},
-    {SetIncHiddenContacts, OptionSwitch, 0, IDC_INCHIDDEN},
+    {SetClbPath, OptionPath, 0},
+    {SetExportPath, OptionPath, 0},
+    {SetStartupImport, OptionSwitch, 0},
+    {SetStartupExport, OptionSwitch, 0},
+    {SetImportMenu, OptionSwitch, 0},
+    {SetExportMenu, OptionSwitch, 1},
+    {SetIcqStyleBr, OptionSwitch, 0},
+    {SetFormatGsicq, OptionSwitch, 1},
+    {SetIncHiddenContacts, OptionSwitch, 0},
 };
 
 // A switch of ours: the first byte of its value, whatever the stored type;

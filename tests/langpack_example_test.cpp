@@ -6,7 +6,7 @@
 #include "plugin/exports.h"
 #include "plugin/module.h"
 #include "tests/support/fixture.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 #include "tests/support/options_template.h"
 
 using testing_support::PlatformPath;

@@ -11,7 +11,7 @@
 #include "plugin/module.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 
 using testing_support::FileExists;
 using testing_support::PlatformPath;
@@ -23,9 +23,9 @@ namespace {
 std::vector<int> SwitchBoxes()
 {
     std::vector<int> ids;
-    for (const OptionSetting& o : OptionSettings)
-        if (o.kind == OptionSwitch)
-            ids.push_back(o.control);
+    for (int row = 0; row < OptionCount; ++row)
+        if (OptionSettings[row].kind == OptionSwitch)
+            ids.push_back(OptionControls[row]);
     return ids;
 }
 

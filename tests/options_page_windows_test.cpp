@@ -13,7 +13,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/options_template.h"
 #include "plugin/options.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 
 using testing_support::PlatformPath;
 

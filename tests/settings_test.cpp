@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "host/names.h"
+#include "plugin/options.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(SettingsTest, TheTableOfThePagesSettings)
         EXPECT_STREQ(OptionSettings[i].name, expected[i].name);
         EXPECT_EQ(OptionSettings[i].kind, expected[i].kind);
         EXPECT_EQ(OptionSettings[i].defaultOn, expected[i].defaultOn);
-        EXPECT_EQ(OptionSettings[i].control, expected[i].control);
+        EXPECT_EQ(OptionControls[i], expected[i].control) << "the page's control of the row";
     }
     // Every switch of the table has its reader in Readers, and no other.
     size_t switches = 0;

@@ -16,7 +16,7 @@
 #include "host/names.h"
 #include "plugin/exports.h"
 #include "settings/settings.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 
 namespace quorbel_cli {
 
