@@ -91,7 +91,7 @@ std::vector<std::vector<size_t>> GroupContacts(std::vector<ExportEntry>* contact
 bool OpenStartupFile(ExportFile* out)
 {
     DBVARIANT path;
-    if (ReadOwnText(SetExportPath, &path) != 0)
+    if (ReadOwnText(ExportPathSetting, &path) != 0)
         return false;
     bool opened = OpenExportFile(out, path.text);
     FreeSetting(&path);
@@ -102,7 +102,7 @@ bool OpenStartupFile(ExportFile* out)
 bool OpenChosenFile(ExportFile* out)
 {
     char path[ChooserPathSize];
-    return ChooseContactFile(1, path, sizeof path) == 1 && OpenExportFile(out, path);
+    return ChooseContactFile(ChooseToSave, path, sizeof path) == 1 && OpenExportFile(out, path);
 }
 
 void ShowWriteError()

@@ -17,7 +17,7 @@ int ReadGroupEntry(int number, DBVARIANT* value);
 // an entry that is no text or is empty.
 const char* GroupEntryName(const DBVARIANT& value);
 
-// Writes entry number as a new, expanded group of the full name name;
+// Writes entry number as a new group of the full name name, which shows closed;
 // returns false when there is no memory for the value, and nothing is written.
 bool WriteGroupEntry(int number, const char* name);
 

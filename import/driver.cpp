@@ -40,13 +40,13 @@ int AddRecord(const ClbRecord& record, int lineNumber)
 HANDLE OpenChosenFile()
 {
     char path[ChooserPathSize];
-    return ChooseContactFile(0, path, sizeof path) == 1 ? OpenFileToRead(path) : nullptr;
+    return ChooseContactFile(ChooseToOpen, path, sizeof path) == 1 ? OpenFileToRead(path) : nullptr;
 }
 
 HANDLE OpenStartupFile()
 {
     DBVARIANT path;
-    if (ReadOwnText(SetClbPath, &path) != 0)
+    if (ReadOwnText(ClbPathSetting, &path) != 0)
         return nullptr;
     HANDLE file = OpenFileToRead(path.text);
     FreeSetting(&path);

@@ -72,16 +72,16 @@ void Command(HWND dialog, int control)
 {
     switch (control) {
     case IDC_EXPORT_NOW:
-        ExportContacts(0);
+        ExportContacts(ExportChosenFile);
         break;
     case IDC_IMPORT_NOW:
-        ImportContacts(0);
+        ImportContacts(ImportChosenFile);
         break;
     case IDC_CLBPATH_BROWSE:
-        Browse(dialog, 0, IDC_CLBPATH);
+        Browse(dialog, ChooseToOpen, IDC_CLBPATH);
         break;
     case IDC_EXPORTPATH_BROWSE:
-        Browse(dialog, 1, IDC_EXPORTPATH);
+        Browse(dialog, ChooseToSave, IDC_EXPORTPATH);
         break;
     default:
         break;

@@ -20,13 +20,13 @@ constexpr char BetaVersionPrefix[] = QUORBEL_UPDATE_PREFIX;
 
 INT_PTR OnExportMenuCommand(WPARAM, LPARAM)
 {
-    ExportContacts(0);
+    ExportContacts(ExportChosenFile);
     return 0;
 }
 
 INT_PTR OnImportMenuCommand(WPARAM, LPARAM)
 {
-    ImportContacts(0);
+    ImportContacts(ImportChosenFile);
     return 0;
 }
 

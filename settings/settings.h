@@ -9,17 +9,17 @@
 #include "host/sizes.h"
 
 // Settings of module ModuleName, all on the null contact.
-inline constexpr char SetClbPath[] = "ClbPath";                 // text: file imported at start-up
-inline constexpr char SetExportPath[] = "ExportPath";           // text: file written at start-up
-inline constexpr char SetLastOpenPath[] = "LastOpenPath";       // text: last file chosen to open
-inline constexpr char SetLastSavePath[] = "LastSavePath";       // text: last file chosen to save
-inline constexpr char SetStartupImport[] = "StartupImport";     // byte
-inline constexpr char SetStartupExport[] = "StartupExport";     // byte
-inline constexpr char SetImportMenu[] = "ImportMenu";           // byte
-inline constexpr char SetExportMenu[] = "ExportMenu";           // byte
-inline constexpr char SetIcqStyleBr[] = "IcqStyleBr";           // byte: CR CR LF line ends
-inline constexpr char SetFormatGsicq[] = "FormatGSICQ";         // byte: CDB instead of CLB
-inline constexpr char SetIncHiddenContacts[] = "IncHiddenContacts"; // byte
+inline constexpr char ClbPathSetting[] = "ClbPath";                 // text: file imported at start-up
+inline constexpr char ExportPathSetting[] = "ExportPath";           // text: file written at start-up
+inline constexpr char LastOpenPathSetting[] = "LastOpenPath";       // text: last file chosen to open
+inline constexpr char LastSavePathSetting[] = "LastSavePath";       // text: last file chosen to save
+inline constexpr char StartupImportSetting[] = "StartupImport";     // byte
+inline constexpr char StartupExportSetting[] = "StartupExport";     // byte
+inline constexpr char ImportMenuSetting[] = "ImportMenu";           // byte
+inline constexpr char ExportMenuSetting[] = "ExportMenu";           // byte
+inline constexpr char IcqStyleBrSetting[] = "IcqStyleBr";           // byte: CR CR LF line ends
+inline constexpr char FormatGsicqSetting[] = "FormatGSICQ";         // byte: CDB instead of CLB
+inline constexpr char IncHiddenContactsSetting[] = "IncHiddenContacts"; // byte
 
 
 enum OptionKind {
@@ -42,15 +42,15 @@ enum OptionRow {
 
 // The nine settings of the options page, in the order it reads and writes them.
 inline constexpr OptionSetting OptionSettings[OptionCount] = {
-    {SetClbPath, OptionPath, 0},
-    {SetExportPath, OptionPath, 0},
-    {SetStartupImport, OptionSwitch, 0},
-    {SetStartupExport, OptionSwitch, 0},
-    {SetImportMenu, OptionSwitch, 0},
-    {SetExportMenu, OptionSwitch, 1},
-    {SetIcqStyleBr, OptionSwitch, 0},
-    {SetFormatGsicq, OptionSwitch, 1},
-    {SetIncHiddenContacts, OptionSwitch, 0},
+    {ClbPathSetting, OptionPath, 0},
+    {ExportPathSetting, OptionPath, 0},
+    {StartupImportSetting, OptionSwitch, 0},
+    {StartupExportSetting, OptionSwitch, 0},
+    {ImportMenuSetting, OptionSwitch, 0},
+    {ExportMenuSetting, OptionSwitch, 1},
+    {IcqStyleBrSetting, OptionSwitch, 0},
+    {FormatGsicqSetting, OptionSwitch, 1},
+    {IncHiddenContactsSetting, OptionSwitch, 0},
 };
 
 // A switch of ours: the first byte of its value, whatever the stored type;

@@ -39,7 +39,7 @@ int ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
     dialog.nMaxFile = ChooserPathSize;
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
-    const char* remembered = forSave ? SetLastSavePath : SetLastOpenPath;
+    const char* remembered = forSave ? LastSavePathSetting : LastOpenPathSetting;
     DBVARIANT last;
     if (ReadOwnText(remembered, &last) == 0) {
         size_t length = strlen(last.text);

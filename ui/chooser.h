@@ -11,3 +11,6 @@
 // fit pathOutSize (0: pathOut holds ChooserPathSize characters). The file
 // itself is neither opened nor touched: the caller does that.
 int ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize);
+
+constexpr int ChooseToOpen = 0;         // forSave: the open dialog, for an import
+constexpr int ChooseToSave = 1;         // forSave: the save dialog, for an export
