@@ -47,8 +47,8 @@ set(QUORBEL_TEST_NATIVE_SOURCES
   tests/allocation_failure_native_test.cpp tests/child_process_native_test.cpp tests/export_writer_calls_native_test.cpp)
 # The command line and its profile store.
 set(QUORBEL_TEST_CLI_SOURCES
-  tests/cli_codepage_native_test.cpp tests/cli_docs_native_test.cpp tests/cli_native_test.cpp
-  tests/cli_session_native_test.cpp
+  tests/support/cli_run.h tests/cli_codepage_native_test.cpp tests/cli_docs_native_test.cpp
+  tests/cli_native_test.cpp tests/cli_profile_codepage_native_test.cpp tests/cli_session_native_test.cpp
   tests/profile_store_native_test.cpp tests/profile_stores_native_test.cpp tests/dat_store_native_test.cpp)
 # The suite's scripts and data, and the sources of the other platform's suite.
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}

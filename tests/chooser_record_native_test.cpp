@@ -5,6 +5,7 @@
 
 #include "host/names.h"
 #include "import/import.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -55,12 +56,12 @@ TEST_F(ChooserRecordTest, RememberedPathOf1023IsProposedOf1024Ignored)
         SCOPED_TRACE(row.length);
         devhost::DesktopReset();
         std::string path(row.length, 'p');
-        host().SetText(nullptr, ModuleName, "LastOpenPath", path);
+        host().SetText(nullptr, ModuleName, LastOpenPathSetting, path);
         devhost::CancelFileDialog();
         Choose(0);
         EXPECT_EQ(devhost::FileDialogsSeen()[0].proposed, row.proposed ? path : "K_Quorbel.clb");
     }
-    host().SetDword(nullptr, ModuleName, "LastOpenPath", 12);
+    host().SetDword(nullptr, ModuleName, LastOpenPathSetting, 12);
     devhost::DesktopReset();
     devhost::CancelFileDialog();
     Choose(0);

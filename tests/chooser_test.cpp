@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/names.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 using testing_support::ReadFileBytes;
@@ -51,7 +52,7 @@ TEST_F(ChooserTest, ProposedNameAndFilterByDirectionAndFormat)
         SCOPED_TRACE(row.name);
         StartAgain();
         if (row.format >= 0)
-            host().SetByte(nullptr, ModuleName, "FormatGSICQ", static_cast<BYTE>(row.format));
+            host().SetByte(nullptr, ModuleName, FormatGsicqSetting, static_cast<BYTE>(row.format));
         if (row.remembered)
             host().SetText(nullptr, ModuleName, row.forSave ? "LastSavePath" : "LastOpenPath", TempPath(row.remembered));
         devhost::CancelFileDialog();

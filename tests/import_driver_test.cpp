@@ -3,6 +3,7 @@
 #include "import/import.h"
 
 #include "host/names.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_F(ImportDriverTest, SummariesAndTheirTexts)
         StartAgain();
         std::string path = WriteTemp("s.clb", row.file);
         if (row.fromStartup)
-            host().SetText(nullptr, ModuleName, "ClbPath", path);
+            host().SetText(nullptr, ModuleName, ClbPathSetting, path);
         else
             devhost::AnswerFileDialog(path);
         ImportContacts(row.fromStartup);
@@ -171,9 +172,9 @@ TEST_F(ImportDriverTest, NothingHappensWithoutAFile)
         {"menu, file missing", 0, [](ImportDriverTest* t) { devhost::AnswerFileDialog(t->TempPath("none.clb")); }},
         {"start-up, no ClbPath", 1, [](ImportDriverTest*) {}},
         {"start-up, ClbPath missing file", 1,
-         [](ImportDriverTest* t) { t->host().SetText(nullptr, ModuleName, "ClbPath", t->TempPath("none.clb")); }},
-        {"start-up, empty ClbPath", 1, [](ImportDriverTest* t) { t->host().SetText(nullptr, ModuleName, "ClbPath", ""); }},
-        {"start-up, ClbPath a number", 1, [](ImportDriverTest* t) { t->host().SetDword(nullptr, ModuleName, "ClbPath", 3); }},
+         [](ImportDriverTest* t) { t->host().SetText(nullptr, ModuleName, ClbPathSetting, t->TempPath("none.clb")); }},
+        {"start-up, empty ClbPath", 1, [](ImportDriverTest* t) { t->host().SetText(nullptr, ModuleName, ClbPathSetting, ""); }},
+        {"start-up, ClbPath a number", 1, [](ImportDriverTest* t) { t->host().SetDword(nullptr, ModuleName, ClbPathSetting, 3); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -10,6 +10,7 @@
 #include "devhost/langpack.h"
 #include "devhost/options_dialog.h"
 #include "host/names.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/options_template.h"
 #include "plugin/options.h"
@@ -290,11 +291,11 @@ TEST_F(DllOptionsPageTest, TheDllsPageOpensAppliesAndMarksChanges)
     ASSERT_TRUE(dialog.Type(IDC_EXPORTPATH, "C:\\out\\contacts.cdb"));
     EXPECT_GE(dialog.ChangedCount(), 2);
     dialog.Apply();
-    const devhost::Value* startup = host().Find(nullptr, ModuleName, "StartupImport");
+    const devhost::Value* startup = host().Find(nullptr, ModuleName, StartupImportSetting);
     ASSERT_NE(startup, nullptr);
     EXPECT_EQ(startup->type, DbvtByte);
     EXPECT_EQ(startup->number, 1u);
-    const devhost::Value* path = host().Find(nullptr, ModuleName, "ExportPath");
+    const devhost::Value* path = host().Find(nullptr, ModuleName, ExportPathSetting);
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->text, "C:\\out\\contacts.cdb");
 }
