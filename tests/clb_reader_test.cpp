@@ -173,10 +173,10 @@ TEST_F(ClbReaderTest, NineteenProblemsThenTheNoticeThenSilence)
     for (int i = 1; i <= 25; ++i)
         ReportLineProblem("Invalid UIN", i, 'a', 'b');
     auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 20u);
+    ASSERT_EQ(boxes.size(), static_cast<size_t>(ClbShownProblems) + 1);
     EXPECT_EQ(boxes[0], "ab|Invalid UIN on line 1");
-    EXPECT_EQ(boxes[18], "ab|Invalid UIN on line 19");
-    EXPECT_EQ(boxes[19], "Warning|Too many errors, no more error messages will be shown.");
+    EXPECT_EQ(boxes[ClbShownProblems - 1], "ab|Invalid UIN on line " + std::to_string(ClbShownProblems));
+    EXPECT_EQ(boxes[ClbShownProblems], "Warning|Too many errors, no more error messages will be shown.");
     EXPECT_EQ(LineProblemCount, 25);
     ResetLineProblems();
     ReportLineProblem("Invalid UIN", 30, 'a', 'b');
@@ -244,7 +244,7 @@ TEST_F(ClbReaderTest, EveryReportTellsAWatcherItsLineAndWhetherTheLineIsRefusedA
         expected.emplace_back(i, LineWarning);
     expected.insert(expected.end(), {{26, LineRefused}, {27, LineWarning}, {27, LineRefused}, {28, LineWarning}});
     EXPECT_EQ(watchedReports, expected);
-    EXPECT_EQ(Boxes().size(), 20u);     // the 19 shown and the notice
+    EXPECT_EQ(Boxes().size(), static_cast<size_t>(ClbShownProblems) + 1);     // those shown and the notice
 }
 
 TEST_F(ClbReaderTest, ProblemMessageIsTranslatedAndCutTo255)

@@ -2,6 +2,7 @@
 // dialog, and at start-up from "ClbPath".
 #include "import/import.h"
 
+#include "clb/problems.h"
 #include "host/names.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
@@ -194,10 +195,10 @@ TEST_F(ImportDriverTest, TheCapOfNineteenProblemsHoldsAcrossImportsWhileThePlugi
         bad += "g;x;n;\n";
     ImportFromMenu(bad);
     auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 21u);
+    ASSERT_EQ(boxes.size(), static_cast<size_t>(ClbShownProblems) + 2);   // those shown, the notice, the summary
     EXPECT_EQ(boxes[0], ";x|Invalid UIN on line 1");
-    EXPECT_EQ(boxes[18], ";x|Invalid UIN on line 19");
-    EXPECT_EQ(boxes[19], "Warning|Too many errors, no more error messages will be shown.");
+    EXPECT_EQ(boxes[ClbShownProblems - 1], ";x|Invalid UIN on line " + std::to_string(ClbShownProblems));
+    EXPECT_EQ(boxes[ClbShownProblems], "Warning|Too many errors, no more error messages will be shown.");
     EXPECT_EQ(LineProblemCount, 25);
 
     // A later import shows no problem, only its summary.

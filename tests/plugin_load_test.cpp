@@ -9,6 +9,7 @@
 #include "plugin/info.h"
 #include "plugin/module.h"
 #include "plugin/registration.h"
+#include "plugin/version.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
 
@@ -257,8 +258,10 @@ TEST_F(PluginLoadTest, ModulesLoadedRegistersWithTheUpdater)
     EXPECT_EQ(u.betaVersionPrefix, "Quorbel v");
     EXPECT_EQ(u.record.betaVersionPrefixLength, 9);
     EXPECT_FALSE(u.betaDownloadUrl.empty());
-    EXPECT_EQ(u.currentVersion, "0.0.0.2");
-    EXPECT_EQ(u.record.currentVersionLength, 7);
+    const std::string version = std::to_string(QUORBEL_VERSION_MAJOR) + "." + std::to_string(QUORBEL_VERSION_MINOR) +
+                                "." + std::to_string(QUORBEL_VERSION_PATCH) + "." + std::to_string(QUORBEL_VERSION_TWEAK);
+    EXPECT_EQ(u.currentVersion, version);
+    EXPECT_EQ(u.record.currentVersionLength, static_cast<int>(version.size()));
     EXPECT_FALSE(u.betaChangelogUrl.empty());
     Unload();
 }
