@@ -10,7 +10,7 @@ INT_PTR CallHost(const char* service, WPARAM wParam, LPARAM lParam)
     return HostLink->CallService(service, wParam, lParam);
 }
 
-const char* Translate(const char* text)
+const char* Translate(TranslatedText text)
 {
     return reinterpret_cast<const char*>(
         CallHost(SvcTranslateString, 0, reinterpret_cast<LPARAM>(text)));

@@ -10,11 +10,16 @@ extern PLUGINLINK* HostLink;
 
 INT_PTR CallHost(const char* service, WPARAM wParam, LPARAM lParam);
 
+// A text that the language pack turns: a function that takes one takes it
+// as this type, so that the translation template finds the string literals
+// handed to it (cmake/langpack-template.cmake).
+using TranslatedText = const char*;
+
 // The translation of text; owned by the host, never released.
-const char* Translate(const char* text);
+const char* Translate(TranslatedText text);
 // Marks a text that is handed to Translate elsewhere, through a name, so
 // that the translation template finds it where it is written.
-constexpr const char* Translatable(const char* text)
+constexpr const char* Translatable(TranslatedText text)
 {
     return text;
 }

@@ -30,7 +30,7 @@ INT_PTR OnImportMenuCommand(WPARAM, LPARAM)
     return 0;
 }
 
-void AddMenuCommand(const char* service, HostHandler handler, int position, const char* text)
+void AddMenuCommand(const char* service, HostHandler handler, int position, TranslatedText text)
 {
     HostLink->CreateServiceFunction(service, handler);
     CLISTMENUITEM item;
