@@ -382,7 +382,8 @@ TEST_F(ExportDriverTest, LineBreaksAndAMarkAtTheStartReadBack)
     Icq(3, "\n");
     Icq(4, "x\ry", "Wo\r\nrk");
     std::string clb = ExportFromMenu();
-    EXPECT_EQ(clb, mark + mark + "g;1;a;\r\nWo  rk;2;Ann  ;\r\nWo  rk;4;x y;\r\nGeneral;3; ;\r\n");
+    // The newest contact of a group comes first.
+    EXPECT_EQ(clb, mark + mark + "g;1;a;\r\nWo  rk;4;x y;\r\nWo  rk;2;Ann  ;\r\nGeneral;3; ;\r\n");
 
     StartAgain();
     devhost::AnswerFileDialog(WriteTemp("back.clb", clb));
