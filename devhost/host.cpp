@@ -24,7 +24,8 @@ void Host::Reset()
     contacts_.clear();
     index_.clear();
     nextId_ = 1;
-    global_.clear();
+    global_.Clear();
+    names_.Clear();
     services_.clear();
     hooks_.clear();
     nextHook_ = 1;

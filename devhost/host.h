@@ -3,13 +3,17 @@
 // back of them is its spy (devhost/spy.h).
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "devhost/settings_table.h"
 #include "devhost/spy.h"
 #include "host/records.h"
 
@@ -21,9 +25,15 @@ struct Value {
     std::string text;            // type DbvtText
 };
 
-// Settings by module, then by name; both lookups take a plain C text.
-using ModuleSettings = std::map<std::string, Value, std::less<>>;
-using Settings = std::map<std::string, ModuleSettings, std::less<>>;
+// A setting met in a walk of an owner's settings; the text lasts until that
+// owner's next write.
+struct SettingView {
+    const char* module;
+    const char* setting;
+    BYTE type;
+    DWORD number;
+    std::string_view text;
+};
 
 // Told of every change, so that a profile store can keep it.
 class Persistence {
@@ -51,15 +61,17 @@ public:
     HANDLE AddContact();
     HANDLE AddContactWithId(DWORD id);   // for a profile read back
     std::vector<HANDLE> Contacts() const;
-    HANDLE FirstContact() const { return contacts_.empty() ? nullptr : HandleOf(contacts_.front().id); }
+    HANDLE FirstContact() const;
     int ContactCount() const { return static_cast<int>(contacts_.size()); }
     void Set(HANDLE contact, const char* module, const char* setting, const Value& value, bool notify = true);
     void SetByte(HANDLE contact, const char* module, const char* setting, BYTE v);
     void SetWord(HANDLE contact, const char* module, const char* setting, WORD v);
     void SetDword(HANDLE contact, const char* module, const char* setting, DWORD v);
     void SetText(HANDLE contact, const char* module, const char* setting, const std::string& v);
-    const Value* Find(HANDLE contact, const char* module, const char* setting) const;
-    const Settings& SettingsOf(HANDLE contact) const;
+    // A copy of the setting's value, or nothing when the setting or the contact is missing.
+    std::optional<Value> Find(HANDLE contact, const char* module, const char* setting) const;
+    // Calls visit for each setting of the contact (null: the global settings), in the order they were first written.
+    void ForEachSetting(HANDLE contact, const std::function<void(const SettingView&)>& visit) const;
     // Appends a "CListGroups" entry with the flags character 0x01.
     void AddGroup(const std::string& name);
     // Full names of "CListGroups" entries 0, 1, ... up to the first missing number.
@@ -109,16 +121,29 @@ private:
     void CreateOtherServices();
     struct Contact {
         DWORD id;
-        Settings settings;
+        SettingList settings;
     };
-    Contact* ContactOf(HANDLE h);
-    const Contact* ContactOf(HANDLE h) const;
-    Settings& SettingsFor(HANDLE h);
+    // The contact of a handle by its position in contacts_; -1 when there is none.
+    long PositionOf(HANDLE h) const;
+    // The settings of a handle: the global ones for null; null for no contact.
+    const SettingList* ListOf(HANDLE h) const;
+    const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting) const;
+    Value ValueOf(const SettingList& list, const SettingEntry& entry) const;
+    // The contact walk of FindFirst, FindNext and Contacts(): positions in
+    // contacts_, -1 past the last.
+    long WalkFirst() const;
+    long WalkNext(long position) const;
+    // Stores a setting; false when the contact is missing or the text too long.
+    bool Put(HANDLE contact, const char* module, const char* setting, BYTE type, DWORD number, const char* text,
+             size_t length, bool notify);
+    void IndexContact(DWORD id, uint32_t position);
 
     std::vector<Contact> contacts_;
-    std::unordered_map<DWORD, size_t> index_;
+    // Positions in contacts_ plus one by a hash of the id, open addressing; 0 is a free slot.
+    std::vector<uint32_t> index_;
     DWORD nextId_ = 1;
-    Settings global_;
+    NameTable names_;
+    SettingList global_;
     std::unordered_map<std::string, HostHandler> services_;
     struct HookEntry {
         std::string event;

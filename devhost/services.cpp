@@ -101,10 +101,11 @@ void Host::ProvideUpdater()
 
 INT_PTR Host::DisplayNameService(WPARAM w)
 {
-    const Value* v = Find(reinterpret_cast<HANDLE>(w), ClistModule, MyHandleSetting);
+    HANDLE contact = reinterpret_cast<HANDLE>(w);
+    const SettingEntry* v = EntryOf(contact, ClistModule, MyHandleSetting);
     if (v == nullptr || v->type != DbvtText)
         return 0;
-    displayName_ = v->text;
+    displayName_ = ListOf(contact)->Text(*v);
     return reinterpret_cast<INT_PTR>(displayName_.c_str());
 }
 

@@ -1,5 +1,6 @@
 // The SQLite profile behind the stand-in messenger: what it keeps between
 // runs, how safety mode maps onto transactions, and which files it refuses.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -23,23 +24,26 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-// Everything the host holds, in a form that compares and prints.
+// Everything the host holds, in a form that compares and prints: each
+// owner's settings sorted, as the order of writing is not kept.
 std::string Dump(const Host& host)
 {
     std::string out;
-    auto settings = [&](const devhost::Settings& all) {
-        for (const auto& m : all)
-            for (const auto& s : m.second) {
-                const Value& v = s.second;
-                out += "  " + m.first + "/" + s.first + " = " + std::to_string(v.type) + ":" +
-                       (v.type == DbvtText ? "[" + v.text + "]" : std::to_string(v.number)) + "\n";
-            }
+    auto settings = [&](HANDLE owner) {
+        std::vector<std::string> lines;
+        host.ForEachSetting(owner, [&](const devhost::SettingView& v) {
+            lines.push_back("  " + std::string(v.module) + "/" + v.setting + " = " + std::to_string(v.type) + ":" +
+                            (v.type == DbvtText ? "[" + std::string(v.text) + "]" : std::to_string(v.number)) + "\n");
+        });
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& line : lines)
+            out += line;
     };
     out += "global\n";
-    settings(host.SettingsOf(nullptr));
+    settings(nullptr);
     for (HANDLE c : host.Contacts()) {
         out += "contact " + std::to_string(Host::IdOf(c)) + "\n";
-        settings(host.SettingsOf(c));
+        settings(c);
     }
     return out;
 }
@@ -161,7 +165,7 @@ TEST_F(ProfileStoreTest, WritesWithSafetyModeOnAreCommittedOneByOne)
     });
     auto store = OpenInto();
     EXPECT_EQ(host().ContactCount(), 3);
-    ASSERT_NE(host().Find(host().Contacts().back(), "ICQ", "UIN"), nullptr);
+    ASSERT_TRUE(host().Find(host().Contacts().back(), "ICQ", "UIN").has_value());
     EXPECT_EQ(host().Find(host().Contacts().back(), "ICQ", "UIN")->number, 222u);
     store->Close();
 }
