@@ -97,6 +97,7 @@ void Host::IndexContact(DWORD id, uint32_t position)
     while (index_[i] != 0 && contacts_[index_[i] - 1].id != id)
         i = (i + 1) & (index_.size() - 1);
     index_[i] = position + 1;
+    lastPosition_ = -1;
 }
 
 long Host::PositionOf(HANDLE h) const
@@ -104,9 +105,11 @@ long Host::PositionOf(HANDLE h) const
     if (index_.empty())
         return -1;
     DWORD id = IdOf(h);
+    if (lastPosition_ >= 0 && static_cast<size_t>(lastPosition_) < contacts_.size() && contacts_[lastPosition_].id == id)
+        return lastPosition_;
     for (size_t i = SlotOf(id, index_.size()); index_[i] != 0; i = (i + 1) & (index_.size() - 1))
         if (contacts_[index_[i] - 1].id == id)
-            return static_cast<long>(index_[i] - 1);
+            return lastPosition_ = static_cast<long>(index_[i] - 1);
     return -1;
 }
 

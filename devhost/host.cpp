@@ -27,6 +27,8 @@ void Host::Reset()
     global_.Clear();
     names_.Clear();
     services_.clear();
+    serviceNames_.clear();
+    lastPosition_ = -1;
     hooks_.clear();
     nextHook_ = 1;
     static_cast<HostSpy&>(*this) = HostSpy{};

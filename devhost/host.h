@@ -3,6 +3,7 @@
 // back of them is its spy (devhost/spy.h).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -125,6 +126,7 @@ private:
     };
     // The contact of a handle by its position in contacts_; -1 when there is none.
     long PositionOf(HANDLE h) const;
+    mutable long lastPosition_ = -1;     // the last one found: the next call is mostly for the same contact
     // The settings of a handle: the global ones for null; null for no contact.
     const SettingList* ListOf(HANDLE h) const;
     const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting) const;
@@ -144,7 +146,9 @@ private:
     DWORD nextId_ = 1;
     NameTable names_;
     SettingList global_;
-    std::unordered_map<std::string, HostHandler> services_;
+    // By name, looked up without a copy of the caller's text; the names live in serviceNames_.
+    std::unordered_map<std::string_view, HostHandler> services_;
+    std::deque<std::string> serviceNames_;
     struct HookEntry {
         std::string event;
         HostHandler handler;

@@ -74,7 +74,13 @@ PLUGINLINK* Host::Link()
 
 void Host::CreateService(const char* name, HostHandler handler)
 {
-    services_[name] = handler;
+    auto it = services_.find(name);
+    if (it != services_.end()) {
+        it->second = handler;
+        return;
+    }
+    serviceNames_.emplace_back(name);
+    services_.emplace(serviceNames_.back(), handler);
 }
 
 bool Host::HasService(const char* name) const
