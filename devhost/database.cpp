@@ -60,7 +60,8 @@ HANDLE Host::AddContact()
 HANDLE Host::AddContactWithId(DWORD id)
 {
     contacts_.push_back(Contact{id, {}});
-    IndexContact(id, static_cast<uint32_t>(contacts_.size() - 1));
+    dense_ = dense_ && id == contacts_.front().id + static_cast<DWORD>(contacts_.size() - 1);
+    lastPosition_ = -1;
     if (id >= nextId_)
         nextId_ = id + 1;
     if (persistence_ != nullptr)
@@ -77,36 +78,40 @@ size_t SlotOf(DWORD id, size_t slots)
 
 }  // namespace
 
-void Host::IndexContact(DWORD id, uint32_t position)
+void Host::IndexContacts() const
 {
     // At most half full, so that a probe ends soon.
-    if ((contacts_.size() + 1) * 2 > index_.size()) {
-        std::vector<uint32_t> bigger(index_.empty() ? 64 : index_.size() * 2, 0);
-        for (uint32_t slot : index_) {
-            if (slot == 0)
-                continue;
-            size_t i = SlotOf(contacts_[slot - 1].id, bigger.size());
-            while (bigger[i] != 0)
-                i = (i + 1) & (bigger.size() - 1);
-            bigger[i] = slot;
-        }
-        index_.swap(bigger);
+    if (contacts_.size() * 2 > index_.size()) {
+        size_t slots = 64;
+        while (slots < contacts_.size() * 2)
+            slots *= 2;
+        index_.assign(slots, 0);
+        indexed_ = 0;
     }
-    size_t i = SlotOf(id, index_.size());
-    // An id given again names the newer contact, as a map would.
-    while (index_[i] != 0 && contacts_[index_[i] - 1].id != id)
-        i = (i + 1) & (index_.size() - 1);
-    index_[i] = position + 1;
-    lastPosition_ = -1;
+    for (; indexed_ < contacts_.size(); ++indexed_) {
+        DWORD id = contacts_[indexed_].id;
+        size_t i = SlotOf(id, index_.size());
+        // An id given again names the newer contact.
+        while (index_[i] != 0 && contacts_[index_[i] - 1].id != id)
+            i = (i + 1) & (index_.size() - 1);
+        index_[i] = static_cast<uint32_t>(indexed_ + 1);
+    }
 }
 
 long Host::PositionOf(HANDLE h) const
 {
-    if (index_.empty())
+    if (contacts_.empty())
         return -1;
     DWORD id = IdOf(h);
+    // Ids counted up from the first, as the host gives them: the position is the id's distance from the first.
+    if (dense_) {
+        DWORD distance = id - contacts_.front().id;
+        return id >= contacts_.front().id && distance < contacts_.size() ? static_cast<long>(distance) : -1;
+    }
     if (lastPosition_ >= 0 && static_cast<size_t>(lastPosition_) < contacts_.size() && contacts_[lastPosition_].id == id)
         return lastPosition_;
+    if (indexed_ < contacts_.size())
+        IndexContacts();
     for (size_t i = SlotOf(id, index_.size()); index_[i] != 0; i = (i + 1) & (index_.size() - 1))
         if (contacts_[index_[i] - 1].id == id)
             return lastPosition_ = static_cast<long>(index_[i] - 1);

@@ -71,7 +71,8 @@ public:
     void SetText(HANDLE contact, const char* module, const char* setting, const std::string& v);
     // A copy of the setting's value, or nothing when the setting or the contact is missing.
     std::optional<Value> Find(HANDLE contact, const char* module, const char* setting) const;
-    // Calls visit for each setting of the contact (null: the global settings), in the order they were first written.
+    // Calls visit for each setting of the contact (null: the global settings),
+    // in the order in which their names were first used in the database.
     void ForEachSetting(HANDLE contact, const std::function<void(const SettingView&)>& visit) const;
     // Appends a "CListGroups" entry with the flags character 0x01.
     void AddGroup(const std::string& name);
@@ -138,17 +139,29 @@ private:
     // Stores a setting; false when the contact is missing or the text too long.
     bool Put(HANDLE contact, const char* module, const char* setting, BYTE type, DWORD number, const char* text,
              size_t length, bool notify);
-    void IndexContact(DWORD id, uint32_t position);
+    // Brings index_ up to date with contacts_.
+    void IndexContacts() const;
 
     std::vector<Contact> contacts_;
-    // Positions in contacts_ plus one by a hash of the id, open addressing; 0 is a free slot.
-    std::vector<uint32_t> index_;
+    bool dense_ = true;                  // each contact's id is the first one's plus its position
+    // Otherwise: positions in contacts_ plus one by a hash of the id, open
+    // addressing, 0 a free slot; made when first needed, for the first indexed_ contacts.
+    mutable std::vector<uint32_t> index_;
+    mutable size_t indexed_ = 0;
     DWORD nextId_ = 1;
     NameTable names_;
     SettingList global_;
     // By name, looked up without a copy of the caller's text; the names live in serviceNames_.
     std::unordered_map<std::string_view, HostHandler> services_;
     std::deque<std::string> serviceNames_;
+    // The services last called, by the address of the caller's text; checked by its bytes.
+    struct RecentService {
+        const char* name = nullptr;
+        const char* stored = nullptr;    // the name in serviceNames_
+        HostHandler handler = nullptr;
+    };
+    static constexpr size_t RecentServiceSlots = 8;
+    RecentService recentServices_[RecentServiceSlots];
     struct HookEntry {
         std::string event;
         HostHandler handler;

@@ -3,6 +3,7 @@
 #include "devhost/host.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace devhost {
 
@@ -74,6 +75,8 @@ PLUGINLINK* Host::Link()
 
 void Host::CreateService(const char* name, HostHandler handler)
 {
+    for (RecentService& r : recentServices_)
+        r = RecentService{};
     auto it = services_.find(name);
     if (it != services_.end()) {
         it->second = handler;
@@ -92,9 +95,14 @@ INT_PTR Host::Call(const char* name, WPARAM wParam, LPARAM lParam)
 {
     if (name == nullptr)
         return ServiceNotFound;
+    // The plug-in names its services with the same texts call after call.
+    RecentService& recent = recentServices_[(reinterpret_cast<uintptr_t>(name) >> 3) % RecentServiceSlots];
+    if (recent.name == name && strcmp(recent.stored, name) == 0)
+        return recent.handler(wParam, lParam);
     auto it = services_.find(name);
     if (it == services_.end())
         return ServiceNotFound;
+    recent = RecentService{name, it->first.data(), it->second};
     return it->second(wParam, lParam);
 }
 

@@ -30,6 +30,11 @@ uint32_t NameTable::Intern(const char* module, const char* setting)
 
 uint32_t NameTable::Lookup(const char* module, const char* setting) const
 {
+    Recent& recent = recent_[((reinterpret_cast<uintptr_t>(module) >> 3) ^ (reinterpret_cast<uintptr_t>(setting) >> 3)) %
+                             RecentSlots];
+    if (recent.module == module && recent.setting == setting && recent.key != None &&
+        strcmp(Module(recent.key), module) == 0 && strcmp(Setting(recent.key), setting) == 0)
+        return recent.key;
     size_t m = strlen(module), s = strlen(setting);
     char local[JoinedSize];
     std::string heap;
@@ -42,13 +47,18 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
     joined[m] = '\0';
     memcpy(joined + m + 1, setting, s);
     auto it = keys_.find(std::string_view(joined, m + 1 + s));
-    return it == keys_.end() ? None : it->second;
+    if (it == keys_.end())
+        return None;
+    recent = Recent{module, setting, it->second};
+    return it->second;
 }
 
 void NameTable::Clear()
 {
     keys_.clear();
     joined_.clear();
+    for (Recent& r : recent_)
+        r = Recent{};
 }
 
 SettingList& SettingList::operator=(SettingList&& other) noexcept
@@ -83,10 +93,24 @@ const SettingEntry* SettingList::end() const
 
 const SettingEntry* SettingList::Find(uint32_t key) const
 {
-    for (const SettingEntry& e : *this)
-        if (e.key == key)
-            return &e;
-    return nullptr;
+    const SettingEntry* e = LowerBound(key);
+    return e != end() && e->key == key ? e : nullptr;
+}
+
+const SettingEntry* SettingList::LowerBound(uint32_t key) const
+{
+    const SettingEntry* first = begin();
+    size_t count = block_ == nullptr ? 0 : block_->count;
+    while (count > 0) {
+        size_t half = count / 2;
+        if (first[half].key < key) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
 }
 
 std::string_view SettingList::Text(const SettingEntry& entry) const
@@ -149,7 +173,10 @@ bool SettingList::Put(uint32_t key, BYTE type, DWORD number, const char* text, s
                 found = Entries() + at;
         }
         if (found == nullptr) {
-            found = Entries() + block_->count++;
+            // Kept in the order of the keys.
+            found = const_cast<SettingEntry*>(LowerBound(key));
+            memmove(found + 1, found, static_cast<size_t>(end() - found) * sizeof *found);
+            ++block_->count;
             found->key = key;
         }
     }

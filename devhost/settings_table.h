@@ -28,8 +28,18 @@ public:
     void Clear();
 
 private:
+    // The keys of the pairs last looked up by the addresses of their texts,
+    // as a caller mostly passes the same texts again; checked by their bytes.
+    struct Recent {
+        const char* module = nullptr;
+        const char* setting = nullptr;
+        uint32_t key = None;
+    };
+    static constexpr size_t RecentSlots = 64;
+
     std::deque<std::string> joined_;     // "module", NUL, "setting"; a deque keeps them in place
     std::unordered_map<std::string_view, uint32_t> keys_;   // views of joined_
+    mutable Recent recent_[RecentSlots];
 };
 
 // One setting of a list: its key and type, and its number or the place of its text.
@@ -41,7 +51,8 @@ struct SettingEntry {
 };
 
 // One owner's settings in one allocation: a header, the entries, then the
-// texts' bytes. A text that grows goes to the end of the texts; the block is
+// texts' bytes. The entries are in the order of their keys, found by
+// halving. A text that grows goes to the end of the texts; the block is
 // packed again when it is enlarged.
 class SettingList {
 public:
@@ -72,6 +83,8 @@ private:
         uint32_t textUsed, textCapacity;
     };
     SettingEntry* Entries() const;
+    // The first entry whose key is not below key (end() when none).
+    const SettingEntry* LowerBound(uint32_t key) const;
     char* Texts() const;
     // Makes room for one more entry and a text of length bytes, packing the texts.
     void Grow(size_t length);
