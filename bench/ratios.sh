@@ -10,15 +10,20 @@
 #      memory; the two files are compared;
 #   4. import of 4N contacts against N (linear growth).
 # Usage: bench/ratios.sh [RUNS [N]]   (defaults 3 and 1,000,000; builds
-# build/native first, and the C program with cc into the work folder)
+# build/native first, and the C program with cc into the work folder;
+# QUORBEL=PROGRAM times that program instead, such as an earlier build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 n=${2:-1000000}
 
-cmake --preset native >/dev/null
-cmake --build build/native -j8 --target quorbel >/dev/null
-quorbel=$PWD/build/native/quorbel
+if [ -n "${QUORBEL:-}" ]; then
+    quorbel=$(realpath "$QUORBEL")
+else
+    cmake --preset native >/dev/null
+    cmake --build build/native -j8 --target quorbel >/dev/null
+    quorbel=$PWD/build/native/quorbel
+fi
 command -v sqlite3 >/dev/null || { echo "bench: sqlite3 is needed (apt-get install sqlite3)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "bench: GNU time is needed (apt-get install time)" >&2; exit 1; }
 
