@@ -10,8 +10,12 @@ int LineProblemCount = 0;
 
 constexpr size_t ProblemMessageSize = 256;   // at most 255 characters and the NUL
 
-void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond)
+void (*LineProblemWatcher)(int lineNumber, LineProblemKind kind) = nullptr;
+
+void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond, LineProblemKind kind)
 {
+    if (LineProblemWatcher != nullptr)
+        LineProblemWatcher(lineNumber, kind);
     // A count that wrapped would show every box again after 2^32 problems.
     if (LineProblemCount < INT_MAX)
         ++LineProblemCount;

@@ -8,9 +8,21 @@ constexpr int ClbShownProblems = 19;   // reports shown before the notice
 // It stops at the largest int.
 extern int LineProblemCount;
 
+// What a report says of its line.
+enum LineProblemKind {
+    LineRefused,                 // the line is not imported
+    LineWarning,                 // the line goes on, and may still be imported
+};
+
+// Told of every report before its message box, also of those the cap keeps
+// from showing; null unless a host that links the plug-in in (the stand-in's
+// command line) wants to know which lines were refused. The DLL never sets it.
+extern void (*LineProblemWatcher)(int lineNumber, LineProblemKind kind);
+
 // Shows "<text> on line <lineNumber>" with the two caption characters, up
 // to ClbShownProblems times; the next call shows the notice, later ones nothing.
-void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond);
+void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char captionSecond,
+                       LineProblemKind kind = LineRefused);
 
 // Starts the count again, as a new load of the plug-in does: for a process
 // that loads it more than once (the tests, the fuzz targets).

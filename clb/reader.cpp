@@ -65,9 +65,9 @@ int StoppingByteResult(char byte)
     return static_cast<signed char>(byte);
 }
 
-void Report(const char* message, int lineNumber, char previous, char current)
+void Report(const char* message, int lineNumber, char previous, char current, LineProblemKind kind = LineRefused)
 {
-    ReportLineProblem(Translate(message), lineNumber, previous, current);
+    ReportLineProblem(Translate(message), lineNumber, previous, current, kind);
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ int ReadClbLine(ClbRecord* record, ClbInput* input, int lineNumber)
         } else if (current == Cr) {
             state = AfterCr;
             if (!((previous == Cr || previous == ';') && separators == 3))
-                Report("Warning, strange sequence", lineNumber, previous, current);
+                Report("Warning, strange sequence", lineNumber, previous, current, LineWarning);
         } else if (current == ';') {
             switch (state) {
             case InGroup:
@@ -156,7 +156,7 @@ int ReadClbLine(ClbRecord* record, ClbInput* input, int lineNumber)
             if (separators == 3)
                 onlyCrsSinceThird = true;
             if (previous == Cr || previous == ';')
-                Report("Warning, strange character sequence", lineNumber, previous, current);
+                Report("Warning, strange character sequence", lineNumber, previous, current, LineWarning);
         } else {
             bool digit = current >= '0' && current <= '9';
             switch (state) {

@@ -3,17 +3,20 @@
 # named with the version, and the SHA-256 sums of the files a release
 # publishes. The version text and the read-me are there already (configure).
 #
-#   cmake -DDLL=... -DDOCS=a|b -DOUT=<build folder> -DZIP=K_Quorbel.zip
-#         -DVERSIONED_ZIP=... -DPUBLISHED=version.txt|readme.txt -DSUMS=SHA256SUMS
-#         -P package.cmake
+#   cmake -DDLL=... -DDOCS=a|b -DDOC_NAMES=a.txt|b.txt -DOUT=<build folder>
+#         -DZIP=K_Quorbel.zip -DVERSIONED_ZIP=... -DPUBLISHED=version.txt|readme.txt
+#         -DSUMS=SHA256SUMS [-DPLACEHOLDERS=NAME|NAME] -P package.cmake
 #
+# Each of DOCS goes into Docs/ under its name in DOC_NAMES. PLACEHOLDERS names
+# the updater's addresses that are still placeholders, to warn of.
 # Lists are joined by "|", which no path here holds.
-foreach(v DLL DOCS OUT ZIP VERSIONED_ZIP PUBLISHED SUMS)
+foreach(v DLL DOCS DOC_NAMES OUT ZIP VERSIONED_ZIP PUBLISHED SUMS)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "package.cmake: ${v} is not set")
   endif()
 endforeach()
 string(REPLACE "|" ";" DOCS "${DOCS}")
+string(REPLACE "|" ";" DOC_NAMES "${DOC_NAMES}")
 string(REPLACE "|" ";" PUBLISHED "${PUBLISHED}")
 
 set(stage ${OUT}/package-stage)
@@ -22,8 +25,7 @@ file(MAKE_DIRECTORY ${stage}/Plugins ${stage}/Docs)
 get_filename_component(dll_name ${DLL} NAME)
 file(COPY_FILE ${DLL} ${stage}/Plugins/${dll_name})
 set(entries Plugins/${dll_name})
-foreach(doc IN LISTS DOCS)
-  get_filename_component(name ${doc} NAME)
+foreach(doc name IN ZIP_LISTS DOCS DOC_NAMES)
   file(COPY_FILE ${doc} ${stage}/Docs/${name})
   list(APPEND entries Docs/${name})
 endforeach()
@@ -47,3 +49,8 @@ foreach(name ${ZIP} ${VERSIONED_ZIP} ${PUBLISHED})
 endforeach()
 file(WRITE ${OUT}/${SUMS} "${sums}")
 message(STATUS "Release in ${OUT}: ${ZIP} (${entries}), ${VERSIONED_ZIP}, ${PUBLISHED}, ${SUMS}")
+if(PLACEHOLDERS)
+  string(REPLACE "|" ", " PLACEHOLDERS "${PLACEHOLDERS}")
+  message(WARNING "This release is for testing only: ${PLACEHOLDERS} are still the placeholders of example.org, "
+                  "so the updater of an installed copy would look for its updates there.")
+endif()

@@ -2,7 +2,8 @@
 # Runs a Windows program of the win32 build under Wine: the emulator CTest uses
 # (CMAKE_CROSSCOMPILING_EMULATOR). Usage: wine-run.sh PROGRAM.exe [ARGS...]
 #
-# - The Wine prefix is the build tree's own: <build tree>/wineprefix, where the
+# - The Wine prefix is the build tree's own, and nothing of the user's (no
+#   ~/.wine, no menu entries in ~/.local or ~/.config) is touched: <build tree>/wineprefix, where the
 #   build tree is the nearest folder holding CMakeCache.txt above the program
 #   (else above the working folder). QUORBEL_WINEPREFIX overrides it; an
 #   outside WINEPREFIX is ignored, so that nobody's own prefix is touched.
@@ -56,8 +57,9 @@ case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEARCH=win32
-# No Mono or Gecko installer windows, ever.
-export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# No Mono or Gecko installer windows, ever; and no menu builder, which would
+# write menus and file types into the user's ~/.local and ~/.config.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
 mkdir -p "$(dirname "$prefix")"
 lock=$prefix.lock

@@ -14,7 +14,9 @@
 # What is installed is asked of the package manager (dpkg-query), so a user
 # who has everything needs no root. Everything present: exits 0 and says
 # nothing. Something missing: as root it is installed with apt-get (enabling
-# the i386 architecture first when Wine's 32-bit part needs it); otherwise the
+# the i386 architecture first when Wine's 32-bit part needs it, and saying
+# so), apt's own output kept in $TMPDIR/quorbel-setup-apt.log and shown only
+# when it fails; otherwise the
 # exact command to run as root is printed and the script exits 1. Without
 # dpkg-query (not a Debian system) it checks nothing and says so; the
 # configure step then names what it cannot find. It never reads standard input.
@@ -94,10 +96,26 @@ if [ "$(id -u)" != 0 ]; then
     exit 1
 fi
 
-echo "setup.sh: installing ${packages[*]}" >&2
+# apt's own output goes to a log, shown only when it fails.
+log=${TMPDIR:-/tmp}/quorbel-setup-apt.log
+: >"$log"
+# apt_step TEXT COMMAND...: says TEXT, runs the command into the log.
+apt_step() {
+    local text=$1
+    shift
+    echo "setup.sh: $text" >&2
+    if ! "$@" </dev/null >>"$log" 2>&1; then
+        echo "setup.sh: failed: $*; the end of $log:" >&2
+        tail -n 30 "$log" >&2
+        exit 1
+    fi
+}
 export DEBIAN_FRONTEND=noninteractive
 if [ "$need_i386" = 1 ]; then
-    dpkg --add-architecture i386
+    apt_step "enabling the i386 architecture, for Wine's 32-bit part (dpkg --add-architecture i386)" \
+        dpkg --add-architecture i386
 fi
-apt-get update </dev/null
-apt-get install -y --no-install-recommends "${packages[@]}" </dev/null
+apt_step "updating the package lists (apt-get update; its output in $log)" apt-get update
+apt_step "installing ${packages[*]} (apt-get install; its output in $log)" \
+    apt-get install -y --no-install-recommends "${packages[@]}"
+echo "setup.sh: installed" >&2

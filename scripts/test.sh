@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Runs every test: the native suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (preset native-sanitize), then the Windows build
-# (preset win32: K_Quorbel.dll and quorbel_tests.exe) and the same suite under
-# Wine, inside one xvfb-run. Installs what is missing first (scripts/setup.sh:
-# with apt-get as root, otherwise it prints the command to run).
+# Runs every test: configures and builds every preset of CMakePresets.json
+# (native, native-sanitize, win32: each build the README names), the builds
+# side by side, then runs the native suite plain and with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the Windows build's suite (K_Quorbel.dll and
+# quorbel_tests.exe) under Wine inside one xvfb-run. Installs what is missing
+# first (scripts/setup.sh: with apt-get as root, otherwise it prints the
+# command to run).
 #
 # Exits 0 when everything built and passed, nonzero otherwise; a failing step
 # does not stop the ones that do not depend on it, and a summary ends the run.
-# Reads no standard input. QUORBEL_JOBS sets the build and test parallelism
-# (default: the number of processors).
+# Reads no standard input. QUORBEL_JOBS sets the parallelism (default: the
+# number of processors), shared out among the builds that run together; each
+# build's output goes to build/logs/PRESET-build.log, shown when it fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 exec </dev/null
@@ -39,21 +42,97 @@ skip() {
     results+=("skipped $1 (after an earlier failure)")
     failed=1
 }
+# skipped_tests PRESET: the tests GoogleTest skipped in PRESET's latest run,
+# each with the reason it gave, from CTest's log.
+skipped_tests() {
+    local log=build/$1/Testing/Temporary/LastTest.log
+    [ -f "$log" ] || return 0
+    awk '
+        { sub(/\r$/, "") }
+        /: Skipped$/ { if ((getline reason) > 0) { sub(/\r$/, "", reason); pending = reason } else pending = ""; skipping = 1; next }
+        skipping && /^\[  SKIPPED \] [^ ]+ \(/ {
+            print "          skipped " $4 ": " (pending == "" ? "(no reason given)" : pending); skipping = 0
+        }
+    ' "$log" | sort -u
+}
+# note_skipped PRESET: adds those to the summary.
+note_skipped() {
+    local line
+    while IFS= read -r line; do
+        results+=("$line")
+    done < <(skipped_tests "$1")
+}
+# The Windows suite is one CTest test; its progress is GoogleTest's own, one
+# line per test suite (and every failure), the whole of it in build/logs/.
+win32_progress() {
+    awk '
+        /^[0-9]+: / {
+            line = $0; sub(/^[0-9]+: /, "", line); sub(/\r$/, "", line)
+            if (line ~ /^\[----------\] [0-9]+ tests? from / && line !~ /total\)$/ ||
+                line ~ /^\[  FAILED  \]|: Failure$|^Expected|^  Actual|Which is|^Value of/)
+                print "    " line
+            fflush(); next
+        }
+        /Test +#|tests passed|tests failed|FAILED|Total Test time|Start +[0-9]+:/ { print; fflush() }
+    '
+}
 
 # Native, with the sanitizers: any report is an error.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-if run "native configure" cmake --preset native-sanitize &&
-   run "native build" cmake --build --preset native-sanitize -j "$jobs"; then
-    run "native tests (ASan, UBSan)" ctest --preset native-sanitize -j "$jobs"
-else
-    skip "native tests (ASan, UBSan)"
+
+# Every configure preset, so that a build the README names cannot break unseen.
+mapfile -t presets < <(cmake --list-presets 2>/dev/null | sed -n 's/^  "\([^"]*\)".*/\1/p')
+if [ ${#presets[@]} -eq 0 ]; then
+    echo "test.sh: cmake --list-presets names no preset" >&2
+    exit 1
 fi
+configured=()
+for preset in "${presets[@]}"; do
+    run "$preset configure" cmake --preset "$preset" && configured+=("$preset")
+done
+
+# The builds side by side, each with its share of the jobs and its own log.
+mkdir -p build/logs
+share=$(( (jobs + ${#configured[@]} - 1) / (${#configured[@]} > 0 ? ${#configured[@]} : 1) ))
+step "building ${configured[*]} side by side, $share jobs each (logs in build/logs/)"
+declare -A build_pid build_start
+for preset in "${configured[@]}"; do
+    build_start[$preset]=$SECONDS
+    cmake --build --preset "$preset" -j "$share" >"build/logs/$preset-build.log" 2>&1 &
+    build_pid[$preset]=$!
+done
+built=" "
+for preset in "${configured[@]}"; do
+    if wait "${build_pid[$preset]}"; then
+        results+=("ok      $preset build ($((SECONDS - build_start[$preset])) s)")
+        built+="$preset "
+    else
+        results+=("FAILED  $preset build ($((SECONDS - build_start[$preset])) s)")
+        failed=1
+        step "$preset build failed; the end of build/logs/$preset-build.log:"
+        tail -n 60 "build/logs/$preset-build.log"
+    fi
+done
+is_built() { [[ $built == *" $1 "* ]]; }
+
+for preset in native native-sanitize; do
+    if is_built "$preset"; then
+        run "$preset tests" ctest --preset "$preset" -j "$jobs"
+        note_skipped "$preset"
+    else
+        skip "$preset tests"
+    fi
+done
 
 # Windows, under Wine: one X server for the whole suite.
-if run "win32 configure" cmake --preset win32 &&
-   run "win32 build" cmake --build --preset win32 -j "$jobs"; then
-    run "win32 tests under Wine" xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset win32
+win32_tests() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset win32 -V 2>&1 | tee build/logs/win32-tests.log |
+        win32_progress
+}
+if is_built win32; then
+    run "win32 tests under Wine (all of it in build/logs/win32-tests.log)" win32_tests
+    note_skipped win32
 else
     skip "win32 tests under Wine"
 fi

@@ -9,17 +9,17 @@
 #include "settings/controls.h"
 
 // Settings of module ModuleName, all on the null contact.
-constexpr char SetClbPath[] = "ClbPath";                 // text: file imported at start-up
-constexpr char SetExportPath[] = "ExportPath";           // text: file written at start-up
-constexpr char SetLastOpenPath[] = "LastOpenPath";       // text: last file chosen to open
-constexpr char SetLastSavePath[] = "LastSavePath";       // text: last file chosen to save
-constexpr char SetStartupImport[] = "StartupImport";     // byte
-constexpr char SetStartupExport[] = "StartupExport";     // byte
-constexpr char SetImportMenu[] = "ImportMenu";           // byte
-constexpr char SetExportMenu[] = "ExportMenu";           // byte
-constexpr char SetIcqStyleBr[] = "IcqStyleBr";           // byte: CR CR LF line ends
-constexpr char SetFormatGsicq[] = "FormatGSICQ";         // byte: CDB instead of CLB
-constexpr char SetIncHiddenContacts[] = "IncHiddenContacts"; // byte
+inline constexpr char SetClbPath[] = "ClbPath";                 // text: file imported at start-up
+inline constexpr char SetExportPath[] = "ExportPath";           // text: file written at start-up
+inline constexpr char SetLastOpenPath[] = "LastOpenPath";       // text: last file chosen to open
+inline constexpr char SetLastSavePath[] = "LastSavePath";       // text: last file chosen to save
+inline constexpr char SetStartupImport[] = "StartupImport";     // byte
+inline constexpr char SetStartupExport[] = "StartupExport";     // byte
+inline constexpr char SetImportMenu[] = "ImportMenu";           // byte
+inline constexpr char SetExportMenu[] = "ExportMenu";           // byte
+inline constexpr char SetIcqStyleBr[] = "IcqStyleBr";           // byte: CR CR LF line ends
+inline constexpr char SetFormatGsicq[] = "FormatGSICQ";         // byte: CDB instead of CLB
+inline constexpr char SetIncHiddenContacts[] = "IncHiddenContacts"; // byte
 
 // A path as the options page stores it: 259 characters and the NUL.
 constexpr size_t OptionPathSize = 260;

@@ -184,6 +184,40 @@ TEST_F(ClbReaderTest, NineteenProblemsThenTheNoticeThenSilence)
     EXPECT_EQ(Boxes().back(), "ab|Invalid UIN on line 30");
 }
 
+std::vector<std::pair<int, LineProblemKind>> watchedReports;
+
+void WatchReport(int lineNumber, LineProblemKind kind)
+{
+    watchedReports.emplace_back(lineNumber, kind);
+}
+
+TEST_F(ClbReaderTest, EveryReportTellsAWatcherItsLineAndWhetherTheLineIsRefusedAlsoPastTheCap)
+{
+    std::string text;
+    for (int i = 0; i < 25; ++i)
+        text += "g;" + std::to_string(i + 1) + ";;\r\n";            // an empty nickname: a warning
+    text += "g;2x;b;\r\n";                                          // line 26: refused
+    text += "\r\n";                                                  // 27: a warning, then refused
+    text += "g;3;nick;xyz\r\n";                                      // 28: a warning
+    HANDLE file = OpenForReading(WriteTemp("watched.clb", text));
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    watchedReports.clear();
+    LineProblemWatcher = WatchReport;
+    ClbRecord record;
+    for (int line = 1, result; (result = ReadClbLine(&record, file, line)) != ClbEndOfFile; ++line)
+        if (result != ClbGoodRecord && result != ClbEarlyLineBreak)
+            SkipRestOfLine(file);
+    LineProblemWatcher = nullptr;
+    CloseHandle(file);
+
+    std::vector<std::pair<int, LineProblemKind>> expected;
+    for (int i = 1; i <= 25; ++i)
+        expected.emplace_back(i, LineWarning);
+    expected.insert(expected.end(), {{26, LineRefused}, {27, LineWarning}, {27, LineRefused}, {28, LineWarning}});
+    EXPECT_EQ(watchedReports, expected);
+    EXPECT_EQ(Boxes().size(), 20u);     // the 19 shown and the notice
+}
+
 TEST_F(ClbReaderTest, ProblemMessageIsTranslatedAndCutTo255)
 {
     host().translations["%s on line %d"] = "Line %d: %s";       // other order of conversions: refused

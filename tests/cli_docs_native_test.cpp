@@ -183,6 +183,8 @@ TEST(CliDocsTest, TheManualPageSaysEverythingTheHelpSays)
         std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
         EXPECT_NE(page.find("\n.SH " + upper + "\n"), std::string::npos) << title;
     }
+    for (const char* section : {"EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"})
+        EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
     for (const char* command : {"import", "export", "convert", "add", "contacts", "groups", "options", "codepage",
                                 "start"})
         EXPECT_NE(std::find(help.commands.begin(), help.commands.end(), command), help.commands.end()) << command;
@@ -207,7 +209,8 @@ TEST(CliDocsTest, TheReadmeUsesOnlyWhatTheHelpOffersAndShowsEveryCommand)
         std::string example = line.substr(0, line.find('#'));
         for (size_t at = example.find(" -"); at != std::string::npos; at = example.find(" -", at + 2)) {
             std::string option = example.substr(at + 1, example.find_first_of(" [", at + 1) - at - 1);
-            if (option != "--") {
+            // "-" is no option but standard input or output.
+            if (option != "--" && option != "-") {
                 EXPECT_NE(std::find(help.options.begin(), help.options.end(), option), help.options.end())
                     << option << " in " << line;
             }
@@ -251,6 +254,8 @@ TEST(CliDocsTest, BashCompletesTheCommandsOptionsAndTheirValues)
         {"quorbel import b", {"backup.clb"}},
         {"quorbel convert backup.clb n", {"notes.txt"}},
         {"quorbel --langpack n", {"notes.txt"}},
+        {"quorbel options Startup", {"StartupImport=", "StartupExport="}},
+        {"quorbel options FormatGSICQ=0 Inc", {"IncHiddenContacts="}},
     };
     std::string script = std::string(QUORBEL_BINARY_DIR) + "/quorbel.bash";
     for (const Case& c : cases) {
@@ -289,6 +294,11 @@ TEST(CliDocsTest, InstallPutsTheProgramItsManualPageAndItsCompletionInPlace)
         EXPECT_TRUE(FileExists(prefix + file)) << file << "\n" << log;
     EXPECT_EQ(ReadFileBytes(prefix + "/share/man/man1/quorbel.1"),
               ReadFileBytes(std::string(QUORBEL_BINARY_DIR) + "/quorbel.1"));
+    // Installed without its symbols and debug sections, which the build keeps.
+    std::string sections = Output("readelf -S " + Quoted(prefix + "/bin/quorbel") + " 2>&1");
+    EXPECT_NE(sections.find(".text"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".debug_info"), std::string::npos) << sections;
     testing_support::RemoveTree(prefix);
 }
 

@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <iconv.h>
 #include <poll.h>
+#include <pty.h>
 #include <pwd.h>
 #include <regex>
 #include <sys/resource.h>
@@ -184,14 +185,14 @@ TEST_F(CliTest, ImportThenContactsShowsTheReportsTheSummaryAndTheList)
     EXPECT_EQ(Ok({"contacts"}).out, ExampleContacts);
     EXPECT_EQ(Ok({"groups"}).out,
               "NUMBER  GROUP\n"
-              "1       Friends\n"
-              "2       Friends\\School\n"
-              "3       Friends\\School\\Band\n"
-              "4       Work\n"
-              "5       Work\\Projects\n"
-              "6       Family\n"
-              "7       Travel mates\n"
-              "8       Travel mates\\2024 trip\n");
+              "2       Friends\n"
+              "3       Friends\\School\n"
+              "4       Friends\\School\\Band\n"
+              "5       Work\n"
+              "6       Work\\Projects\n"
+              "7       Family\n"
+              "8       Travel mates\n"
+              "9       Travel mates\\2024 trip\n");
     std::string json = Ok({"contacts", "--json"}).out;
     EXPECT_NE(json.find("{\"handle\": 7, \"protocol\": \"ICQ\", \"uin\": 78901234, \"jid\": null, "
                         "\"nickname\": null, \"group\": null}"),
@@ -221,7 +222,7 @@ TEST_F(CliTest, ExportWritesBothFormatsByteForByte)
     Ok({"add", "JABBER", "bob@jabber.org", "Bob", "Friends"});
     Ok({"add", "ICQ", "5", "x;y;", "a;b"});
     Ok({"add", "icq", "77", "Solo"});
-    EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n1       Friends\n2       a;b\n");
+    EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n2       Friends\n3       a;b\n");
 
     const std::string cdb =
         "Friends;123456789;Bob;2;0;0;ICQ;\r\n"
@@ -343,11 +344,27 @@ TEST_F(CliTest, StartRunsTheStartUpImportAndThenTheStartUpExport)
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(ReadFileBytes(TempPath("start.cdb")), "Team;43;Next;2;0;0;ICQ;\r\nTeam\\Core;42;Answer;3;0;0;ICQ;\r\n");
 
-    // Every start runs them: the second import finds nothing new and says nothing.
+    // Only start runs them; the other commands leave the start-up file alone
+    // and the switches stored as they were.
     remove(TempPath("start.cdb").c_str());
-    o = Quorbel({"contacts"});
+    const std::vector<std::string> others[] = {
+        {"contacts"}, {"groups"}, {"options"}, {"codepage"}, {"import", WriteTemp("one.clb", "Team;44;More;\r\n")},
+        {"export", TempPath("out.clb")}, {"add", "ICQ", "45", "Added"},
+    };
+    for (const std::vector<std::string>& args : others) {
+        SCOPED_TRACE(args[0]);
+        o = Quorbel(args);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_FALSE(FileExists(TempPath("start.cdb")));
+    }
+    EXPECT_EQ(Query(Profile(), "SELECT group_concat(number) FROM settings WHERE contact = 0 AND CAST(name AS TEXT) "
+                               "IN ('StartupImport', 'StartupExport')"),
+              "1,1");
+    // The second start's import finds nothing new and says nothing.
+    o = Quorbel({"start"});
     EXPECT_EQ(o.exit, 0) << o.err;
-    EXPECT_EQ(o.out, "PROTOCOL  UIN/JID  NICKNAME  GROUP\nICQ       42       Answer    Team\\Core\nICQ       43       Next      Team\n");
+    EXPECT_EQ(o.out, "");
     EXPECT_TRUE(FileExists(TempPath("start.cdb")));
 
     // A start-up file that is gone: the plug-in skips the run in silence, the
@@ -713,11 +730,13 @@ TEST_F(CliTest, AStartUpExportNeverWritesOverTheProfile)
     struct Case {
         std::vector<std::string> command;
         int exit;
+        bool said;               // the start-up export is held back, and said so
     } cases[] = {
-        {{"start"}, 1},
-        {{"contacts"}, 0},
+        {{"start"}, 1, true},
+        // Only start runs the start-up work.
+        {{"contacts"}, 0, false},
         // Apply stores the switch as the user left it.
-        {{"options", "IncHiddenContacts=1"}, 0},
+        {{"options", "IncHiddenContacts=1"}, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command[0]);
@@ -726,7 +745,7 @@ TEST_F(CliTest, AStartUpExportNeverWritesOverTheProfile)
         Child child = Spawn(args);
         o = Finish(child);
         EXPECT_EQ(o.exit, c.exit) << o.err;
-        EXPECT_NE(o.err.find(says), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(says) != std::string::npos, c.said) << o.err;
         EXPECT_EQ(ReadFileBytes(moved).substr(0, 16), std::string("SQLite format 3\0", 16));
     }
     EXPECT_EQ(Query(moved, "SELECT count(*) FROM contacts"), "1");
@@ -806,7 +825,7 @@ TEST_F(CliTest, AReadOnlyProfileCanBeListedAndRefusesEveryChange)
             Outcome o = run(s.args);
             EXPECT_EQ(o.exit, 0) << o.err;
             EXPECT_EQ(o.out, s.out);
-            EXPECT_EQ(o.err, "quorbel: the profile is read-only, so the start-up import does not run\n");
+            EXPECT_EQ(o.err, "");
         }
         const std::vector<std::string> changes[] = {
             {"import", TempPath("new.clb")},
@@ -858,25 +877,51 @@ TEST_F(CliTest, AnImportWithProblemsInSomeLinesHasAnExitStatusOfItsOwn)
     std::string prose;
     for (int i = 1; i <= 40; ++i)
         prose += "Line " + std::to_string(i) + " of a letter, which is no contact list at all.\n";
+    // Past the cap of shown reports, only the plug-in's own reports tell a
+    // warning from a refusal: 25 lines that warn, and then one refused or not.
+    std::string warnings;
+    for (int i = 0; i < 25; ++i)
+        warnings += "Many;" + std::to_string(100 + i) + ";;\r\n";
     struct Case {
         const char* name;
         std::string file;
         int exit;
+        const char* shown;       // the first report on standard error; "" for none
     } cases[] = {
-        {"every line good", "Friends;1;One;\r\nFriends;2;Two;\r\n", 0},
-        {"an empty file", "", 0},
-        {"nothing new", "Friends;1;One;\r\n", 0},
-        {"one bad line among good ones", "Friends;3;Three;\r\nFriends;4x;Bad;\r\nFriends;5;Five;\r\n", ExitLineProblems},
-        {"40 lines of prose", prose, ExitLineProblems},
-        {"old Mac line ends (CR only)", "Friends;6;Six;\rFriends;7;Seven;\r", ExitLineProblems},
+        {"every line good", "Friends;1;One;\r\nFriends;2;Two;\r\n", 0, ""},
+        {"an empty file", "", 0, ""},
+        {"nothing new", "Friends;1;One;\r\n", 0, ""},
+        {"an empty nickname: a warning, and the line imported", "g;10;;\r\n", 0,
+         "[;;] Warning, strange character sequence on line 1\n"},
+        {"a nickname followed by text: a warning, and the line imported", "g;11;nick;xyz\r\n", 0,
+         "[z\\r] Warning, strange sequence on line 1\n"},
+        {"25 lines that warn", warnings, 0, "[;;] Warning, strange character sequence on line 1\n"},
+        {"25 lines that warn, then one refused", warnings + "Many;12x;Bad;\r\n", ExitLineProblems,
+         "[;;] Warning, strange character sequence on line 1\n"},
+        {"one bad line among good ones", "Friends;3;Three;\r\nFriends;4x;Bad;\r\nFriends;5;Five;\r\n",
+         ExitLineProblems, "[4x] Invalid UIN on line 2\n"},
+        {"a UIN of 11 digits", "Friends;12345678901;Long;\r\n", ExitLineProblems, "[  ] Too long UIN on line 1\n"},
+        {"40 lines of prose", prose, ExitLineProblems, "[.\\n] Syntax error, early line break on line 1\n"},
+        {"old Mac line ends (CR only)", "Friends;6;Six;\rFriends;7;Seven;\r", ExitLineProblems,
+         "[s;] Syntax error, too many \";\" characters on line 1\n"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome o = Quorbel({"import", WriteTemp("in.clb", c.file)});
+        std::string profile = TempPath("exit-" + std::to_string(++n) + ".db");
+        Child child = Spawn({"--profile", profile, "import", WriteTemp("in.clb", c.file)});
+        Outcome o = Finish(child);
         EXPECT_EQ(o.exit, c.exit) << o.err;
         EXPECT_EQ(o.out.rfind("[Done] ", 0), 0u) << o.out;
-        EXPECT_EQ(o.err.empty(), c.exit == 0) << o.err;
+        EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1), c.shown) << o.err;
     }
+    // Our own export of a contact without a nickname reads back with a warning, and whole.
+    Ok({"add", "ICQ", "77", ""});
+    Ok({"export", "--clb", TempPath("own.clb")});
+    Child child = Spawn({"--profile", TempPath("own.db"), "import", TempPath("own.clb")});
+    Outcome own = Finish(child);
+    EXPECT_EQ(own.exit, 0) << own.err;
+    EXPECT_EQ(own.out, "[Done] 1 contact imported\n       There are 1 contacts in the database\n");
     // The start-up import counts for start, which runs it, and not for a
     // command that runs it on its way.
     Ok({"options", "StartupImport=1", "ClbPath=" + WriteTemp("start.clb", "Friends;8;Eight;\r\nFriends;;;\r\n")});
@@ -895,16 +940,72 @@ TEST_F(CliTest, TablesShowControlCharactersEscaped)
               "1m;6;\xc2\x9b"
               "2J ok;\r\n");
     Ok({"import", TempPath("esc.clb")});
+    // In windows-1252, the profile's code page, 0x9B is a letter ("\xe2\x80\xba"), not a control.
     EXPECT_EQ(Ok({"contacts"}).out,
-              "PROTOCOL  UIN/JID  NICKNAME                   GROUP\n"
-              "ICQ       5        \\x1b]0Xtitle\\x07 x\\x9b31m  Bad\\x1b[2J\n"
-              "ICQ       6        \\xc2\\x9b2J ok              U\\xc2\\x9b1m\n");
-    EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n1       Bad\\x1b[2J\n2       U\\xc2\\x9b1m\n");
+              "PROTOCOL  UIN/JID  NICKNAME                GROUP\n"
+              "ICQ       5        \\x1b]0Xtitle\\x07 x\xe2\x80\xba" "31m  Bad\\x1b[2J\n"
+              "ICQ       6        \xc3\x82\xe2\x80\xba" "2J ok                 U\xc3\x82\xe2\x80\xba" "1m\n");
     // JSON escapes them its own way.
     std::string json = Ok({"contacts", "--json"}).out;
-    // In windows-1252, the profile's code page, 0x9B is a letter ("\xe2\x80\xba"), not a control.
     EXPECT_NE(json.find("\"nickname\": \"\\u001b]0Xtitle\\u0007 x\xe2\x80\xba" "31m\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"nickname\": \"\xc3\x82\xe2\x80\xba" "2J ok\""), std::string::npos) << json;
+}
+
+TEST_F(CliTest, TablesAndMessagesEscapeOnlyWhatTheCodePageLeavesUndefinedOrMakesAControl)
+{
+    struct Case {
+        int codePage;
+        const char* group;       // as the profile holds it
+        const char* shown;       // in the groups table
+    } cases[] = {
+        {1252, "\x8a\xe1rka \x8e" "ena \x84\x93\x97\x80", "\xc5\xa0\xc3\xa1rka \xc5\xbd" "ena \xe2\x80\x9e\xe2\x80\x9c\xe2\x80\x94\xe2\x82\xac"},
+        {1252, "left \x81 undefined", "left \\x81 undefined"},
+        {1252, "bell\x07 esc\x1b[31m del\x7f", "bell\\x07 esc\\x1b[31m del\\x7f"},
+        {1251, "\x8a\x80\x8f", "\xd0\x89\xd0\x82\xd0\x8f"},
+        {1251, "\x98", "\\x98"},
+        // Latin-1 makes 0x80 to 0x9F the C1 controls: 0x9B is the 8-bit CSI.
+        {819, "csi\x9b" "31m \xc2\x9b \xe9t\xe9", "csi\\x9b" "31m \xc3\x82\\x9b \xc3\xa9t\xc3\xa9"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        std::string profile = TempPath("cp-" + std::to_string(++n) + ".db");
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"--profile", profile});
+            Child child = Spawn(args);
+            return Finish(child);
+        };
+        ASSERT_EQ(run({"codepage", std::to_string(c.codePage)}).exit, 0);
+        ASSERT_EQ(run({"import", WriteTemp("cp.clb", std::string(c.group) + ";1;x;\r\n")}).exit, 0);
+        EXPECT_EQ(run({"groups"}).out, std::string("NUMBER  GROUP\n2       ") + c.shown + "\n");
+    }
+
+    // The issue's own words: the message of add too.
+    ASSERT_EQ(Quorbel({"codepage", "1250"}).exit, 0);
+    Outcome o = Quorbel({"add", "ICQ", "2", "\xc5\xa0\xc3\xa1rka", "\xc5\xbd" "ena"});
+    EXPECT_EQ(o.out, "Added the ICQ contact 2 \"\xc5\xa0\xc3\xa1rka\" in the group \xc5\xbd" "ena.\n") << o.err;
+}
+
+TEST_F(CliTest, FileNamesInTheCommandLinesOwnMessagesAreEscaped)
+{
+    const std::string name = TempPath("x-\x1b[31mRED\x07.clb");
+    const std::string shown = TempPath("x-\\x1b[31mRED\\x07.clb");
+    const std::vector<std::string> commands[] = {
+        {"import", name},
+        {"convert", name, TempPath("out.cdb")},
+        {"--langpack", name, "import", Example("contacts.clb")},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0]);
+        Outcome o = Quorbel(args);
+        EXPECT_NE(o.exit, 0);
+        EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find('\x07'), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(shown), std::string::npos) << o.err;
+    }
+    Child child = Spawn({"--profile", TempPath("no-such/\x1b]0;t\x07/p.db"), "contacts"});
+    Outcome o = Finish(child);
+    EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
 }
 
 // Whether text is valid UTF-8, as JSON must be: iconv's own decoder says.
@@ -937,8 +1038,8 @@ TEST_F(CliTest, AProfileKeepsTheBytesOfItsCodePageAndShowsThemAsUtf8)
          "\xc4\xf0\xf3\xe7\xfc\xff\\\xd8\xea\xee\xeb\xe0;23456;\xce\xeb\xfc\xe3\xe0;\r\n",
          {"add", "ICQ", "999", "\xd0\x9f\xd1\x91\xd1\x82\xd1\x80", "\xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f"},
          "NUMBER  GROUP\n"
-         "1       \xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\n"
-         "2       \xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\\\xd0\xa8\xd0\xba\xd0\xbe\xd0\xbb\xd0\xb0\n",
+         "2       \xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\n"
+         "3       \xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\\\xd0\xa8\xd0\xba\xd0\xbe\xd0\xbb\xd0\xb0\n",
          "\"nickname\": \"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\", \"group\": \"\xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\"",
          "\xc4\xf0\xf3\xe7\xfc\xff;12345;\xc8\xe2\xe0\xed;\r\n"
          "\xc4\xf0\xf3\xe7\xfc\xff;999;\xcf\xb8\xf2\xf0;\r\n"
@@ -947,7 +1048,7 @@ TEST_F(CliTest, AProfileKeepsTheBytesOfItsCodePageAndShowsThemAsUtf8)
         {1252,
          "Caf\xe9;12345;J\xfcrgen;\r\nCaf\xe9\\Schule;23456;Zo\xeb;\r\n",
          {"add", "ICQ", "999", "Ren\xc3\xa9" "e", "Caf\xc3\xa9"},
-         "NUMBER  GROUP\n1       Caf\xc3\xa9\n2       Caf\xc3\xa9\\Schule\n",
+         "NUMBER  GROUP\n2       Caf\xc3\xa9\n3       Caf\xc3\xa9\\Schule\n",
          "\"nickname\": \"J\xc3\xbcrgen\", \"group\": \"Caf\xc3\xa9\"",
          "Caf\xe9;12345;J\xfcrgen;\r\nCaf\xe9;999;Ren\xe9" "e;\r\nCaf\xe9\\Schule;23456;Zo\xeb;\r\n",
          "Caf\xe9;999;Ren\xe9" "e;2;0;0;ICQ;\r\n"},
@@ -1123,7 +1224,7 @@ TEST_F(CliTest, TheTerminalsOwnEncodingIsReadAndWritten)
     EXPECT_EQ(o.out, "Added the ICQ contact 5 \"" + petr + "\" in the group " + druzya + ".\n");
     EXPECT_EQ(Query(Profile(), "SELECT hex(nick) FROM contacts WHERE id = 2"), "CFB8F2F0");
     o = Quorbel({"groups"}, koi8);
-    EXPECT_EQ(o.out, "NUMBER  GROUP\n1       " + druzya + "\n");
+    EXPECT_EQ(o.out, "NUMBER  GROUP\n2       " + druzya + "\n");
     // JSON stays UTF-8 whatever the terminal.
     o = Quorbel({"contacts", "--json"}, koi8);
     EXPECT_NE(o.out.find("\"nickname\": \"\xd0\x9f\xd1\x91\xd1\x82\xd1\x80\""), std::string::npos) << o.out;
@@ -1143,7 +1244,7 @@ TEST_F(CliTest, AFileWithAUtf8ByteOrderMarkIsImportedWithoutItAndWarnedOfOnAnAns
                          " is UTF-8 (it starts with a byte-order mark), but the profile's code page is 1252 "
                          "(windows-1252): its letters outside ASCII are stored as they are and will read wrongly\n");
     // The mark is no part of the group: the contact joins the group there is.
-    EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n1       Freunde\n");
+    EXPECT_EQ(Ok({"groups"}).out, "NUMBER  GROUP\n2       Freunde\n");
     // Without the mark there is nothing to warn of.
     o = Quorbel({"import", WriteTemp("plain.clb", "Freunde;124;Jo;\r\n")});
     EXPECT_EQ(o.err, "");
@@ -1207,6 +1308,168 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
     }
 }
 
+// Runs the program with its standard error on a terminal (a pseudo-terminal
+// of the test's), its standard output to /dev/null; returns what the
+// terminal showed, and the exit status in *exit.
+std::string OnTerminal(const std::vector<std::string>& args, int* exit)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return "openpty failed";
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(slave, 2);
+        close(master);
+        std::vector<char*> argv = {const_cast<char*>(QUORBEL_PROGRAM)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(QUORBEL_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(slave);
+    std::string shown;
+    char buffer[4096];
+    ssize_t n;
+    // The terminal's end reads EIO once the program has closed it.
+    while ((n = read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            shown.append(buffer, static_cast<size_t>(n));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shown;
+}
+
+TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
+{
+    std::string big = BigClb(60000);
+    int exit = -1;
+    std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
+    EXPECT_EQ(exit, ExitLineProblems) << shown;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(shown, m, std::regex("\rquorbel: importing: ([0-9]+)%\x1b\\[K"))) << shown;
+    // The report of line 2 came out on a line of its own, and the progress
+    // line is erased at the end.
+    EXPECT_NE(shown.find("[2x] Invalid UIN on line 2"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << shown;
+
+    // In a pipe, nothing of it; with --quiet neither.
+    Outcome piped = Quorbel({"import", big});
+    EXPECT_EQ(piped.err.find("importing:"), std::string::npos) << piped.err;
+    shown = OnTerminal({"--profile", TempPath("quiet.db"), "--quiet", "import", big}, &exit);
+    EXPECT_EQ(shown.find("importing:"), std::string::npos) << shown;
+}
+
+TEST_F(CliTest, AFailedWriteOfAnExportIsFollowedByTheSystemsReason)
+{
+    EXPECT_EQ(Quorbel({"import", BigClb(2000)}).exit, ExitLineProblems);
+    struct Case {
+        const char* name;
+        std::string target;
+        rlim_t fileLimit;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", "/dev/full", 0, "the disk is full (No space left on device)"},
+        {"the largest file allowed", TempPath("limited.clb"), 4096,
+         "the file would grow past the largest size allowed (File too large)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Quorbel({"export", "--clb", c.target}, {}, c.fileLimit);
+        EXPECT_EQ(o.exit, 1);
+        EXPECT_NE(o.err.find("[Error] Error writing to the file. Is the disk full?\nquorbel: the system's reason: " +
+                             std::string(c.reason) + "\n"),
+                  std::string::npos)
+            << o.err;
+    }
+    // An export that writes says nothing of the kind.
+    Outcome o = Quorbel({"export", "--clb", TempPath("fine.clb")});
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(CliTest, QuietShowsOnlyWhatWentWrong)
+{
+    Outcome o = Quorbel({"--quiet", "import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, ExitLineProblems);
+    EXPECT_EQ(o.out, "");
+    // The refused lines, not the warning of line 10.
+    EXPECT_EQ(o.err,
+              "[8x] Invalid UIN on line 6\n"
+              "[\\r\\n] Syntax error, early line break on line 10\n"
+              "[  ] Too long UIN on line 12\n"
+              "[;;] Syntax error, too many \";\" characters on line 14\n");
+    o = Quorbel({"-q", "add", "ICQ", "5", "Five"});
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.out + o.err, "");
+    o = Quorbel({"--quiet", "export", TempPath("out.cdb")});
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.out + o.err, "");
+    o = Quorbel({"--quiet", "import", TempPath("missing.clb")});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("cannot import"), std::string::npos) << o.err;
+}
+
+TEST_F(CliTest, AnExportsFileNameChoosesItsFormatUnlessAFlagDoes)
+{
+    Ok({"import", WriteTemp("in.clb", "Friends;1;One;\r\n")});
+    const char* const clb = "Friends;1;One;\r\n";
+    const char* const cdb = "Friends;1;One;2;0;0;ICQ;\r\n";
+    struct Case {
+        std::vector<std::string> flags;
+        const char* name;
+        const char* written;
+    } cases[] = {
+        {{}, "a.clb", clb},
+        {{}, "a.CLB", clb},
+        {{}, "a.cdb", cdb},
+        {{}, "a.txt", cdb},          // the stored format, CDB by default
+        {{"--cdb"}, "b.clb", cdb},
+        {{"--clb"}, "b.cdb", clb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"export"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        args.push_back(TempPath(c.name));
+        Ok(args);
+        EXPECT_EQ(ReadFileBytes(TempPath(c.name)), c.written);
+    }
+    // The stored format is what it was.
+    EXPECT_NE(Ok({"options"}).out.find("FormatGSICQ        on (not set)"), std::string::npos);
+}
+
+TEST_F(CliTest, ADashIsStandardInputOrOutput)
+{
+    Ok({"import", WriteTemp("in.clb", "Friends;1;One;\r\n")});
+    // The data alone on standard output; the summary goes to standard error.
+    Outcome o = Ok({"export", "--clb", "-"});
+    EXPECT_EQ(o.out, "Friends;1;One;\r\n");
+    EXPECT_NE(o.err.find("[Backup done] 1 contact saved"), std::string::npos) << o.err;
+    EXPECT_FALSE(FileExists(Cwd() + "/-"));
+
+    // The program with a file on its standard input.
+    auto fed = [](const std::string& input, const std::vector<std::string>& args) {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" <\"$QUORBEL_TEST_INPUT\"", QUORBEL_PROGRAM};
+        shell.insert(shell.end(), args.begin(), args.end());
+        Child child = testing_support::Spawn("/bin/sh", shell, {{"QUORBEL_TEST_INPUT", input}});
+        return Finish(child);
+    };
+    o = fed(WriteTemp("stdin.clb", "Work;2;Two;\r\nWork;3x;Bad;\r\n"), {"--profile", Profile(), "import", "-"});
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
+    EXPECT_EQ(o.out, "[Done] 1 contact imported\n       There are 2 contacts in the database\n");
+
+    o = fed(WriteTemp("stdin.clb", "Work;4;Four;\r\n"), {"convert", "--cdb", "-", "-"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "Work;4;Four;2;0;0;ICQ;\r\n");
+}
+
 TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)
 {
     Ok({"add", "ICQ", "1", "Mine"});
@@ -1217,7 +1480,7 @@ TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)
 
     Outcome dry = Quorbel({"import", "--dry-run", Example("contacts.clb")});
     EXPECT_EQ(dry.exit, ExitLineProblems) << dry.err;
-    EXPECT_EQ(dry.out, "[Done] 10 contacts imported\n       There are 11 contacts in the database\n");
+    EXPECT_EQ(dry.out, "dry run: 10 contacts would be imported, and the profile would hold 11 contacts\n");
     EXPECT_EQ(dry.err, std::string(ExampleProblems) + "quorbel: dry run: nothing was stored, the profile is as it was\n");
     EXPECT_EQ(ReadFileBytes(Profile()), profileBytes);
     EXPECT_FALSE(FileExists(TempPath("start.cdb")));
@@ -1225,7 +1488,7 @@ TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)
     // The real import reaches the numbers the dry run showed.
     Outcome real = Quorbel({"import", Example("contacts.clb")});
     EXPECT_EQ(real.exit, ExitLineProblems) << real.err;
-    EXPECT_EQ(real.out, dry.out);
+    EXPECT_EQ(real.out, "[Done] 10 contacts imported\n       There are 11 contacts in the database\n");
     EXPECT_EQ(real.err, ExampleProblems);
 
     // Where there is no profile yet, none is made.
@@ -1234,6 +1497,11 @@ TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)
     Outcome o = Finish(child);
     EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
     EXPECT_FALSE(FileExists(none));
+    // Nor in the default place, folders included.
+    child = Spawn({"import", "--dry-run", Example("contacts.clb")}, {{"XDG_DATA_HOME", TempPath("data")}});
+    o = Finish(child);
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
+    EXPECT_FALSE(FileExists(TempPath("data")));
 
     o = Quorbel({"export", "--dry-run", TempPath("x.cdb")});
     EXPECT_EQ(o.exit, 2);

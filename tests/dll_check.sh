@@ -5,16 +5,18 @@
 # only what Windows XP SP3 has, carrying its dialog template 999, at most
 # 100 KB, with no debug sections and no threads runtime.
 #
-#   dll_check.sh DLL [OBJDUMP] [CC]
+#   dll_check.sh DLL [OBJDUMP] [CC] [VERSION]
 #
 # CC is the mingw-w64 C compiler whose headers decide what Windows XP has:
 # every name imported from kernel32, user32 and comdlg32 must compile with
-# _WIN32_WINNT and WINVER at 0x0501.
+# _WIN32_WINNT and WINVER at 0x0501. VERSION (a.b.c.d), when given, is what
+# the version resource that Windows shows in the file's properties must say.
 set -euo pipefail
 export LC_ALL=C     # the compiler's messages in plain ASCII quotes
 dll=$1
 objdump=${2:-i686-w64-mingw32-objdump}
 cc=${3:-i686-w64-mingw32-gcc-posix}
+version=${4:-}
 dump=$("$objdump" -p "$dll")
 # Every row is checked; each failure is told, and any makes the exit status 1.
 failures=0
@@ -100,8 +102,19 @@ $(head -20 "$probe/errors")"
 fi
 
 # The resource directory holds a dialog (type 5) with id 999.
-"${objdump%objdump}windres" -i "$dll" -O rc 2>/dev/null | grep -qE '^999 DIALOGEX' || fail "no dialog 999 in the resources"
+resources=$("${objdump%objdump}windres" -i "$dll" -O rc 2>/dev/null || true)
+grep -qE '^999 DIALOGEX' <<<"$resources" || fail "no dialog 999 in the resources"
+
+# The version resource: the numbers and the texts of the file's properties.
+if [ -n "$version" ]; then
+  numbers=$(tr . , <<<"$version" | sed 's/,/, /g')
+  for want in "FILEVERSION $numbers" "PRODUCTVERSION $numbers" "VALUE \"FileVersion\", \"$version\"" \
+              "VALUE \"ProductVersion\", \"$version\"" "VALUE \"OriginalFilename\", \"$(basename "$dll")\"" \
+              'VALUE "FileDescription", "Quorbel'; do
+    grep -qF "$want" <<<"$resources" || fail "the version resource lacks: $want"
+  done
+fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: PE32 i386, Windows GUI, $size bytes, no debug sections, $callbacks TLS callbacks, no thread functions;" \
+echo "ok: PE32 i386, Windows GUI, $size bytes, version ${version:-unchecked}, no debug sections, $callbacks TLS callbacks, no thread functions;" \
      "exports: $exports; imports: $imports; $(wc -w <<<"$xp_names") functions of kernel32/user32/comdlg32, all in Windows XP"

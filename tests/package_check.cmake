@@ -3,9 +3,11 @@
 # build made; the copy named with the version is the same archive; the sums
 # file gives the right SHA-256 of every file to publish, and of nothing else.
 #
-#   cmake -DZIP=... -DVERSIONED_ZIP=... -DDLL=... -DDOCS=a|b -DSUMS=...
+#   cmake -DZIP=... -DVERSIONED_ZIP=... -DDLL=... -DDOCS=a|b -DDOC_NAMES=a.txt|b.txt -DSUMS=...
 #         -DPUBLISHED=version.txt|readme.txt -P package_check.cmake
+cmake_policy(SET CMP0057 NEW)   # if(IN_LIST) in a script
 string(REPLACE "|" ";" DOCS "${DOCS}")
+string(REPLACE "|" ";" DOC_NAMES "${DOC_NAMES}")
 string(REPLACE "|" ";" PUBLISHED "${PUBLISHED}")
 set(failures 0)
 macro(fail text)
@@ -27,11 +29,11 @@ endif()
 string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" entries "${listing}")
 get_filename_component(dll_name ${DLL} NAME)
-set(expected Plugins/${dll_name})
-foreach(doc IN LISTS DOCS)
-  get_filename_component(name ${doc} NAME)
-  list(APPEND expected Docs/${name})
-endforeach()
+# The zip's names are fixed, whatever the addresses the release is published at.
+set(expected Plugins/${dll_name} Docs/K_Quorbel-readme.txt)
+if("K_Quorbel-langpack-template.txt" IN_LIST DOC_NAMES)
+  list(APPEND expected Docs/K_Quorbel-langpack-template.txt)
+endif()
 list(SORT entries)
 list(SORT expected)
 if(NOT entries STREQUAL expected)
@@ -46,8 +48,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${unpacked}/Plugins/${
 if(differs)
   fail("Plugins/${dll_name} in the archive is not the built ${DLL}")
 endif()
-foreach(doc IN LISTS DOCS)
-  get_filename_component(name ${doc} NAME)
+foreach(doc name IN ZIP_LISTS DOCS DOC_NAMES)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${unpacked}/Docs/${name} ${doc} RESULT_VARIABLE differs)
   if(differs)
     fail("Docs/${name} in the archive is not ${doc}")

@@ -16,6 +16,7 @@
 #include "devhost/cli/profile_access.h"
 #include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/session.h"
+#include "devhost/cli/streams.h"
 #include "devhost/codepage.h"
 #include "devhost/host.h"
 #include "devhost/langpack.h"
@@ -29,14 +30,6 @@ namespace {
 using devhost::Host;
 using devhost::Value;
 
-// Turns the start-up import and export off for this run only (not stored):
-// a dry run writes nothing anywhere.
-void SkipStartupRuns(Host& host)
-{
-    for (const char* name : {SetStartupImport, SetStartupExport})
-        host.Set(nullptr, ModuleName, name, Value{DbvtByte, 0, {}}, false);
-}
-
 // A CLB file that starts with a UTF-8 byte-order mark was saved by a text
 // editor as UTF-8: the plug-in passes over the mark and imports its bytes
 // as they are, which a profile of an ANSI code page reads as other letters.
@@ -48,10 +41,33 @@ void WarnOfUtf8File(const std::string& file, const std::string& given, int codeP
     unsigned char head[3] = {};
     size_t n = fread(head, 1, sizeof head, f);
     fclose(f);
-    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8)
+    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8 &&
+        !Quiet())
         Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
             std::to_string(codePage) + " (" + CodePageName(codePage) +
             "): its letters outside ASCII are stored as they are and will read wrongly");
+}
+
+// Puts files of spool in place of "-": standard input read into one for the
+// file a command reads, and one for the file it writes, which goes to
+// standard output when the command is done.
+bool SpoolStandardStreams(const std::string& command, Request* r, Spool* spool, std::string* error)
+{
+    bool reads = command == "import" || command == "convert";
+    if (reads && r->file == StandardStreamName) {
+        r->file = spool->Path("standard-input", error);
+        if (r->file.empty() || !SaveStandardInput(r->file, error))
+            return false;
+        r->fromStandardInput = true;
+    }
+    std::string* written = command == "export" ? &r->file : command == "convert" ? &r->target : nullptr;
+    if (written != nullptr && *written == StandardStreamName) {
+        *written = spool->Path("standard-output", error);
+        if (written->empty())
+            return false;
+        r->toStandardOutput = true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -68,6 +84,7 @@ int Run(int argc, char** argv)
     }
     if (cmd.version)
         return PrintVersion();
+    SetQuiet(cmd.quiet);
     if (cmd.words.empty())
         return Usage("no command given");
     const std::string& name = cmd.words[0];
@@ -84,6 +101,11 @@ int Run(int argc, char** argv)
     // Everything the command line says is checked before the profile is opened.
     if (row->parse != nullptr && !row->parse(cmd, &request, &error))
         return Usage(error);
+    Spool spool;
+    if (!SpoolStandardStreams(name, &request, &spool, &error)) {
+        Say(error);
+        return ExitFailed;
+    }
     int busyMs;
     if (!BusyTimeout(&busyMs, &error))
         return Usage(error);
@@ -133,21 +155,17 @@ int Run(int argc, char** argv)
         return ExitFailed;
     }
     Session session(host, store.get());
-    if (!row->loadsPlugin)
-        return row->run(&session, cmd, request);
     int codePage = cmd.codePage;
-    if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
-        Say(error);
-        return ExitFailed;
+    if ((row->takes & TakesRunCodePage) != 0) {
+        if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
+            Say(error);
+            return ExitFailed;
+        }
+        SetRunCodePage(codePage);
+        if (row->prepare != nullptr && !row->prepare(&request, codePage, &error))
+            return Usage(error);
     }
-    SetRunCodePage(codePage);
-    if (row->prepare != nullptr && !row->prepare(&request, codePage, &error))
-        return Usage(error);
-    if (cmd.dryRun) {
-        host.SetPersistence(nullptr);
-        SkipStartupRuns(host);
-    }
-    if (cmd.langpackGiven) {
+    if (cmd.langpackGiven && (row->takes & TakesRunCodePage) != 0) {
         devhost::Langpack langpack;
         std::vector<std::string> warnings;
         if (!devhost::ReadLangpack(cmd.langpack, codePage, &langpack, &warnings, &error)) {
@@ -155,15 +173,28 @@ int Run(int argc, char** argv)
             return ExitFailed;
         }
         for (const std::string& w : warnings)
-            Say(w);
+            if (!Quiet())
+                Say(w);
         host.translations = langpack.translations;
     }
+    if (!row->loadsPlugin)
+        return session.CloseProfile(row->run(&session, cmd, request));
+    if (cmd.dryRun)
+        host.SetPersistence(nullptr);
     if ((name == "import" || name == "convert") && !request.words.empty())
         WarnOfUtf8File(request.file, request.words[0], codePage);
-    session.WatchBoxes();
-    session.Start(profilePath, readOnly);
-    int result = session.End(row->run(&session, cmd, request));
+    session.WatchBoxes(!request.toStandardOutput);
     if (cmd.dryRun)
+        session.SummarizeAsDryRun();
+    if (cmd.quiet)
+        session.BeQuiet();
+    else if (!cmd.json)
+        session.ShowProgress();
+    // Only start is the messenger's start; the other commands are run on a
+    // messenger that is already up.
+    session.Start(profilePath, readOnly, name == "start");
+    int result = session.End(row->run(&session, cmd, request));
+    if (cmd.dryRun && !cmd.quiet)
         Say("dry run: nothing was stored, the profile is as it was");
     return result;
 }

@@ -77,6 +77,8 @@ bool ParseArguments(int argc, char** argv, Command* c, std::string* error)
             c->dryRun = true;
         else if (a == "--force")
             c->force = true;
+        else if (a == "-q" || a == "--quiet")
+            c->quiet = true;
         else if (a == "--clb" || a == "--cdb") {
             int format = a == "--cdb" ? 1 : 0;
             if (c->format >= 0 && c->format != format) {

@@ -17,6 +17,7 @@ struct Command {
     int codePage = 0;            // --codepage: this run's code page; 0 when not given
     bool dryRun = false;         // import --dry-run
     bool force = false;          // codepage --force
+    bool quiet = false;          // --quiet: errors only
     bool help = false, version = false;
     std::vector<std::string> words;   // the command and its words, in order
 };

@@ -199,12 +199,32 @@ int RefuseExportPathOverProfile(const std::string& profilePath, const Request& r
     return -1;
 }
 
+namespace {
+
+// Shows the plug-in the start-up switch as off, in memory only; a switch
+// that is missing reads as off already.
+void HoldBack(Host& host, const char* switchName, std::vector<HeldBack>* held)
+{
+    const Value* stored = host.Find(nullptr, ModuleName, switchName);
+    if (stored == nullptr)
+        return;
+    held->push_back({switchName, *stored});
+    host.Set(nullptr, ModuleName, switchName, Value{DbvtByte, 0, {}}, false);
+}
+
+}  // namespace
+
+void HoldBackStartupRuns(Host& host, std::vector<HeldBack>* held)
+{
+    HoldBack(host, SetStartupImport, held);
+    HoldBack(host, SetStartupExport, held);
+}
+
 bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly, std::vector<HeldBack>* held)
 {
     bool fine = true;
     auto holdBack = [&](const char* switchName) {
-        held->push_back({switchName, *host.Find(nullptr, ModuleName, switchName)});
-        host.Set(nullptr, ModuleName, switchName, Value{DbvtByte, 0, {}}, false);
+        HoldBack(host, switchName, held);
         fine = false;
     };
     auto check = [&](const char* switchName, const char* pathName, const char* what, bool reading) {

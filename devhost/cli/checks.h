@@ -51,4 +51,7 @@ struct HeldBack {
 bool CheckStartupRuns(devhost::Host& host, const std::string& profilePath, bool readOnly,
                       std::vector<HeldBack>* held);
 
+// Holds back both start-up runs, for a command that is no start.
+void HoldBackStartupRuns(devhost::Host& host, std::vector<HeldBack>* held);
+
 }  // namespace quorbel_cli

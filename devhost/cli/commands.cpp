@@ -8,12 +8,20 @@
 #include "devhost/cli/codepage.h"
 #include "devhost/cli/contacts.h"
 #include "devhost/cli/options.h"
+#include "devhost/cli/output.h"
 #include "devhost/cli/profile_codepage.h"
+#include "devhost/cli/streams.h"
 #include "devhost/cli/text.h"
 
 namespace quorbel_cli {
 
 namespace {
+
+// "-" as it is, for standard input or output; any other path made absolute.
+std::string PathOrStream(const std::string& word)
+{
+    return word == StandardStreamName ? word : Absolute(word);
+}
 
 bool OneFile(const char* name, Request* r, std::string* error)
 {
@@ -21,7 +29,7 @@ bool OneFile(const char* name, Request* r, std::string* error)
         *error = std::string(name) + " takes one file name";
         return false;
     }
-    r->file = Absolute(r->words[0]);
+    r->file = PathOrStream(r->words[0]);
     r->changes = true;
     return true;
 }
@@ -39,20 +47,24 @@ bool ParseImport(const Command&, Request* r, std::string* error)
     return OneFile("import", r, error);
 }
 
-bool ParseExport(const Command& c, Request* r, std::string* error)
-{
-    r->format = c.format;
-    return OneFile("export", r, error);
-}
-
-// The format convert writes, 0 CLB or 1 CDB: the flag's, else the
-// extension's; -1 when neither says.
-int ConvertFormat(int flag, const std::string& path)
+// The format an export or a conversion writes, 0 CLB or 1 CDB: the flag's,
+// else the extension's; -1 when neither says.
+int FormatFor(int flag, const std::string& path)
 {
     if (flag >= 0)
         return flag;
     std::string extension = Lower(std::filesystem::path(path).extension().string());
     return extension == ".cdb" ? 1 : extension == ".clb" ? 0 : -1;
+}
+
+// Any other name than *.clb or *.cdb gets the stored format, as the plug-in's
+// own export does.
+bool ParseExport(const Command& c, Request* r, std::string* error)
+{
+    if (!OneFile("export", r, error))
+        return false;
+    r->format = FormatFor(c.format, r->words[0]);
+    return true;
 }
 
 bool ParseConvert(const Command& c, Request* r, std::string* error)
@@ -61,9 +73,9 @@ bool ParseConvert(const Command& c, Request* r, std::string* error)
         *error = "convert takes a CLB file and the file to write";
         return false;
     }
-    r->file = Absolute(r->words[0]);
-    r->target = Absolute(r->words[1]);
-    r->format = ConvertFormat(c.format, r->target);
+    r->file = PathOrStream(r->words[0]);
+    r->target = PathOrStream(r->words[1]);
+    r->format = FormatFor(c.format, r->target);
     if (r->format < 0) {
         *error = "convert cannot tell the format of " + r->words[1] +
                  " by its name: give --cdb or --clb, or end the name in .cdb or .clb";
@@ -124,15 +136,25 @@ int RunImport(Session* s, const Command&, const Request& r)
     return s->Import(r.file);
 }
 
+// What an export wrote to the spool goes on to standard output.
+int Sent(int result, const std::string& spooled, const Request& r)
+{
+    std::string error;
+    if (result != ExitSuccess || !r.toStandardOutput || SendToStandardOutput(spooled, &error))
+        return result;
+    Say(error);
+    return ExitFailed;
+}
+
 int RunExport(Session* s, const Command&, const Request& r)
 {
-    return s->Export(r.file, r.format);
+    return Sent(s->Export(r.file, r.format), r.file, r);
 }
 
 int RunConvert(Session* s, const Command&, const Request& r)
 {
     int result = s->Import(r.file);
-    return result == ExitSuccess ? s->Export(r.target, r.format) : result;
+    return result == ExitSuccess ? Sent(s->Export(r.target, r.format), r.target, r) : result;
 }
 
 int RunAddCommand(Session* s, const Command&, const Request& r)
@@ -162,10 +184,10 @@ int RunCodePageCommandRow(Session* s, const Command& c, const Request& r)
     return RunCodePageCommand(s->host(), r.codePage, c.force);
 }
 
-// The start-up runs are all it does; their problems count as an import's.
+// The start-up runs are all it does; their refused lines count as an import's.
 int RunStart(Session* s, const Command&, const Request&)
 {
-    s->lineProblems = s->state().problems;
+    s->lineProblems = s->state().refusedLines;
     return s->StartedFine() ? ExitSuccess : ExitFailed;
 }
 
@@ -214,40 +236,41 @@ std::string CommandsTaking(CommandOption option)
 const CommandRow Commands[] = {
     {"import",
      {{"import [--dry-run] FILE",
-       "import the CLB file FILE (the main-menu import); with --dry-run, show what the import would show, its "
-       "summary with the numbers it would reach, and store nothing"}, {}},
+       "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import would "
+       "report and the numbers it would reach, and store nothing"}, {}},
      ParseImport, CheckImportFile, nullptr, ProfileUse::User, true, nullptr, Plain | TakesDryRun, true, nullptr,
-     RunImport},
+     false, RunImport},
     {"export",
      {{"export [--clb|--cdb] FILE",
-       "export the profile to FILE (the main-menu export) in the stored format; --clb or --cdb for this run only"},
+       "export the profile to FILE (the main-menu export): as CLB or CDB by the flag, else by the extension .clb or "
+       ".cdb of FILE, else in the stored format; the flag or the extension is for this run only"},
       {}},
      ParseExport, CheckExportFile, RefuseExportOverProfile, ProfileUse::User, true, nullptr, Plain | TakesFormat,
-     true, nullptr, RunExport},
+     true, nullptr, false, RunExport},
     {"convert",
      {{"convert [--clb|--cdb] IN OUT",
        "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of OUT, "
        "through the plug-in's import and export on a profile of its own that lives in memory; the user's "
        "profile is not touched, and the summaries and problems show as for an import"}, {}},
      ParseConvert, CheckConvertFiles, RefuseConvertOverProfile, ProfileUse::Own, true, nullptr, Plain | TakesFormat,
-     true, nullptr, RunConvert},
+     true, nullptr, false, RunConvert},
     {"add",
      {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
        "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every level that "
        "is missing is created"}, {}},
-     ParseAdd, nullptr, nullptr, ProfileUse::User, true, PrepareAdd, Plain, false, "ICQ JABBER", RunAddCommand},
+     ParseAdd, nullptr, nullptr, ProfileUse::User, true, PrepareAdd, Plain, false, "ICQ JABBER", false, RunAddCommand},
     {"contacts", {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
-     ParseContacts, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain | TakesJson, false, nullptr,
-     RunContacts},
-    {"groups", {{"groups", "list the groups with their numbers"}, {}},
-     ParseGroups, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain | TakesJson, false, nullptr, RunGroups},
+     ParseContacts, nullptr, nullptr, ProfileUse::User, false, nullptr, Plain | TakesJson, false, nullptr,
+     false, RunContacts},
+    {"groups", {{"groups", "list the groups, each with the number that a CDB file gives it"}, {}},
+     ParseGroups, nullptr, nullptr, ProfileUse::User, false, nullptr, Plain | TakesJson, false, nullptr, false, RunGroups},
     {"options",
      {{"options", "show the plug-in's nine options and their defaults"},
       {"options NAME=VALUE...",
        "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
        "yes/no or true/false, paths at most 259 characters"}},
-     ParseOptions, nullptr, RefuseExportPathOverProfile, ProfileUse::User, true, nullptr, Plain | TakesJson, false,
-     nullptr, RunOptions},
+     ParseOptions, nullptr, RefuseExportPathOverProfile, ProfileUse::User, false, nullptr, Plain | TakesJson, false,
+     nullptr, true, RunOptions},
     {"codepage",
      {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
       {"codepage [--force] CP",
@@ -255,11 +278,11 @@ const CommandRow Commands[] = {
        "which would read differently, unless --force is given (the bytes stay as they are, only their reading "
        "changes)"}},
      ParseCodePageCommand, nullptr, nullptr, ProfileUse::User, false, nullptr, TakesForce, false, ListedCodePages,
-     RunCodePageCommandRow},
+     false, RunCodePageCommandRow},
     {"start", {{"start", "only start the messenger: the start-up runs"}, {}},
-     ParseStart, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain, false, nullptr, RunStart},
+     ParseStart, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain, false, nullptr, false, RunStart},
     {"help", {{"help", "this text"}, {}},
-     nullptr, nullptr, nullptr, ProfileUse::None, false, nullptr, 0, false, nullptr, RunHelp},
+     nullptr, nullptr, nullptr, ProfileUse::None, false, nullptr, 0, false, nullptr, false, RunHelp},
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 

@@ -41,13 +41,14 @@ struct CommandRow {
     // the exit status when there is one, else -1. Null: it writes none.
     int (*refuse)(const std::string& profilePath, const Request& r);
     ProfileUse profile;
-    bool loadsPlugin;            // false: runs on the profile alone, before the code page is read
+    bool loadsPlugin;            // false: runs on the profile alone; the plug-in is not loaded
     // Readies r for the run's code page cp; false, with error set, for a
     // usage error. Null: nothing to do.
     bool (*prepare)(Request* r, int cp, std::string* error);
     unsigned takes;              // the CommandOption values it goes with
     bool completesFiles;         // its words are file names
     const char* firstWords;      // the words its first word is completed from, or null
+    bool completesOptions;       // its words are NAME=VALUE of the plug-in's options
     // Runs it; returns the exit status. s is null for ProfileUse::None.
     int (*run)(Session* s, const Command& c, const Request& r);
 };

@@ -202,7 +202,8 @@ int RunAdd(Host& host, const NewContact& c)
     std::string added = std::string("Added the ") + protocol + " contact " +
                         (c.icq ? std::to_string(c.uin) : Shown(c.jid)) + " \"" + Shown(c.nick) + "\"" +
                         (c.hasGroup ? " in the group " + Shown(c.group) : "") + ".";
-    printf("%s\n", ToTerminal(added).c_str());
+    if (!Quiet())
+        printf("%s\n", ToTerminal(added).c_str());
     return ExitSuccess;
 }
 
@@ -235,12 +236,15 @@ int ListContacts(Host& host, bool json)
 
 int ListGroups(Host& host, bool json)
 {
-    // Numbered from 1, as the contact list and the CDB lines number them.
+    // Each group with the number its contacts' CDB lines carry: the contact
+    // list numbers its groups from 1, and a CDB line holds that number plus
+    // one.
     std::vector<std::string> groups = host.Groups();
+    auto number = [](size_t i) { return i + 2; };
     if (json) {
         printf("[");
         for (size_t i = 0; i < groups.size(); ++i)
-            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", i + 1, JsonText(groups[i]).c_str());
+            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", number(i), JsonText(groups[i]).c_str());
         printf("%s]\n", groups.empty() ? "" : "\n");
         return ExitSuccess;
     }
@@ -250,7 +254,7 @@ int ListGroups(Host& host, bool json)
     }
     std::vector<std::vector<std::string>> table = {{"NUMBER", "GROUP"}};
     for (size_t i = 0; i < groups.size(); ++i)
-        table.push_back({std::to_string(i + 1), Shown(groups[i])});
+        table.push_back({std::to_string(number(i)), Shown(groups[i])});
     PrintTable(table);
     return ExitSuccess;
 }

@@ -5,19 +5,64 @@
 #include <cstdio>
 
 #include "devhost/cli/codepage.h"
+#include "devhost/cli/progress.h"
 #include "devhost/cli/text.h"
 
 namespace quorbel_cli {
 
+namespace {
+
+bool quietRun = false;
+
+}  // namespace
+
+void SetQuiet(bool quiet)
+{
+    quietRun = quiet;
+}
+
+bool Quiet()
+{
+    return quietRun;
+}
+
 void Say(const std::string& message)
 {
-    fprintf(stderr, "quorbel: %s\n", ToTerminal(message).c_str());
+    ClearProgressLine();
+    // A file name or a word of the command line may hold ESC or BEL, which
+    // the terminal would obey.
+    fprintf(stderr, "quorbel: %s\n", ToTerminal(Printable(message)).c_str());
     fflush(stderr);
 }
 
 std::string Shown(const std::string& bytes, int newlineIndent)
 {
-    return DecodeCodePage(Printable(bytes, newlineIndent), RunCodePage(), UndefinedByte::Escape);
+    // Decoded first: 0x80 to 0x9F are letters in most ANSI code pages (Š, Ž,
+    // „, Љ) and controls only where the code page says so.
+    std::string text = DecodeCodePage(bytes, RunCodePage(), UndefinedByte::Escape);
+    std::string out;
+    size_t run = 0, at = 0;
+    unsigned code;
+    while (at < text.size()) {
+        size_t n = Utf8Sequence(text, at, &code);
+        if (n == 0)
+            n = 1;
+        else if (code >= 0x80 && code <= 0x9F) {
+            // A C1 control, shown as the profile's bytes that gave it.
+            out += Printable(text.substr(run, at - run), newlineIndent);
+            std::string original, why;
+            if (!EncodeCodePage(text.substr(at, n), RunCodePage(), &original, &why))
+                original = text.substr(at, n);
+            for (char c : original) {
+                char escape[8];
+                snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
+                out += escape;
+            }
+            run = at + n;
+        }
+        at += n;
+    }
+    return out + Printable(text.substr(run), newlineIndent);
 }
 
 std::string JsonText(const std::string& bytes)

@@ -7,8 +7,12 @@
 
 namespace quorbel_cli {
 
-// "quorbel: message" on standard error.
+// "quorbel: message" on standard error, its control characters escaped.
 void Say(const std::string& message);
+
+// --quiet: only what went wrong is shown; a caller leaves out the rest.
+void SetQuiet(bool quiet);
+bool Quiet();
 
 // A text of the profile, in the run's code page, as UTF-8 for the terminal:
 // control characters and bytes the code page leaves undefined escaped.

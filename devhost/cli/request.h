@@ -13,6 +13,8 @@ struct Request {
     std::vector<std::string> words;      // as given, after the command's name
     std::string file;                    // import's or export's FILE, convert's IN; absolute
     std::string target;                  // convert's OUT; absolute
+    bool fromStandardInput = false;      // file was "-": it holds what standard input gave
+    bool toStandardOutput = false;       // what export or convert writes was "-": it goes to standard output
     int format = -1;                     // 0 CLB, 1 CDB: what this export writes; -1 the stored format
     int codePage = 0;                    // codepage CP; 0 when none is given
     bool changes = false;                // the command would change the profile

@@ -8,6 +8,8 @@
 #include "devhost/cli/checks.h"
 #include "devhost/cli/codepage.h"
 #include "devhost/cli/output.h"
+#include "devhost/cli/progress.h"
+#include "devhost/cli/write_failure.h"
 #include "devhost/cli/text.h"
 #include "devhost/desktop.h"
 #include "devhost/options_dialog.h"
@@ -20,39 +22,73 @@ namespace quorbel_cli {
 
 using devhost::Value;
 
-void Session::WatchBoxes()
+Session* Session::watching_ = nullptr;
+
+// Each refused line is told once: a line ends at its first refusal.
+void Session::LineReported(int lineNumber, LineProblemKind kind)
+{
+    Session* s = watching_;
+    if (s == nullptr)
+        return;
+    s->reportPending_ = true;
+    s->reportKind_ = kind;
+    if (kind == LineRefused && lineNumber != s->lastRefusedLine_) {
+        ++s->run_.refusedLines;
+        s->lastRefusedLine_ = lineNumber;
+    }
+}
+
+void Session::WatchBoxes(bool summariesToOutput)
 {
     run_.contactsBefore = host_.ContactCount();
     devhost::DesktopReset();
-    devhost::OnMessageBox([this](const devhost::BoxSeen& box) {
+    watching_ = this;
+    LineProblemWatcher = LineReported;
+    devhost::OnMessageBox([this, summariesToOutput](const devhost::BoxSeen& box) {
         bool imported = box.caption == host_.Translation("Done");
         bool summary = imported || box.caption == host_.Translation("Backup done");
+        bool error = box.caption == host_.Translation("Error");
+        bool refusal = reportPending_ && reportKind_ == LineRefused;
+        reportPending_ = false;
         if (summary)
             ++run_.summaries;
-        if (box.caption == host_.Translation("Error"))
+        if (error)
             ++run_.errors;
-        else if (!summary)
-            ++run_.problems;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
         if (imported && store_ != nullptr && store_->Failed()) {
             ++run_.unstoredImports;
             run_.unstoredContacts += host_.ContactCount() - run_.contactsBefore;
         }
+        FILE* out = summary && summariesToOutput ? stdout : stderr;
+        ClearProgressLine();
+        if (quiet_ && !error && !refusal)
+            return;
+        if (imported && dryRun_) {
+            int added = host_.ContactCount() - run_.contactsBefore;
+            run_.contactsBefore = host_.ContactCount();
+            fprintf(out, "dry run: %d %s would be imported, and the profile would hold %d %s\n", added,
+                    added == 1 ? "contact" : "contacts", host_.ContactCount(),
+                    host_.ContactCount() == 1 ? "contact" : "contacts");
+            fflush(out);
+            return;
+        }
         if (imported)
             run_.contactsBefore = host_.ContactCount();
         std::string caption = Shown(box.caption);
-        FILE* out = summary ? stdout : stderr;
         std::string line = "[" + caption + "] " + Shown(box.text, static_cast<int>(DisplayWidth(caption) + 3));
         fprintf(out, "%s\n", ToTerminal(line).c_str());
         fflush(out);
     });
 }
 
-void Session::Start(const std::string& profilePath, bool readOnly)
+void Session::Start(const std::string& profilePath, bool readOnly, bool startupRuns)
 {
     std::vector<HeldBack> held;
-    startedFine_ = CheckStartupRuns(host_, profilePath, readOnly, &held);
+    if (startupRuns)
+        startedFine_ = CheckStartupRuns(host_, profilePath, readOnly, &held);
+    else
+        HoldBackStartupRuns(host_, &held);
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
     MirandaPluginInfo(HostVersion);
     Load(host_.Link());
@@ -95,9 +131,11 @@ int Session::RunWithFile(const std::string& path, const char* service, int pageB
 
 int Session::Import(const std::string& path)
 {
-    int before = run_.problems;
+    int before = run_.refusedLines;
+    lastRefusedLine_ = 0;
+    ImportProgress progress(path, progress_);
     int result = RunWithFile(path, SvcImportMenuCommand, IDC_IMPORT_NOW, false, "import", "open");
-    lineProblems = run_.problems - before;
+    lineProblems = run_.refusedLines - before;
     return result;
 }
 
@@ -107,16 +145,34 @@ int Session::Export(const std::string& path, int format)
     // after the export reads it.
     if (format >= 0)
         host_.Set(nullptr, ModuleName, SetFormatGsicq, Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
-    return RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
+    WriteFailureWatch watch;
+    int errors = run_.errors;
+    int result = RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
+    // The plug-in's message for a failed write names no reason.
+    if (run_.errors != errors && !watch.Reason().empty())
+        Say("the system's reason: " + watch.Reason());
+    return result;
 }
 
 int Session::End(int result)
 {
-    // The watcher counts into this session, which ends here.
+    // The watchers count into this session, which ends here.
     devhost::OnMessageBox(nullptr);
+    LineProblemWatcher = nullptr;
+    watching_ = nullptr;
     fflush(stdout);
     Unload();
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);
+    result = CloseProfile(result);
+    if (run_.errors > 0 && result == ExitSuccess)
+        result = ExitFailed;
+    if (result == ExitSuccess && lineProblems > 0)
+        result = ExitLineProblems;
+    return result;
+}
+
+int Session::CloseProfile(int result)
+{
     host_.SetPersistence(nullptr);
     if (store_ != nullptr && !store_->Close()) {
         Say(store_->Failure());
@@ -126,10 +182,6 @@ int Session::End(int result)
                 (run_.unstoredContacts == 1 ? "was" : "were") + " stored in the profile");
         result = ExitFailed;
     }
-    if (run_.errors > 0 && result == ExitSuccess)
-        result = ExitFailed;
-    if (result == ExitSuccess && lineProblems > 0)
-        result = ExitLineProblems;
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "clb/problems.h"
 #include "devhost/host.h"
 #include "devhost/profile/store.h"
 
@@ -17,7 +18,7 @@ constexpr DWORD HostVersion = 0x00080000;
 struct RunState {
     int errors = 0;              // boxes with the caption "Error"
     int summaries = 0;           // "Done" and "Backup done" boxes
-    int problems = 0;            // every other box: a problem with a line of a CLB file
+    int refusedLines = 0;        // lines of CLB files the plug-in refused, by its own reports
     int contactsBefore = 0;      // contacts in the host before the latest import
     int unstoredImports = 0;     // import summaries shown after the profile failed a write
     int unstoredContacts = 0;    // the contacts those imports created
@@ -29,13 +30,19 @@ public:
     Session(devhost::Host& host, devhost::profile::Store* store) : host_(host), store_(store) {}
 
     // Prints every message box from now on, the summaries on standard output
-    // and the rest on standard error, and counts them.
-    void WatchBoxes();
+    // (on standard error when summariesToOutput is false: standard output
+    // carries an export) and the rest on standard error, and counts them.
+    void WatchBoxes(bool summariesToOutput = true);
+    // Shows an import's summary as what it would have done: for a dry run,
+    // which stores nothing.
+    void SummarizeAsDryRun() { dryRun_ = true; }
 
     // The messenger's start: the plug-in loaded and told that the modules are
-    // loaded, so that its start-up runs run, but not those that the checks
-    // before it hold back (readOnly: the profile cannot be written).
-    void Start(const std::string& profilePath, bool readOnly);
+    // loaded. With startupRuns its start-up runs run, but not those that the
+    // checks before it hold back (readOnly: the profile cannot be written);
+    // without, the plug-in sees both start-up switches off while it loads,
+    // and nothing stored changes.
+    void Start(const std::string& profilePath, bool readOnly, bool startupRuns);
     // False when a start-up run could not run as its options ask.
     bool StartedFine() const { return startedFine_; }
 
@@ -46,13 +53,21 @@ public:
     int Import(const std::string& path);
     int Export(const std::string& path, int format);
 
-    // The problems with CLB lines that the command's own import reported (for
+    // The lines of a CLB file that the command's own import refused (for
     // start, its start-up import); set by the command.
     int lineProblems = 0;
+
+    // Shows only what went wrong: no summaries, warnings or notices.
+    void BeQuiet() { quiet_ = true; }
+    // Shows on a terminal how far an import has read its file.
+    void ShowProgress() { progress_ = true; }
 
     // Unloads the plug-in and closes the profile; returns the command's exit
     // status, result, made worse by what the end or the run's boxes showed.
     int End(int result);
+    // Closes the profile of a command that ran without the plug-in; returns
+    // result, or the failure when something of the run was not stored.
+    int CloseProfile(int result);
 
     devhost::Host& host() { return host_; }
     const RunState& state() const { return run_; }
@@ -65,6 +80,17 @@ private:
     devhost::profile::Store* store_;
     RunState run_;
     bool startedFine_ = true;
+    bool dryRun_ = false;
+    bool quiet_ = false;
+    bool progress_ = false;
+    // What the plug-in said of the line of its latest report, for the box
+    // that follows it.
+    bool reportPending_ = false;
+    LineProblemKind reportKind_ = LineRefused;
+    int lastRefusedLine_ = 0;
+
+    static void LineReported(int lineNumber, LineProblemKind kind);
+    static Session* watching_;
 };
 
 }  // namespace quorbel_cli

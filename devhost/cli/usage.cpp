@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devhost/cli/commands.h"
+#include "devhost/cli/option_list.h"
 
 namespace quorbel_cli {
 
@@ -14,11 +15,13 @@ constexpr char Synopsis[] = "quorbel [OPTION]... COMMAND [ARGUMENT]...";
 constexpr char Purpose[] = "import and export contact lists through the K_Quorbel plug-in";
 constexpr char Description[] =
     "Imports CLB contact-list backups into a messenger profile and exports the profile as CLB or as the CDB list "
-    "of gsICQ / mChat, through the K_Quorbel plug-in loaded as the messenger loads it (its start-up import and "
-    "export run first when its options ask for them).\n"
+    "of gsICQ / mChat, through the K_Quorbel plug-in loaded as the messenger loads it. Only start runs its "
+    "start-up import and export; for import, export and add the plug-in sees both start-up switches off, and "
+    "contacts, groups, options and codepage run on the profile without it.\n"
     "\n"
     "Every message box of the plug-in is printed as [caption] text and answered OK: the summaries on standard "
-    "output, problems on standard error.";
+    "output, problems on standard error. On a terminal an import shows on standard error how far it has read "
+    "its file; a failed write of an export is followed by the system's reason.";
 
 constexpr size_t HelpWidth = 79;
 constexpr size_t HelpIndent = 25;   // where the help's descriptions start
@@ -179,6 +182,14 @@ std::string CompletionArms()
         arms += "        " + files + ")\n"
                 "            compopt -o filenames 2>/dev/null\n"
                 "            COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n";
+    std::string names;
+    for (const OptionEntry& o : OptionTable)
+        names += (names.empty() ? "" : " ") + std::string(o.name) + "=";
+    for (size_t i = 0; i < CommandCount; ++i)
+        if (Commands[i].completesOptions)
+            arms += "        " + std::string(Commands[i].name) + ")\n"
+                    "            compopt -o nospace 2>/dev/null\n"
+                    "            COMPREPLY=($(compgen -W '" + names + "' -- \"$cur\")) ;;\n";
     for (size_t i = 0; i < CommandCount; ++i)
         if (Commands[i].firstWords != nullptr)
             arms += "        " + std::string(Commands[i].name) +
@@ -211,6 +222,9 @@ const UsageItem UsageOptions[] = {
     {"--clb, --cdb", "the format of this export or conversion only"},
     {"--dry-run", "with import: show what it would do, store nothing"},
     {"--force", "with codepage: change it even where texts would read differently"},
+    {"-q, --quiet",
+     "show only what went wrong: the errors and the lines the plug-in refused, not the summaries, warnings or "
+     "progress (an import shows how far it has read its file on a terminal, on standard error)"},
     {"-h, --help", "show this help and exit"},
     {"-V, --version", "show the version and exit"},
     {"--", "what follows is no option (a NICK starting with -)"},
@@ -240,20 +254,38 @@ const UsageNote UsageNotes[] = {
      "the run's code page, and one that the code page cannot hold is left out with a warning. A translation "
      "must keep the format codes (%d, %s) of its English text in their order. The plug-in's texts are listed "
      "in K_Quorbel-langpack-template.txt."},
-    {"Environment",
-     "One program uses a profile at a time (several may list a read-only one together); another one waits for "
-     "it up to QUORBEL_BUSY_TIMEOUT seconds (default 5) and then gives up. XDG_DATA_HOME and HOME say where the "
-     "default profile lives; the locale (LC_ALL, LC_CTYPE, LANG) gives the terminal's encoding."},
     {"Profiles that cannot be written",
      "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
-     "listed with contacts, groups, options and codepage; the start-up import does not run then, and the other "
-     "commands refuse to start."},
+     "listed with contacts, groups, options and codepage; start does not run its start-up import then, and the "
+     "other commands refuse to start."},
     {"Exit status",
      "0 success; 1 the run failed or was cancelled (a file or the profile could not be used, also a profile "
      "that is damaged or read-only, the plug-in reported an error, or a code page change was refused); 2 bad "
      "usage (a wrong command line, a text that the profile's code page cannot hold, or an export or conversion "
      "file that is the profile or one of its files); 3 an import (import, convert, or start's start-up import) was "
-     "done, but the plug-in reported problems with some lines of the CLB file, which were skipped."},
+     "done, but the plug-in refused some lines of the CLB file, which were not imported. A warning about a line "
+     "that was imported is shown and keeps the status 0."},
+    {"Environment",
+     "One program uses a profile at a time (several may list a read-only one together); another one waits for "
+     "it up to QUORBEL_BUSY_TIMEOUT seconds (default 5) and then gives up. XDG_DATA_HOME and HOME say where the "
+     "default profile lives; the locale (LC_ALL, LC_CTYPE, LANG) gives the terminal's encoding."},
+    {"Files",
+     "$XDG_DATA_HOME/quorbel/profile.db, else ~/.local/share/quorbel/profile.db: the profile, an SQLite "
+     "database, made on first use.\n"
+     "\n"
+     "A file name \"-\" is standard input for import and for convert's IN, and standard output for export and "
+     "for convert's OUT; the summaries then go to standard error."},
+    {"Examples",
+     "  quorbel import backup.clb\n"
+     "  quorbel import --dry-run backup.clb\n"
+     "  quorbel export contacts.cdb\n"
+     "  quorbel export --clb - | gzip > backup.clb.gz\n"
+     "  quorbel convert backup.clb contacts.cdb\n"
+     "  quorbel add ICQ 12345678 Anna 'Friends\\School'\n"
+     "  quorbel options FormatGSICQ=0 StartupImport=1 ClbPath=$HOME/backup.clb\n"
+     "  quorbel --codepage 1251 convert kontakty.clb kontakty.cdb"},
+    {"See also",
+     "sqlite3(1), iconv(1); K_Quorbel-readme.txt, the read-me of the plug-in for the messenger."},
 };
 const size_t UsageNoteCount = sizeof UsageNotes / sizeof UsageNotes[0];
 

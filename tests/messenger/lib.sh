@@ -1,0 +1,289 @@
+# Runs the real messenger (a Miranda IM folder, see ../shared/messenger/) under
+# Wine, unattended: a shell library for tests and scripts. Source it:
+#
+#   . tests/messenger/lib.sh
+#   messenger_init WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...]
+#   messenger_profile one
+#   messenger_account_ini                     # an ICQ account, so no Accounts dialog
+#   messenger_ini q1 <<'EOF'                  # settings for the next start
+#   [K_Quorbel]
+#   StartupImport=b1
+#   EOF
+#   messenger_start                           # the hand first, then miranda32.exe
+#   messenger_wait_file "$WORK/out.cdb" 60    # or messenger_wait_events 3 60
+#   messenger_exit                            # cleanly, bounded; 0 when it exited with 0
+#   messenger_events                          # the boxes and dialogs it showed
+#   messenger_cleanup                         # also run by the EXIT trap that init sets
+#
+# What each start leaves: $MESSENGER_RUN/events.log, one line per message box
+# ("box<TAB>CAPTION<TAB>TEXT") or file dialog ("dialog<TAB>TITLE<TAB>NAME<TAB>
+# TYPE") that the hand met, with \n, \r, \t, \xNN for control bytes (see
+# hand.cpp). Every message box gets its default button (Return); every file
+# dialog the next answer queued with messenger_answer, or Cancel.
+#
+# Everything is bounded and everything started is ended: the X server (an
+# Xvfb of its own, whatever DISPLAY says), the Wine prefix's programs
+# (wineserver -k of WORK/prefix only), the processes by their ids. Nothing
+# outside WORK is written. The Wine locale follows LANG as the caller sets it
+# before messenger_init (windows-1251 texts need LANG=ru_RU.UTF-8, generated).
+#
+# Functions return nonzero on failure and print why on standard error; they
+# do not exit, so a test can go on and report everything.
+
+MESSENGER_DESKTOP_SIZE=${MESSENGER_DESKTOP_SIZE:-1024x768}
+
+# messenger_init WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...]: a fresh copy of
+# the messenger in WORK/miranda with the DLLs in its Plugins/, a fresh Wine
+# prefix WORK/prefix with a virtual desktop, and an X server. WORK is emptied.
+messenger_init() {
+    local work=$1 source=$2 hand=$3
+    shift 3
+    if [ ! -f "$source/miranda32.exe" ]; then
+        echo "messenger: no miranda32.exe in $source" >&2
+        return 1
+    fi
+    rm -rf "$work" && mkdir -p "$work" || return 1
+    MESSENGER_WORK=$(cd "$work" && pwd)
+    MESSENGER_HOME=$MESSENGER_WORK/miranda
+    MESSENGER_HAND=$hand
+    MESSENGER_RUNS=0
+    MESSENGER_PID=""
+    MESSENGER_HAND_PID=""
+    MESSENGER_XVFB_PID=""
+    MESSENGER_ANSWERS=$MESSENGER_WORK/answers
+    : >"$MESSENGER_ANSWERS"
+    trap messenger_cleanup EXIT
+
+    cp -r "$source" "$MESSENGER_HOME" && chmod -R u+w "$MESSENGER_HOME" || return 1
+    local dll
+    for dll in "$@"; do
+        cp "$dll" "$MESSENGER_HOME/Plugins/" || return 1
+    done
+    # No profile manager; a missing profile is made; imported ini files renamed.
+    sed -i -e 's/^ShowProfileMgr=.*/ShowProfileMgr=never/' -e 's/^AutoCreate=.*/AutoCreate=yes/' \
+        -e 's/^OnCompletion=.*/OnCompletion=rename/' "$MESSENGER_HOME/Mirandaboot.ini" || return 1
+
+    messenger_start_x || return 1
+
+    export WINEPREFIX=$MESSENGER_WORK/prefix WINEARCH=win32 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="     # no Mono or Gecko installer windows
+    timeout 120 wineboot -i </dev/null >/dev/null 2>&1 &&
+        timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f </dev/null >/dev/null 2>&1 &&
+        timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
+            /d "$MESSENGER_DESKTOP_SIZE" /f </dev/null >/dev/null 2>&1 || {
+        echo "messenger: the Wine prefix $WINEPREFIX could not be made" >&2
+        return 1
+    }
+    # The desktop comes with the next program; the set-up's server goes.
+    wineserver -k >/dev/null 2>&1
+    timeout 30 wineserver -w >/dev/null 2>&1
+    return 0
+}
+
+# messenger_start_x: an Xvfb of the library's own, on a free display.
+messenger_start_x() {
+    local fifo=$MESSENGER_WORK/display i
+    rm -f "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    MESSENGER_XVFB_PID=$!
+    for i in $(seq 1 100); do
+        [ -s "$fifo" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$fifo" ]; then
+        echo "messenger: Xvfb did not start" >&2
+        return 1
+    fi
+    export DISPLAY=:$(tr -dc 0-9 <"$fifo")
+}
+
+# windows_path PATH: PATH as Wine's Z: drive shows it.
+messenger_windows_path() {
+    local p=${1//\//\\}
+    printf 'Z:%s' "$p"
+}
+
+# messenger_profile NAME: the profile of the next starts, Profile/NAME/NAME.dat,
+# made at the first start.
+messenger_profile() {
+    sed -i "s/^DefaultProfile=.*/DefaultProfile=$1/" "$MESSENGER_HOME/Mirandaboot.ini"
+}
+
+# messenger_profile_file NAME: the path of that profile's database.
+messenger_profile_file() {
+    printf '%s/Profile/%s/%s.dat' "$MESSENGER_HOME" "$1" "$1"
+}
+
+# messenger_ini NAME: standard input becomes autoexec_NAME.ini, read by the
+# next start (lines get CR LF). Use a new NAME for every start.
+messenger_ini() {
+    sed 's/\r$//; s/$/\r/' >"$MESSENGER_HOME/autoexec_$1.ini"
+}
+
+# messenger_account_ini: one ICQ account, which a new profile needs so as not
+# to open the Accounts dialog at start.
+messenger_account_ini() {
+    messenger_ini "account${1:-}" <<'EOF'
+[Protocols]
+0=sICQ
+200=d0
+400=d1
+600=sICQ
+800=d1
+ProtoCount=d1
+PrVer=d4
+[ICQ]
+AM_BaseProto=sICQ
+EOF
+}
+
+# messenger_answer ANSWER...: queue answers for the file dialogs of the next
+# start, in order: a Linux path (typed as its Z: path), or "cancel".
+messenger_answer() {
+    local a
+    for a in "$@"; do
+        case $a in
+        cancel) echo cancel ;;
+        *) messenger_windows_path "$a"; echo ;;
+        esac
+    done >>"$MESSENGER_ANSWERS"
+}
+
+# messenger_start: the hand, then miranda32.exe, in the background. The run's
+# folder is $MESSENGER_RUN (events.log); the answers queued go to it.
+messenger_start() {
+    if [ -n "$MESSENGER_PID" ] && kill -0 "$MESSENGER_PID" 2>/dev/null; then
+        echo "messenger: already running" >&2
+        return 1
+    fi
+    MESSENGER_RUNS=$((MESSENGER_RUNS + 1))
+    MESSENGER_RUN=$MESSENGER_WORK/run$MESSENGER_RUNS
+    mkdir -p "$MESSENGER_RUN" || return 1
+    mv "$MESSENGER_ANSWERS" "$MESSENGER_RUN/answers" && : >"$MESSENGER_ANSWERS"
+    : >"$MESSENGER_RUN/events.log"
+    wine "$MESSENGER_HAND" "$(messenger_windows_path "$MESSENGER_RUN")" </dev/null \
+        >"$MESSENGER_RUN/hand.out" 2>&1 &
+    MESSENGER_HAND_PID=$!
+    (cd "$MESSENGER_HOME" && exec wine miranda32.exe </dev/null >"$MESSENGER_RUN/miranda.out" 2>&1) &
+    MESSENGER_PID=$!
+}
+
+# messenger_running: true while the messenger started last is running.
+messenger_running() {
+    [ -n "$MESSENGER_PID" ] && kill -0 "$MESSENGER_PID" 2>/dev/null
+}
+
+# messenger_wait_file PATH SECONDS: until PATH exists; 1 when it does not by then.
+messenger_wait_file() {
+    local path=$1 limit=$(( $2 * 10 )) i
+    for ((i = 0; i < limit; i++)); do
+        [ -e "$path" ] && return 0
+        sleep 0.1
+    done
+    echo "messenger: no $path after $2 s" >&2
+    return 1
+}
+
+# messenger_wait_events COUNT SECONDS: until this start's log holds COUNT lines.
+messenger_wait_events() {
+    local count=$1 limit=$(( $2 * 10 )) i
+    for ((i = 0; i < limit; i++)); do
+        [ "$(wc -l <"$MESSENGER_RUN/events.log")" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    echo "messenger: $(wc -l <"$MESSENGER_RUN/events.log") of $count boxes and dialogs after $2 s" >&2
+    return 1
+}
+
+# messenger_events: this start's log.
+messenger_events() {
+    cat "$MESSENGER_RUN/events.log"
+}
+
+# messenger_wait_window TITLE SECONDS: until a visible window of that title
+# (a regular expression) is on the screen.
+messenger_wait_window() {
+    local limit=$(( $2 * 10 )) i
+    for ((i = 0; i < limit; i++)); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "messenger: no window '$1' after $2 s" >&2
+    return 1
+}
+
+# messenger_tray_menu KEY...: opens the menu of the messenger's tray icon (the
+# right-most one, at the lower right of the desktop) and presses the keys.
+messenger_tray_menu() {
+    local geometry x y w h
+    geometry=$(xdotool search --name 'Wine desktop' getwindowgeometry --shell 2>/dev/null | tr '\n' ' ')
+    eval "$(printf '%s' "$geometry" | sed -n 's/.*X=\([0-9]*\).*Y=\([0-9]*\).*WIDTH=\([0-9]*\).*HEIGHT=\([0-9]*\).*/x=\1 y=\2 w=\3 h=\4/p')"
+    if [ -z "${w:-}" ]; then
+        echo "messenger: no Wine desktop on the screen" >&2
+        return 1
+    fi
+    xdotool mousemove $((x + w - 12)) $((y + h - 12)) click 3 && sleep 0.5 || return 1
+    local key
+    for key in "$@"; do
+        xdotool key "$key" && sleep 0.3 || return 1
+    done
+}
+
+# messenger_exit [SECONDS]: asks the messenger to exit (WM_CLOSE to its
+# window), waits for it and for the hand, and checks that no window of it is
+# left. Returns the messenger's exit status, or 1 (and kills it) when it does
+# not end in time (default 60 s), or when a window stays.
+messenger_exit() {
+    local limit=$(( ${1:-60} * 10 )) i status=0
+    : >"$MESSENGER_RUN/close"
+    for ((i = 0; i < limit; i++)); do
+        messenger_running || break
+        sleep 0.1
+    done
+    if messenger_running; then
+        echo "messenger: still running ${1:-60} s after it was asked to exit" >&2
+        kill "$MESSENGER_PID" 2>/dev/null
+        status=1
+    fi
+    wait "$MESSENGER_PID" 2>/dev/null
+    local exit_status=$?
+    [ $status -eq 0 ] && status=$exit_status
+    [ $status -eq 0 ] || echo "messenger: exit status $exit_status" >&2
+    MESSENGER_PID=""
+    messenger_stop_hand || status=1
+    return $status
+}
+
+# messenger_stop_hand: ends the hand; 1 when a window under test is left.
+messenger_stop_hand() {
+    [ -n "$MESSENGER_HAND_PID" ] || return 0
+    local i
+    : >"$MESSENGER_RUN/stop"
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$MESSENGER_HAND_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$MESSENGER_HAND_PID" 2>/dev/null
+    wait "$MESSENGER_HAND_PID" 2>/dev/null
+    MESSENGER_HAND_PID=""
+    if [ -s "$MESSENGER_RUN/windows.txt" ]; then
+        echo "messenger: windows left behind:" >&2
+        cat "$MESSENGER_RUN/windows.txt" >&2
+        return 1
+    fi
+    [ -e "$MESSENGER_RUN/windows.txt" ] || { echo "messenger: the hand did not end" >&2; return 1; }
+}
+
+# messenger_cleanup: ends whatever is still running: the messenger and the
+# hand by their ids, the prefix's wineserver, the X server.
+messenger_cleanup() {
+    [ -n "${MESSENGER_PID:-}" ] && kill "$MESSENGER_PID" 2>/dev/null
+    [ -n "${MESSENGER_HAND_PID:-}" ] && kill "$MESSENGER_HAND_PID" 2>/dev/null
+    if [ -n "${WINEPREFIX:-}" ] && [ "$WINEPREFIX" = "${MESSENGER_WORK:-}/prefix" ]; then
+        wineserver -k >/dev/null 2>&1
+        timeout 30 wineserver -w >/dev/null 2>&1
+    fi
+    [ -n "${MESSENGER_XVFB_PID:-}" ] && kill "$MESSENGER_XVFB_PID" 2>/dev/null && wait "$MESSENGER_XVFB_PID" 2>/dev/null
+    MESSENGER_PID="" MESSENGER_HAND_PID="" MESSENGER_XVFB_PID=""
+    return 0
+}
