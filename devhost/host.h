@@ -160,7 +160,7 @@ private:
         const char* stored = nullptr;    // the name in serviceNames_
         HostHandler handler = nullptr;
     };
-    static constexpr size_t RecentServiceSlots = 8;
+    static constexpr size_t RecentServiceSlots = 32;
     RecentService recentServices_[RecentServiceSlots];
     struct HookEntry {
         std::string event;

@@ -30,8 +30,9 @@ uint32_t NameTable::Intern(const char* module, const char* setting)
 
 uint32_t NameTable::Lookup(const char* module, const char* setting) const
 {
-    Recent& recent = recent_[((reinterpret_cast<uintptr_t>(module) >> 3) ^ (reinterpret_cast<uintptr_t>(setting) >> 3)) %
-                             RecentSlots];
+    uint64_t mixed = (reinterpret_cast<uintptr_t>(module) * 31 + reinterpret_cast<uintptr_t>(setting)) *
+                     0x9e3779b97f4a7c15ull;
+    Recent& recent = recent_[(mixed >> 40) % RecentSlots];
     if (recent.module == module && recent.setting == setting && recent.key != None &&
         strcmp(Module(recent.key), module) == 0 && strcmp(Setting(recent.key), setting) == 0)
         return recent.key;
