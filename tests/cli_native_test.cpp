@@ -1348,7 +1348,7 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
 
 TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
 {
-    std::string big = BigClb(60000);
+    std::string big = BigClb(150000);
     int exit = -1;
     std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
     EXPECT_EQ(exit, ExitLineProblems) << shown;
