@@ -9,7 +9,9 @@
 #            it preprocesses with (gcc-mingw-w64-i686-posix): the native build
 #            compiles the options page's dialog template too
 #   windows  the mingw-w64 i686 posix compilers and windres, Wine with its
-#            32-bit part (wine32:i386), xvfb-run and the xauth it uses
+#            32-bit part (wine32:i386), xvfb-run and the xauth it uses; with
+#            QUORBEL_MESSENGER_DIR set (the test in the real messenger) also
+#            xdotool and a generated ru_RU.UTF-8 locale (locales, locale-gen)
 #
 # What is installed is asked of the package manager (dpkg-query), so a user
 # who has everything needs no root. Everything present: exits 0 and says
@@ -38,6 +40,7 @@ done
 
 missing=()
 need_i386=0
+need_locale=0
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "setup.sh: no dpkg-query here, so nothing is checked; install what the configure step asks for" >&2
@@ -71,9 +74,15 @@ if [ "$want_windows" = 1 ]; then
             need_i386=1
         fi
     done
+    # The messenger test presses the tray menu's keys and runs the messenger
+    # in windows-1251.
+    if [ -n "${QUORBEL_MESSENGER_DIR:-}" ]; then
+        need xdotool locales
+        locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$' || need_locale=1
+    fi
 fi
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ "$need_locale" = 0 ]; then
     exit 0
 fi
 
@@ -87,10 +96,16 @@ command_text=""
 if [ "$need_i386" = 1 ]; then
     command_text="dpkg --add-architecture i386 && "
 fi
-command_text+="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${packages[*]}"
+if [ ${#packages[@]} -gt 0 ]; then
+    command_text+="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${packages[*]}"
+fi
+locale_line='ru_RU.UTF-8 UTF-8'
+if [ "$need_locale" = 1 ]; then
+    command_text+="${command_text:+ && }(grep -qx '$locale_line' /etc/locale.gen || echo '$locale_line' >>/etc/locale.gen) && locale-gen"
+fi
 
 if [ "$(id -u)" != 0 ]; then
-    echo "setup.sh: missing: ${packages[*]}" >&2
+    echo "setup.sh: missing: ${packages[*]-}${packages[*]:+ }$([ "$need_locale" = 1 ] && echo "the ru_RU.UTF-8 locale")" >&2
     echo "Run this as root first (e.g. with sudo sh -c '...'), then run the command again:" >&2
     echo "    $command_text" >&2
     exit 1
@@ -115,7 +130,13 @@ if [ "$need_i386" = 1 ]; then
     apt_step "enabling the i386 architecture, for Wine's 32-bit part (dpkg --add-architecture i386)" \
         dpkg --add-architecture i386
 fi
-apt_step "updating the package lists (apt-get update; its output in $log)" apt-get update
-apt_step "installing ${packages[*]} (apt-get install; its output in $log)" \
-    apt-get install -y --no-install-recommends "${packages[@]}"
-echo "setup.sh: installed" >&2
+if [ ${#packages[@]} -gt 0 ]; then
+    apt_step "updating the package lists (apt-get update; its output in $log)" apt-get update
+    apt_step "installing ${packages[*]} (apt-get install; its output in $log)" \
+        apt-get install -y --no-install-recommends "${packages[@]}"
+    echo "setup.sh: installed" >&2
+fi
+if [ "$need_locale" = 1 ]; then
+    grep -qx "$locale_line" /etc/locale.gen || echo "$locale_line" >>/etc/locale.gen
+    apt_step "generating the ru_RU.UTF-8 locale (locale-gen; its output in $log)" locale-gen
+fi

@@ -12,6 +12,9 @@
 # Reads no standard input. QUORBEL_JOBS sets the parallelism (default: the
 # number of processors), shared out among the builds that run together; each
 # build's output goes to build/logs/PRESET-build.log, shown when it fails.
+# QUORBEL_MESSENGER_DIR, a Miranda IM folder, is handed to the win32
+# configure: the suite then runs the DLL in the real messenger too (ctest
+# label messenger); without it that test says it is skipped.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 exec </dev/null
@@ -64,12 +67,14 @@ note_skipped() {
 }
 # The Windows suite is one CTest test; its progress is GoogleTest's own, one
 # line per test suite (and every failure), the whole of it in build/logs/.
+# The messenger test shows its failures, its count or why it was skipped.
 win32_progress() {
     awk '
         /^[0-9]+: / {
             line = $0; sub(/^[0-9]+: /, "", line); sub(/\r$/, "", line)
             if (line ~ /^\[----------\] [0-9]+ tests? from / && line !~ /total\)$/ ||
-                line ~ /^\[  FAILED  \]|: Failure$|^Expected|^  Actual|Which is|^Value of/)
+                line ~ /^\[  FAILED  \]|: Failure$|^Expected|^  Actual|Which is|^Value of/ ||
+                line ~ /^(FAIL|skipped): |^[0-9]+ passed, [0-9]+ failed/)
                 print "    " line
             fflush(); next
         }
@@ -89,7 +94,11 @@ if [ ${#presets[@]} -eq 0 ]; then
 fi
 configured=()
 for preset in "${presets[@]}"; do
-    run "$preset configure" cmake --preset "$preset" && configured+=("$preset")
+    extra=()
+    if [ "$preset" = win32 ] && [ -n "${QUORBEL_MESSENGER_DIR:-}" ]; then
+        extra=(-DQUORBEL_MESSENGER_DIR="$QUORBEL_MESSENGER_DIR")
+    fi
+    run "$preset configure" cmake --preset "$preset" "${extra[@]}" && configured+=("$preset")
 done
 
 # The builds side by side, each with its share of the jobs and its own log.

@@ -50,13 +50,13 @@ TEST_F(ChooserRecordTest, RememberedPathOf1023IsProposedOf1024Ignored)
         host().SetText(nullptr, ModuleName, "LastOpenPath", path);
         devhost::CancelFileDialog();
         ChooseContactFile(0, nullptr, 0);
-        EXPECT_EQ(devhost::FileDialogsSeen()[0].proposed, row.proposed ? path : "contacts.cdb");
+        EXPECT_EQ(devhost::FileDialogsSeen()[0].proposed, row.proposed ? path : "K_Quorbel.clb");
     }
     host().SetDword(nullptr, ModuleName, "LastOpenPath", 12);
     devhost::DesktopReset();
     devhost::CancelFileDialog();
     ChooseContactFile(0, nullptr, 0);
-    EXPECT_EQ(devhost::FileDialogsSeen()[0].proposed, "contacts.cdb") << "a number is no remembered path";
+    EXPECT_EQ(devhost::FileDialogsSeen()[0].proposed, "K_Quorbel.clb") << "a number is no remembered path";
 }
 
 TEST_F(ChooserRecordTest, OpenOfAMissingFileGivesInvalidHandleButIsRemembered)

@@ -32,11 +32,13 @@ TEST_F(ChooserTest, ProposedNameAndFilterByDirectionAndFormat)
         {"save, format missing", 1, -1, nullptr, "contacts.cdb", 2},
         {"save, format on", 1, 1, nullptr, "contacts.cdb", 2},
         {"save, format off", 1, 0, nullptr, "K_Quorbel.clb", 1},
-        {"open, format missing", 0, -1, nullptr, "contacts.cdb", 2},
-        {"open, format on", 0, 1, nullptr, "contacts.cdb", 2},
+        // An import reads CLB files only, whatever the export's format.
+        {"open, format missing", 0, -1, nullptr, "K_Quorbel.clb", 1},
+        {"open, format on", 0, 1, nullptr, "K_Quorbel.clb", 1},
         {"open, format off", 0, 0, nullptr, "K_Quorbel.clb", 1},
         {"save, remembered cdb, format off", 1, 0, "contacts.cdb", "contacts.cdb", 1},
-        {"open, remembered, format on", 0, 1, "old.clb", "old.clb", 2},
+        {"open, remembered, format on", 0, 1, "old.clb", "old.clb", 1},
+        {"open, remembered cdb, format on", 0, 1, "contacts.cdb", "contacts.cdb", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -23,8 +23,7 @@ struct ReaderCase {
 };
 
 const std::string CRLF = "\r\n";
-std::string Cap(char a, char b) { return std::string{a, b}; }
-std::string Msg(char a, char b, const std::string& text) { return Cap(a, b) + "|" + text + " on line 7"; }
+std::string Msg(const std::string& caption, const std::string& text) { return caption + "|" + text + " on line 7"; }
 
 const char* const EarlyBreak = "Syntax error, early line break";
 const char* const StrangeSeq = "Warning, strange sequence";
@@ -45,39 +44,39 @@ const std::vector<ReaderCase>& Cases()
         {"eof after third separator and crs", "grp;123;nick;\r\r", ClbGoodRecord, 3, 3, 4, "grp123nick", {}, ""},
         {"eof inside nickname", "grp;123;nick", ClbEndOfFile, 3, 3, 0, "grp123nick", {}, ""},
         {"empty file", "", ClbEndOfFile, 0, 0, 0, "", {}, ""},
-        {"early lf", "grp;123;nick\nnext", ClbEarlyLineBreak, 3, 3, 0, "grp123nick", {Msg('k', '\n', EarlyBreak)}, "next"},
+        {"early lf", "grp;123;nick\nnext", ClbEarlyLineBreak, 3, 3, 0, "grp123nick", {Msg("k LF", EarlyBreak)}, "next"},
         {"early crlf", "grp;123;nick\r\nnext", ClbEarlyLineBreak, 3, 3, 0, "grp123nick",
-         {Msg('k', '\r', StrangeSeq), Msg('\r', '\n', EarlyBreak)}, "next"},
+         {Msg("k CR", StrangeSeq), Msg("CR LF", EarlyBreak)}, "next"},
         {"text after third separator, crlf", "grp;123;nick;xyz\r\n", ClbGoodRecord, 3, 3, 4, "grp123nickxyz",
-         {Msg('z', '\r', StrangeSeq)}, ""},
+         {Msg("z CR", StrangeSeq)}, ""},
         {"text after third separator, lf", "grp;123;nick;xyz\n", ClbGoodRecord, 3, 3, 4, "grp123nickxyz", {}, ""},
-        {"fourth separator", "grp;123;nick;;\r\n", ClbTooManySeparators, 3, 3, 4, "grp123nick", {Msg(';', ';', TooMany)}, "\r\n"},
-        {"fourth separator after cr", "grp;123;nick;\r;\n", ClbTooManySeparators, 3, 3, 4, "grp123nick", {Msg('\r', ';', TooMany)}, "\n"},
-        {"empty group", ";123;nick;\n", 'n', 3, 0, 0, "123", {Msg(';', 'n', BadUin)}, "ick;\n"},
+        {"fourth separator", "grp;123;nick;;\r\n", ClbTooManySeparators, 3, 3, 4, "grp123nick", {Msg(";;", TooMany)}, "\r\n"},
+        {"fourth separator after cr", "grp;123;nick;\r;\n", ClbTooManySeparators, 3, 3, 4, "grp123nick", {Msg("CR ;", TooMany)}, "\n"},
+        {"empty group", ";123;nick;\n", 'n', 3, 0, 0, "123", {Msg(";n", BadUin)}, "ick;\n"},
         {"empty uin", "grp;;nick;\n", 'n', 3, 0, 0, "grp",
-         {Msg(';', ';', StrangeChar), Msg(';', 'n', BadUin)}, "ick;\n"},
-        {"three empty fields", ";;;\nnext", ClbGoodRecord, 0, 0, 0, "", {Msg(';', ';', StrangeChar), Msg(';', ';', StrangeChar)}, "next"},
-        {"empty nickname, lf", "grp;123;;\n", ClbGoodRecord, 3, 3, 0, "grp123", {Msg(';', ';', StrangeChar)}, ""},
+         {Msg(";;", StrangeChar), Msg(";n", BadUin)}, "ick;\n"},
+        {"three empty fields", ";;;\nnext", ClbGoodRecord, 0, 0, 0, "", {Msg(";;", StrangeChar), Msg(";;", StrangeChar)}, "next"},
+        {"empty nickname, lf", "grp;123;;\n", ClbGoodRecord, 3, 3, 0, "grp123", {Msg(";;", StrangeChar)}, ""},
         // A last line without its LF is read as it would be with it.
-        {"empty nickname at eof", "grp;123;;", ClbGoodRecord, 3, 3, 0, "grp123", {Msg(';', ';', StrangeChar)}, ""},
-        {"empty nickname at eof after a cr", "b;2;;\r", ClbGoodRecord, 1, 1, 0, "b2", {Msg(';', ';', StrangeChar)}, ""},
-        {"three empty fields at eof", ";;;", ClbGoodRecord, 0, 0, 0, "", {Msg(';', ';', StrangeChar), Msg(';', ';', StrangeChar)}, ""},
-        {"cr inside uin at eof", "g;1\r2;n;", ClbGoodRecord, 1, 0, 0, "g12n", {Msg('1', '\r', StrangeSeq)}, ""},
+        {"empty nickname at eof", "grp;123;;", ClbGoodRecord, 3, 3, 0, "grp123", {Msg(";;", StrangeChar)}, ""},
+        {"empty nickname at eof after a cr", "b;2;;\r", ClbGoodRecord, 1, 1, 0, "b2", {Msg(";;", StrangeChar)}, ""},
+        {"three empty fields at eof", ";;;", ClbGoodRecord, 0, 0, 0, "", {Msg(";;", StrangeChar), Msg(";;", StrangeChar)}, ""},
+        {"cr inside uin at eof", "g;1\r2;n;", ClbGoodRecord, 1, 0, 0, "g12n", {Msg("1 CR", StrangeSeq)}, ""},
         {"text after third separator at eof", "grp;123;nick;xyz", ClbEndOfFile, 3, 3, 4, "grp123nickxyz", {}, ""},
-        {"letter in uin", "grp;12a;nick;\n", 'a', 3, 0, 0, "grp12", {Msg('2', 'a', BadUin)}, ";nick;\n"},
+        {"letter in uin", "grp;12a;nick;\n", 'a', 3, 0, 0, "grp12", {Msg("2a", BadUin)}, ";nick;\n"},
         {"nul in uin", std::string("grp;12\0;nick;\n", 14), 1, 3, 0, 0, "grp12", {std::string("2|") + BadUin + " on line 7"}, ";nick;\n"},
         {"byte two in uin", std::string("grp;12\x02;x;\n"), ClbStopByteTwo, 3, 0, 0, "grp12",
-         {Msg('2', '\x02', BadUin)}, ";x;\n"},
-        {"high byte in uin", "grp;12\xe9;x;\n", -23, 3, 0, 0, "grp12", {Msg('2', '\xe9', BadUin)}, ";x;\n"},
-        {"only lf", "\nnext", ClbEarlyLineBreak, 0, 0, 0, "", {Msg('\n', '\n', EarlyBreak)}, "next"},
-        {"only crlf", "\r\nnext", ClbEarlyLineBreak, 0, 0, 0, "", {Msg('\n', '\r', StrangeSeq), Msg('\r', '\n', EarlyBreak)}, "next"},
-        {"cr inside uin", "grp;1\r23;nick;\r\n", ClbGoodRecord, 3, 0, 0, "grp123nick", {Msg('1', '\r', StrangeSeq)}, ""},
+         {Msg("2 0x02", BadUin)}, ";x;\n"},
+        {"high byte in uin", "grp;12\xe9;x;\n", -23, 3, 0, 0, "grp12", {Msg("2\xe9", BadUin)}, ";x;\n"},
+        {"only lf", "\nnext", ClbEarlyLineBreak, 0, 0, 0, "", {Msg("LF LF", EarlyBreak)}, "next"},
+        {"only crlf", "\r\nnext", ClbEarlyLineBreak, 0, 0, 0, "", {Msg("LF CR", StrangeSeq), Msg("CR LF", EarlyBreak)}, "next"},
+        {"cr inside uin", "grp;1\r23;nick;\r\n", ClbGoodRecord, 3, 0, 0, "grp123nick", {Msg("1 CR", StrangeSeq)}, ""},
         {"cr inside nickname", "grp;123;bob\r;\n", ClbGoodRecord, 3, 3, 0, "grp123bob",
-         {Msg('b', '\r', StrangeSeq), Msg('\r', ';', StrangeChar)}, ""},
-        {"cr inside group", "g\rp;1;n;\n", ClbGoodRecord, 0, 0, 0, "gp1n", {Msg('g', '\r', StrangeSeq)}, ""},
+         {Msg("b CR", StrangeSeq), Msg("CR ;", StrangeChar)}, ""},
+        {"cr inside group", "g\rp;1;n;\n", ClbGoodRecord, 0, 0, 0, "gp1n", {Msg("g CR", StrangeSeq)}, ""},
         {"thirteen digit uin", "g;1234567890123;n;\n", ClbGoodRecord, 1, 13, 1, "g1234567890123n", {}, ""},
         {"byte order mark", "\xef\xbb\xbfg;1;n;\n", ClbGoodRecord, 4, 1, 1, "\xef\xbb\xbfg1n", {}, ""},
-        {"lines ending in cr alone", "a;1;b;\rc;2;d;\r", ClbTooManySeparators, 1, 1, 1, "a1bc", {Msg('c', ';', TooMany)}, "2;d;\r"},
+        {"lines ending in cr alone", "a;1;b;\rc;2;d;\r", ClbTooManySeparators, 1, 1, 1, "a1bc", {Msg("c;", TooMany)}, "2;d;\r"},
     };
     return cases;
 }
@@ -182,6 +181,36 @@ TEST_F(ClbReaderTest, NineteenProblemsThenTheNoticeThenSilence)
     ResetLineProblems();
     ReportLineProblem("Invalid UIN", 30, 'a', 'b');
     EXPECT_EQ(Boxes().back(), "ab|Invalid UIN on line 30");
+}
+
+// A box draws a control byte as an empty square: the caption names it.
+TEST_F(ClbReaderTest, CaptionShowsControlBytesByName)
+{
+    struct {
+        char first, second;
+        const char* caption;
+    } rows[] = {
+        {'e', '\n', "e LF"},
+        {'\r', '\n', "CR LF"},
+        {'\t', '1', "TAB 1"},
+        {'\x1b', '\x7f', "0x1B 0x7F"},
+        {'\x01', '\x1f', "0x01 0x1F"},
+        {'2', 'a', "2a"},
+        {' ', ' ', "  "},
+        {'\xe9', '\xff', "\xe9\xff"},
+        {'a', '\0', "a"},
+        {'\n', '\0', "LF"},
+        {'\0', 'b', ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.caption);
+        devhost::DesktopReset();
+        ResetLineProblems();
+        ReportLineProblem("Invalid UIN", 1, row.first, row.second);
+        ASSERT_EQ(devhost::BoxesSeen().size(), 1u);
+        EXPECT_EQ(devhost::BoxesSeen()[0].caption, row.caption);
+        EXPECT_EQ(devhost::BoxesSeen()[0].text, "Invalid UIN on line 1");
+    }
 }
 
 std::vector<std::pair<int, LineProblemKind>> watchedReports;

@@ -90,8 +90,8 @@ std::string Example(const std::string& name)
 // What the example file's import shows: the problems on standard error.
 const char* const ExampleProblems =
     "[8x] Invalid UIN on line 6\n"
-    "[4\\r] Warning, strange sequence on line 10\n"
-    "[\\r\\n] Syntax error, early line break on line 10\n"
+    "[4 CR] Warning, strange sequence on line 10\n"
+    "[CR LF] Syntax error, early line break on line 10\n"
     "[  ] Too long UIN on line 12\n"
     "[;;] Syntax error, too many \";\" characters on line 14\n";
 
@@ -894,14 +894,14 @@ TEST_F(CliTest, AnImportWithProblemsInSomeLinesHasAnExitStatusOfItsOwn)
         {"an empty nickname: a warning, and the line imported", "g;10;;\r\n", 0,
          "[;;] Warning, strange character sequence on line 1\n"},
         {"a nickname followed by text: a warning, and the line imported", "g;11;nick;xyz\r\n", 0,
-         "[z\\r] Warning, strange sequence on line 1\n"},
+         "[z CR] Warning, strange sequence on line 1\n"},
         {"25 lines that warn", warnings, 0, "[;;] Warning, strange character sequence on line 1\n"},
         {"25 lines that warn, then one refused", warnings + "Many;12x;Bad;\r\n", ExitLineProblems,
          "[;;] Warning, strange character sequence on line 1\n"},
         {"one bad line among good ones", "Friends;3;Three;\r\nFriends;4x;Bad;\r\nFriends;5;Five;\r\n",
          ExitLineProblems, "[4x] Invalid UIN on line 2\n"},
         {"a UIN of 11 digits", "Friends;12345678901;Long;\r\n", ExitLineProblems, "[  ] Too long UIN on line 1\n"},
-        {"40 lines of prose", prose, ExitLineProblems, "[.\\n] Syntax error, early line break on line 1\n"},
+        {"40 lines of prose", prose, ExitLineProblems, "[. LF] Syntax error, early line break on line 1\n"},
         {"old Mac line ends (CR only)", "Friends;6;Six;\rFriends;7;Seven;\r", ExitLineProblems,
          "[s;] Syntax error, too many \";\" characters on line 1\n"},
     };
@@ -1402,7 +1402,7 @@ TEST_F(CliTest, QuietShowsOnlyWhatWentWrong)
     // The refused lines, not the warning of line 10.
     EXPECT_EQ(o.err,
               "[8x] Invalid UIN on line 6\n"
-              "[\\r\\n] Syntax error, early line break on line 10\n"
+              "[CR LF] Syntax error, early line break on line 10\n"
               "[  ] Too long UIN on line 12\n"
               "[;;] Syntax error, too many \";\" characters on line 14\n");
     o = Quorbel({"-q", "add", "ICQ", "5", "Five"});

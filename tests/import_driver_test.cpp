@@ -85,14 +85,14 @@ TEST_F(ImportDriverTest, BadLinesAreReportedWithTheirNumbersAndSkipped)
                    "g;5;l;\r\n");               // 11 good
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            "2x|Invalid UIN on line 2",
-                           "c\n|Syntax error, early line break on line 3",
+                           "c LF|Syntax error, early line break on line 3",
                            ";;|Syntax error, too many \";\" characters on line 4",
                            "  |Too long UIN on line 5",
                            "  |Too long UIN on line 6",
                            ";;|Warning, strange character sequence on line 7",
                            ";h|Invalid UIN on line 7",
                            "  |Invalid UIN on line 8",
-                           ";\x02|Invalid UIN on line 9",
+                           "; 0x02|Invalid UIN on line 9",
                            Summary(3, 3)}));
     auto all = host().Contacts();
     ASSERT_EQ(all.size(), 3u);

@@ -55,8 +55,8 @@ TEST_F(GermanLangpackTest, ImportOfTheExampleFile)
     host().Call(SvcImportMenuCommand, 0, 0);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            "8x|Ung\xFCltige UIN in Zeile 6",
-                           "4\r|Warnung, seltsame Folge in Zeile 10",
-                           "\r\n|Syntaxfehler, vorzeitiger Zeilenumbruch in Zeile 10",
+                           "4 CR|Warnung, seltsame Folge in Zeile 10",
+                           "CR LF|Syntaxfehler, vorzeitiger Zeilenumbruch in Zeile 10",
                            "  |UIN zu lang in Zeile 12",
                            ";;|Syntaxfehler, zu viele \x84;\x93-Zeichen in Zeile 14",
                            "Fertig|10 Kontakte importiert\nDie Datenbank enth\xE4lt 10 Kontakte",

@@ -3,9 +3,11 @@
 // host's options dialog from the DLL's own resource 999, and its controls
 // read back from the real windows.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "devhost/langpack.h"
 #include "devhost/options_dialog.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
@@ -149,6 +151,116 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
         EXPECT_EQ(actual.top, expected.top);
         EXPECT_EQ(actual.right - actual.left, expected.right) << "width";
         EXPECT_EQ(actual.bottom - actual.top, expected.bottom) << "height";
+    }
+}
+
+// What of each control's text does not fit it at the page's own font: a check
+// box holds its box, a gap of an average character and the text; a push
+// button the text inside its edges. One line per control cut, with the pixels.
+std::vector<std::string> TextsCut(HWND page)
+{
+    std::vector<std::string> cut;
+    for (const Expected& e : OptionsControls) {
+        HWND c = GetDlgItem(page, e.id);
+        std::string text = TextOf(c);
+        if (text.empty())
+            continue;
+        HDC dc = GetDC(c);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(c, WM_GETFONT, 0, 0)));
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        TEXTMETRICA metrics = {};
+        GetTextMetricsA(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(c, dc);
+        RECT client;
+        GetClientRect(c, &client);
+        int room = client.right;
+        if (e.style == testing_support::CheckStyle)
+            room -= GetSystemMetrics(SM_CXMENUCHECK) + metrics.tmAveCharWidth;
+        else
+            room -= 4 * GetSystemMetrics(SM_CXEDGE);
+        if (size.cx > room)
+            cut.push_back(std::string(e.name) + " \"" + text + "\": " + std::to_string(size.cx) + " px in " +
+                          std::to_string(room));
+    }
+    return cut;
+}
+
+// The controls that leave the page, or overlap a control of another kind
+// (but for a group box and what it holds), as "A" or "A B". The switches,
+// one above the other, may touch by a dialog unit as the template has them.
+std::vector<std::string> ControlsOutOfPlace(HWND page)
+{
+    std::vector<std::string> out;
+    RECT client;
+    GetClientRect(page, &client);
+    auto rectOf = [page](int id) {
+        RECT r;
+        GetWindowRect(GetDlgItem(page, id), &r);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    auto isGroup = [](const Expected& e) { return e.style == testing_support::GroupStyle; };
+    for (size_t i = 0; i < OptionsControlCount; ++i) {
+        const Expected& a = OptionsControls[i];
+        RECT r = rectOf(a.id), inside;
+        if (!IntersectRect(&inside, &r, &client) || !EqualRect(&inside, &r))
+            out.push_back(a.name);
+        for (size_t j = i + 1; j < OptionsControlCount; ++j) {
+            const Expected& b = OptionsControls[j];
+            if (a.style == b.style)
+                continue;
+            RECT s = rectOf(b.id), both;
+            if (isGroup(a) || isGroup(b)) {
+                const Expected& group = isGroup(a) ? a : b;
+                RECT g = rectOf(group.id), other = isGroup(a) ? s : r, in;
+                if (IntersectRect(&in, &g, &other) && EqualRect(&in, &other))
+                    continue;   // inside its group box, the check box on its edge
+            }
+            if (IntersectRect(&both, &r, &s))
+                out.push_back(std::string(a.name) + " " + b.name);
+        }
+    }
+    return out;
+}
+
+// The face and kind of the font a window draws with.
+std::string FontOf(HWND w)
+{
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(w, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    char face[LF_FACESIZE] = "";
+    GetTextFaceA(dc, sizeof face, face);
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    return std::string(face) + ((metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) != 0 ? "" : " (raster)");
+}
+
+// At the page's font as this Wine prefix gives "MS Sans Serif": without
+// Windows' bitmap fonts in the prefix, a face of the system's own (DejaVu Sans
+// on Debian), wider than the bitmap font the template was first laid out for
+// and what the messenger showed in a fresh prefix.
+TEST_F(DllOptionsPageTest, EveryTextFitsItsControlInEnglishAndGerman)
+{
+    devhost::Langpack german;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(devhost::ReadLangpack(PlatformPath(QUORBEL_SOURCE_DIR "/examples/langpack_german.txt"), 1252, &german,
+                                      &warnings, &error))
+        << error;
+    for (bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        dialog.Close();
+        host().translations = inGerman ? german.translations : std::map<std::string, std::string>{};
+        ASSERT_TRUE(dialog.Open()) << dialog.Problem();
+        page = dialog.Page();
+        EXPECT_EQ(TextOf(GetDlgItem(page, IDC_STARTUPIMPORT)),
+                  inGerman ? "Beim Start CLB importieren" : "Autoimport a clb file on startup");
+        EXPECT_EQ(TextsCut(page), std::vector<std::string>{}) << FontOf(page);
+        EXPECT_EQ(ControlsOutOfPlace(page), std::vector<std::string>{});
     }
 }
 

@@ -25,9 +25,9 @@ constexpr char CdbDefaultName[] = "contacts.cdb";
 
 INT_PTR ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
 {
-    // Both directions follow the export format, the open dialog too: users of
-    // the mChat format know its name and filter from every dialog of the plug-in.
-    bool cdb = CdbFormat();
+    // The save dialog follows the export format; an import reads CLB files
+    // only, so the open dialog always proposes one.
+    bool cdb = forSave && CdbFormat();
     char file[ChooserPathSize] = {};
     snprintf(file, sizeof file, "%s", cdb ? CdbDefaultName : ClbDefaultName);
 

@@ -15,6 +15,15 @@
 #   messenger_events                          # the boxes and dialogs it showed
 #   messenger_cleanup                         # also run by the EXIT trap that init sets
 #
+# The rest: messenger_answer PATH|cancel... (answers for the next start's file
+# dialogs), messenger_tray_menu KEY... (the tray icon's menu, then the keys),
+# messenger_wait_window TITLE SECONDS, messenger_running,
+# messenger_profile_file NAME (Profile/NAME/NAME.dat), messenger_windows_path
+# PATH (as Z:\...). After init: $MESSENGER_HOME is the messenger's copy,
+# $WINEPREFIX and $DISPLAY its prefix and X server; after a start $MESSENGER_RUN
+# is that start's folder. messenger_init sets the EXIT trap (replacing one the
+# caller had).
+#
 # What each start leaves: $MESSENGER_RUN/events.log, one line per message box
 # ("box<TAB>CAPTION<TAB>TEXT") or file dialog ("dialog<TAB>TITLE<TAB>NAME<TAB>
 # TYPE") that the hand met, with \n, \r, \t, \xNN for control bytes (see
@@ -24,8 +33,8 @@
 # Everything is bounded and everything started is ended: the X server (an
 # Xvfb of its own, whatever DISPLAY says), the Wine prefix's programs
 # (wineserver -k of WORK/prefix only), the processes by their ids. Nothing
-# outside WORK is written. The Wine locale follows LANG as the caller sets it
-# before messenger_init (windows-1251 texts need LANG=ru_RU.UTF-8, generated).
+# outside WORK is written. The messenger's ANSI code page follows LANG as it is
+# at each start (windows-1251 texts need LANG=ru_RU.UTF-8, generated).
 #
 # Functions return nonzero on failure and print why on standard error; they
 # do not exit, so a test can go on and report everything.
@@ -97,7 +106,7 @@ messenger_start_x() {
     export DISPLAY=:$(tr -dc 0-9 <"$fifo")
 }
 
-# windows_path PATH: PATH as Wine's Z: drive shows it.
+# messenger_windows_path PATH: PATH as Wine's Z: drive shows it.
 messenger_windows_path() {
     local p=${1//\//\\}
     printf 'Z:%s' "$p"
@@ -168,6 +177,17 @@ messenger_start() {
     MESSENGER_PID=$!
 }
 
+# messenger_kill PID: ends a process of ours, forcibly when it does not go.
+messenger_kill() {
+    local i
+    kill "$1" 2>/dev/null || return 0
+    for ((i = 0; i < 50; i++)); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+}
+
 # messenger_running: true while the messenger started last is running.
 messenger_running() {
     [ -n "$MESSENGER_PID" ] && kill -0 "$MESSENGER_PID" 2>/dev/null
@@ -230,19 +250,22 @@ messenger_tray_menu() {
 }
 
 # messenger_exit [SECONDS]: asks the messenger to exit (WM_CLOSE to its
-# window), waits for it and for the hand, and checks that no window of it is
-# left. Returns the messenger's exit status, or 1 (and kills it) when it does
-# not end in time (default 60 s), or when a window stays.
+# contact list, the window titled "Miranda IM", once it is there, and again
+# every 10 s), waits for it and for the hand, and checks that no window of it
+# is left. Returns the messenger's exit status, or 1 (and kills it) when it
+# does not end in time (default 60 s), or when a window stays.
 messenger_exit() {
     local limit=$(( ${1:-60} * 10 )) i status=0
-    : >"$MESSENGER_RUN/close"
+    # A close asked before the contact list is up would reach no window.
+    messenger_running && messenger_wait_window '^Miranda IM$' 30 && sleep 0.5
     for ((i = 0; i < limit; i++)); do
         messenger_running || break
+        [ $((i % 100)) -eq 0 ] && : >"$MESSENGER_RUN/close"
         sleep 0.1
     done
     if messenger_running; then
         echo "messenger: still running ${1:-60} s after it was asked to exit" >&2
-        kill "$MESSENGER_PID" 2>/dev/null
+        messenger_kill "$MESSENGER_PID"
         status=1
     fi
     wait "$MESSENGER_PID" 2>/dev/null
@@ -263,7 +286,7 @@ messenger_stop_hand() {
         kill -0 "$MESSENGER_HAND_PID" 2>/dev/null || break
         sleep 0.1
     done
-    kill "$MESSENGER_HAND_PID" 2>/dev/null
+    messenger_kill "$MESSENGER_HAND_PID"
     wait "$MESSENGER_HAND_PID" 2>/dev/null
     MESSENGER_HAND_PID=""
     if [ -s "$MESSENGER_RUN/windows.txt" ]; then
@@ -277,8 +300,8 @@ messenger_stop_hand() {
 # messenger_cleanup: ends whatever is still running: the messenger and the
 # hand by their ids, the prefix's wineserver, the X server.
 messenger_cleanup() {
-    [ -n "${MESSENGER_PID:-}" ] && kill "$MESSENGER_PID" 2>/dev/null
-    [ -n "${MESSENGER_HAND_PID:-}" ] && kill "$MESSENGER_HAND_PID" 2>/dev/null
+    [ -n "${MESSENGER_PID:-}" ] && messenger_kill "$MESSENGER_PID"
+    [ -n "${MESSENGER_HAND_PID:-}" ] && messenger_kill "$MESSENGER_HAND_PID"
     if [ -n "${WINEPREFIX:-}" ] && [ "$WINEPREFIX" = "${MESSENGER_WORK:-}/prefix" ]; then
         wineserver -k >/dev/null 2>&1
         timeout 30 wineserver -w >/dev/null 2>&1

@@ -33,18 +33,18 @@ struct TemplateControl {
 
 constexpr TemplateControl OptionsControls[] = {
     {"IDC_STARTUPIMPORT_GROUP", 1010, ButtonClass, GroupStyle, "", 11, 116, 205, 33},
-    {"IDC_STARTUPIMPORT", 1005, ButtonClass, CheckStyle, "Autoimport a clb file on startup", 21, 116, 107, 10},
+    {"IDC_STARTUPIMPORT", 1005, ButtonClass, CheckStyle, "Autoimport a clb file on startup", 21, 116, 125, 10},
     {"IDC_CLBPATH", 1006, EditClass, EditStyle, "", 21, 132, 140, 12},
     {"IDC_CLBPATH_BROWSE", 1007, ButtonClass, PushStyle, "Browse", 167, 130, 40, 14},
     {"IDC_EXPORT_NOW", 1002, ButtonClass, PushStyle, "Export contacts", 219, 193, 70, 14},
     {"IDC_IMPORT_NOW", 1003, ButtonClass, PushStyle, "Import contacts", 219, 213, 70, 14},
-    {"IDC_EXPORTMENU", 1001, ButtonClass, CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 200, 10},
-    {"IDC_IMPORTMENU", 1000, ButtonClass, CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 200, 10},
+    {"IDC_EXPORTMENU", 1001, ButtonClass, CheckStyle, "Show the export menuitem (requires restart of Miranda)", 11, 169, 220, 10},
+    {"IDC_IMPORTMENU", 1000, ButtonClass, CheckStyle, "Show the import menuitem (requires restart of Miranda)", 11, 180, 220, 10},
     {"IDC_ICQSTYLEBR", 1008, ButtonClass, CheckStyle, "Use ICQ style linebreaks (CRCRLF, default is CRLF)", 11, 198, 200, 10},
     {"IDC_FORMATGSICQ", 1009, ButtonClass, CheckStyle, "Use mChat format", 11, 207, 199, 10},
     {"IDC_INCHIDDEN", 1011, ButtonClass, CheckStyle, "Include Hidden Contacts", 11, 217, 199, 10},
     {"IDC_STARTUPEXPORT_GROUP", 1012, ButtonClass, GroupStyle, "", 9, 15, 205, 33},
-    {"IDC_STARTUPEXPORT", 1013, ButtonClass, CheckStyle, "Autoexport contacts on startup", 19, 15, 112, 10},
+    {"IDC_STARTUPEXPORT", 1013, ButtonClass, CheckStyle, "Autoexport contacts on startup", 19, 15, 125, 10},
     {"IDC_EXPORTPATH", 1014, EditClass, EditStyle, "", 19, 30, 140, 12},
     {"IDC_EXPORTPATH_BROWSE", 1015, ButtonClass, PushStyle, "Browse", 165, 29, 40, 14},
 };
