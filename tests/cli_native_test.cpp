@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
+#include "devhost/profile/schema.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fixture.h"
 
@@ -42,6 +43,20 @@ using testing_support::ReadUntil;
 Child Spawn(const std::vector<std::string>& args, const Env& env = {}, rlim_t fileLimit = 0, uid_t asUser = 0)
 {
     return testing_support::Spawn(QUORBEL_PROGRAM, args, env, fileLimit, asUser);
+}
+
+// Every setting the profile stores, as (contact, module, name, type, number,
+// text) rows: the settings table's, and those kept in the contacts' rows.
+std::string AllSettings()
+{
+    std::string all = "(SELECT contact, module, name, type, number, text FROM settings";
+    for (const devhost::profile::ContactColumn& c : devhost::profile::ContactColumns) {
+        bool text = c.type == DbvtText;
+        all += std::string(" UNION ALL SELECT id, CAST('") + c.module + "' AS BLOB), CAST('" + c.setting +
+               "' AS BLOB), " + std::to_string(c.type) + ", " + (text ? "0" : c.column) + ", " +
+               (text ? c.column : "NULL") + " FROM contacts WHERE " + c.column + " IS NOT NULL";
+    }
+    return all + ")";
 }
 
 std::string Query(const std::string& path, const std::string& sql)
@@ -264,7 +279,7 @@ TEST_F(CliTest, AddStoresAContactAsTheMessengersProtocolsDo)
     auto rows = [&](const std::string& where) {
         return Query(Profile(), "SELECT group_concat(row, ' | ') FROM (SELECT contact || ' ' || CAST(module AS TEXT) || "
                                 "'/' || CAST(name AS TEXT) || ' ' || type || ' ' || CASE type WHEN 255 THEN hex(text) ELSE number END AS row "
-                                "FROM settings WHERE " + where + " ORDER BY contact, module, name)");
+                                "FROM " + AllSettings() + " WHERE " + where + " ORDER BY contact, module, name)");
     };
     // Texts shown in hexadecimal: 41 is "A", 5C a backslash, 01 the flags.
     EXPECT_EQ(rows("contact > 0"),
@@ -308,7 +323,7 @@ TEST_F(CliTest, OptionsAreStoredAllNineTogetherAndReadBack)
     EXPECT_EQ(Ok({"options", "--json"}).out, expected);
     // Stored with the types the plug-in reads: texts and bytes of 0 or 1.
     EXPECT_EQ(Query(Profile(), "SELECT group_concat(name || ':' || type || ':' || number, ',') FROM "
-                               "(SELECT CAST(name AS TEXT) AS name, type, number FROM settings "
+                               "(SELECT CAST(name AS TEXT) AS name, type, number FROM " + AllSettings() + " "
                                "WHERE contact = 0 AND CAST(module AS TEXT) = 'K_Quorbel' ORDER BY 1)"),
               "ClbPath:255:0,ExportMenu:1:1,ExportPath:255:0,FormatGSICQ:1:0,IcqStyleBr:1:0,ImportMenu:1:0,"
               "IncHiddenContacts:1:1,StartupExport:1:1,StartupImport:1:0");
@@ -439,7 +454,7 @@ TEST_F(CliTest, AFileThatIsNoProfileOrIsNewerIsRefusedAndLeftAsItIs)
     struct Case {
         std::string path, says;
     } cases[] = {
-        {newer, "was written by a newer quorbel (profile schema 7; this one reads schema 1); it was left as it is"},
+        {newer, "was written by a newer quorbel (profile schema 7; this one reads schema " + std::to_string(devhost::profile::SchemaVersion) + "); it was left as it is"},
         {text, "is not a quorbel profile (not an SQLite database); it was left as it is"},
         {other, "is an SQLite database but not a quorbel profile; it was left as it is"},
         {folder_, "is a folder, not a profile file"},
@@ -1100,8 +1115,7 @@ TEST_F(CliTest, ACharacterTheCodePageCannotHoldIsNamedAndNothingIsStored)
     Outcome o = Quorbel({"--codepage", "1251", "add", "ICQ", "2", petr});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(Ok({"codepage"}).out, "1252\n");
-    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
-              "CFB8F2F0");
+    EXPECT_EQ(Query(Profile(), "SELECT hex(nick) FROM contacts WHERE id = 2"), "CFB8F2F0");
 }
 
 TEST_F(CliTest, TheCodePageOfAProfileWithTextsAboveAsciiChangesOnlyWhenForced)
@@ -1133,7 +1147,7 @@ TEST_F(CliTest, TheCodePageOfAProfileWithTextsAboveAsciiChangesOnlyWhenForced)
     EXPECT_EQ(o.out, "The profile's code page is now 1251 (windows-1251).\n");
     EXPECT_NE(o.err.find("keep their bytes and now read as windows-1251"), std::string::npos) << o.err;
     EXPECT_EQ(Ok({"codepage"}).out, "1251\n");
-    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
+    EXPECT_EQ(Query(Profile(), "SELECT hex(nick) FROM contacts WHERE id = 2"),
               "5A6FEB");
     EXPECT_NE(Ok({"contacts"}).out.find("Zo\xd0\xbb"), std::string::npos);
 }
@@ -1144,7 +1158,7 @@ TEST_F(CliTest, AProfileMadeBeforeProfilesHadACodePageReadsAsWindows1252)
     // texts of the system it ran on.
     Ok({"add", "ICQ", "1", "Rene"});
     EXPECT_EQ(Query(Profile(), "SELECT count(*) FROM settings WHERE CAST(module AS TEXT) = 'Host'"), "0");
-    Query(Profile(), "UPDATE settings SET text = X'52656EE9' WHERE contact = 1 AND CAST(name AS TEXT) = 'MyHandle'");
+    Query(Profile(), "UPDATE contacts SET nick = X'52656EE9' WHERE id = 1");
     EXPECT_EQ(Ok({"codepage"}).out, "1252\n");
     EXPECT_EQ(Ok({"contacts"}).out, "PROTOCOL  UIN/JID  NICKNAME  GROUP\nICQ       1        Ren\xc3\xa9\n");
     EXPECT_NE(Ok({"contacts", "--json"}).out.find("\"nickname\": \"Ren\xc3\xa9\""), std::string::npos);
@@ -1209,15 +1223,14 @@ TEST_F(CliTest, TheTerminalsOwnEncodingIsReadAndWritten)
     o = Quorbel({"add", "ICQ", "5", petr, druzya}, koi8);
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.out, "Added the ICQ contact 5 \"" + petr + "\" in the group " + druzya + ".\n");
-    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
-              "CFB8F2F0");
+    EXPECT_EQ(Query(Profile(), "SELECT hex(nick) FROM contacts WHERE id = 2"), "CFB8F2F0");
     o = Quorbel({"groups"}, koi8);
     EXPECT_EQ(o.out, "NUMBER  GROUP\n2       " + druzya + "\n");
     // JSON stays UTF-8 whatever the terminal.
     o = Quorbel({"contacts", "--json"}, koi8);
     EXPECT_NE(o.out.find("\"nickname\": \"\xd0\x9f\xd1\x91\xd1\x82\xd1\x80\""), std::string::npos) << o.out;
     // What the terminal cannot show becomes "?": "\xeb" is "\xc3\xab" in windows-1252.
-    Query(Profile(), "UPDATE settings SET text = X'5A6FEB' WHERE contact = 1 AND CAST(name AS TEXT) = 'MyHandle'");
+    Query(Profile(), "UPDATE contacts SET nick = X'5A6FEB' WHERE id = 1");
     o = Quorbel({"--codepage", "1252", "contacts"}, koi8);
     EXPECT_NE(o.out.find("ICQ       4        Zo?\n"), std::string::npos) << o.out;
 }
@@ -1336,7 +1349,7 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
 
 TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
 {
-    std::string big = BigClb(60000);
+    std::string big = BigClb(150000);
     int exit = -1;
     std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
     EXPECT_EQ(exit, ExitLineProblems) << shown;

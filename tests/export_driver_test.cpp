@@ -351,7 +351,7 @@ TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Done|5 contacts imported\nThere are 5 contacts in the database"});
     std::map<DWORD, std::pair<std::string, std::string>> back;
     for (HANDLE c : host().Contacts()) {
-        const devhost::Value* group = host().Find(c, "CList", "Group");
+        auto group = host().Find(c, "CList", "Group");
         back[host().Find(c, "ICQ", "UIN")->number] = {host().Find(c, "CList", "MyHandle")->text,
                                                       group ? group->text : "(none)"};
     }

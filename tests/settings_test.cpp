@@ -131,9 +131,9 @@ TEST_F(SettingsTest, WritesUseTheStoredTypes)
     WriteOwnSwitch("StartupImport", 7);
     WriteOwnSwitch("StartupExport", 0);
     WriteOwnText("ExportPath", "");
-    const devhost::Value* a = host().Find(nullptr, ModuleName, "StartupImport");
-    const devhost::Value* b = host().Find(nullptr, ModuleName, "StartupExport");
-    const devhost::Value* c = host().Find(nullptr, ModuleName, "ExportPath");
+    auto a = host().Find(nullptr, ModuleName, "StartupImport");
+    auto b = host().Find(nullptr, ModuleName, "StartupExport");
+    auto c = host().Find(nullptr, ModuleName, "ExportPath");
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(a->type, DbvtByte);
     EXPECT_EQ(a->number, 1u);
