@@ -5,7 +5,8 @@
  * "Team i%10\Squad (i/10)%9", UIN 100000000+i, nickname "Member i". The
  * groups are numbered from 1 as an import of that file creates them, the
  * parent before its first child, and a CDB line gives its group's number
- * plus one; the lines come group by group, in that order.
+ * plus one; the lines come group by group, in that order, and within a
+ * group the newest contact first, as the host gives them.
  * Usage: cdb_from_memory N OUTPUT */
 #include <stdio.h>
 #include <stdlib.h>
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     size_t used = 0;
     for (int k = 0; k < Groups; k++) {
         int g = order[k];
-        for (long c = start[g]; c < start[g] + count[g]; c++) {
+        for (long c = start[g] + count[g] - 1; c >= start[g]; c--) {
             if (used > BlockSize - 128) {
                 if (fwrite(block, 1, used, out) != used)
                     return 1;
