@@ -30,7 +30,8 @@ set(QUORBEL_TEST_SOURCES
   tests/support/main.cpp tests/support/fixture.h tests/support/fixture.cpp tests/support/full_device.h
   tests/support/full_device.cpp tests/support/langpack_template.h tests/support/langpack_template.cpp
   tests/support/line_cases.h tests/support/line_cases.cpp tests/support/options_template.h
-  tests/chooser_test.cpp tests/clb_reader_test.cpp tests/export_driver_test.cpp tests/export_writer_test.cpp
+  tests/chooser_test.cpp tests/clb_reader_test.cpp tests/database_test.cpp tests/export_driver_test.cpp
+  tests/export_writer_test.cpp
   tests/export_writer_reads_test.cpp tests/format_test.cpp
   tests/import_contacts_test.cpp tests/import_driver_test.cpp tests/langpack_example_test.cpp
   tests/langpack_template_test.cpp tests/langpack_test.cpp tests/options_page_test.cpp
@@ -55,7 +56,7 @@ set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOU
   tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
   tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/contacts.clb tests/messenger/expected.cdb
-  tests/messenger/expected.clb)
+  tests/messenger/expected.clb tests/data/profile-schema1.db)
 if(WIN32)
   list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
 else()

@@ -56,13 +56,80 @@ HANDLE Host::AddContact()
 
 HANDLE Host::AddContactWithId(DWORD id)
 {
-    index_[id] = contacts_.size();
     contacts_.push_back(Contact{id, {}});
+    dense_ = dense_ && id == contacts_.front().id + static_cast<DWORD>(contacts_.size() - 1);
+    lastPosition_ = -1;
     if (id >= nextId_)
         nextId_ = id + 1;
     if (persistence_ != nullptr)
         persistence_->ContactAdded(id);
     return HandleOf(id);
+}
+
+namespace {
+
+size_t SlotOf(DWORD id, size_t slots)
+{
+    return (static_cast<uint32_t>(id) * 0x9e3779b1u) & (slots - 1);
+}
+
+}  // namespace
+
+void Host::IndexContacts() const
+{
+    // At most half full, so that a probe ends soon.
+    if (contacts_.size() * 2 > index_.size()) {
+        size_t slots = 64;
+        while (slots < contacts_.size() * 2)
+            slots *= 2;
+        index_.assign(slots, 0);
+        indexed_ = 0;
+    }
+    for (; indexed_ < contacts_.size(); ++indexed_) {
+        DWORD id = contacts_[indexed_].id;
+        size_t i = SlotOf(id, index_.size());
+        // An id given again names the newer contact.
+        while (index_[i] != 0 && contacts_[index_[i] - 1].id != id)
+            i = (i + 1) & (index_.size() - 1);
+        index_[i] = static_cast<uint32_t>(indexed_ + 1);
+    }
+}
+
+long Host::PositionOf(HANDLE h) const
+{
+    if (contacts_.empty())
+        return -1;
+    DWORD id = IdOf(h);
+    // Ids counted up from the first, as the host gives them: the position is the id's distance from the first.
+    if (dense_) {
+        DWORD distance = id - contacts_.front().id;
+        return id >= contacts_.front().id && distance < contacts_.size() ? static_cast<long>(distance) : -1;
+    }
+    if (lastPosition_ >= 0 && static_cast<size_t>(lastPosition_) < contacts_.size() && contacts_[lastPosition_].id == id)
+        return lastPosition_;
+    if (indexed_ < contacts_.size())
+        IndexContacts();
+    for (size_t i = SlotOf(id, index_.size()); index_[i] != 0; i = (i + 1) & (index_.size() - 1))
+        if (contacts_[index_[i] - 1].id == id)
+            return lastPosition_ = static_cast<long>(index_[i] - 1);
+    return -1;
+}
+
+// The messenger's driver puts a new contact at the head of its chain and
+// walks the chain from there: FindFirst and FindNext give the newest first.
+long Host::WalkFirst() const
+{
+    return static_cast<long>(contacts_.size()) - 1;
+}
+
+long Host::WalkNext(long position) const
+{
+    return position - 1;
+}
+
+HANDLE Host::FirstContact() const
+{
+    return contacts_.empty() ? nullptr : HandleOf(contacts_.front().id);
 }
 
 std::vector<HANDLE> Host::Contacts() const
@@ -74,47 +141,48 @@ std::vector<HANDLE> Host::Contacts() const
     return all;
 }
 
-Host::Contact* Host::ContactOf(HANDLE h)
-{
-    auto it = index_.find(IdOf(h));
-    return it == index_.end() ? nullptr : &contacts_[it->second];
-}
-
-const Host::Contact* Host::ContactOf(HANDLE h) const
-{
-    auto it = index_.find(IdOf(h));
-    return it == index_.end() ? nullptr : &contacts_[it->second];
-}
-
-Settings& Host::SettingsFor(HANDLE h)
+const SettingList* Host::ListOf(HANDLE h) const
 {
     if (h == nullptr)
-        return global_;
-    Contact* c = ContactOf(h);
-    static Settings nowhere;
-    if (c == nullptr) {
-        nowhere.clear();
-        return nowhere;
-    }
-    return c->settings;
+        return &global_;
+    long p = PositionOf(h);
+    return p < 0 ? nullptr : &contacts_[p].settings;
 }
 
-const Settings& Host::SettingsOf(HANDLE h) const
+const SettingEntry* Host::EntryOf(HANDLE contact, const char* module, const char* setting) const
 {
-    return const_cast<Host*>(this)->SettingsFor(h);
+    const SettingList* list = ListOf(contact);
+    uint32_t key = names_.Lookup(module, setting);
+    return list == nullptr || key == NameTable::None ? nullptr : list->Find(key);
+}
+
+Value Host::ValueOf(const SettingList& list, const SettingEntry& entry) const
+{
+    Value v;
+    v.type = entry.type;
+    if (entry.type == DbvtText)
+        v.text = list.Text(entry);
+    else
+        v.number = entry.value;
+    return v;
+}
+
+bool Host::Put(HANDLE contact, const char* module, const char* setting, BYTE type, DWORD number, const char* text,
+               size_t length, bool notify)
+{
+    SettingList* list = const_cast<SettingList*>(ListOf(contact));
+    if (list == nullptr || !list->Put(names_.Intern(module, setting), type, number, text, length))
+        return false;
+    if (notify && persistence_ != nullptr) {
+        Value v{type, type == DbvtText ? 0 : number, type == DbvtText ? std::string(text, length) : std::string()};
+        persistence_->SettingWritten(IdOf(contact), module, setting, v);
+    }
+    return true;
 }
 
 void Host::Set(HANDLE contact, const char* module, const char* setting, const Value& value, bool notify)
 {
-    if (contact != nullptr && ContactOf(contact) == nullptr)
-        return;
-    Settings& s = SettingsFor(contact);
-    auto m = s.find(module);
-    if (m == s.end())
-        m = s.emplace(module, ModuleSettings{}).first;
-    m->second[setting] = value;
-    if (notify && persistence_ != nullptr)
-        persistence_->SettingWritten(IdOf(contact), module, setting, value);
+    Put(contact, module, setting, value.type, value.number, value.text.data(), value.text.size(), notify);
 }
 
 void Host::SetByte(HANDLE c, const char* m, const char* s, BYTE v) { Set(c, m, s, Value{DbvtByte, v, {}}); }
@@ -122,16 +190,24 @@ void Host::SetWord(HANDLE c, const char* m, const char* s, WORD v) { Set(c, m, s
 void Host::SetDword(HANDLE c, const char* m, const char* s, DWORD v) { Set(c, m, s, Value{DbvtDword, v, {}}); }
 void Host::SetText(HANDLE c, const char* m, const char* s, const std::string& v) { Set(c, m, s, Value{DbvtText, 0, v}); }
 
-const Value* Host::Find(HANDLE contact, const char* module, const char* setting) const
+std::optional<Value> Host::Find(HANDLE contact, const char* module, const char* setting) const
 {
-    if (contact != nullptr && ContactOf(contact) == nullptr)
-        return nullptr;
-    const Settings& s = SettingsOf(contact);
-    auto m = s.find(module);
-    if (m == s.end())
-        return nullptr;
-    auto v = m->second.find(setting);
-    return v == m->second.end() ? nullptr : &v->second;
+    const SettingEntry* e = EntryOf(contact, module, setting);
+    if (e == nullptr)
+        return std::nullopt;
+    return ValueOf(*ListOf(contact), *e);
+}
+
+void Host::ForEachSetting(HANDLE contact, const std::function<void(const SettingView&)>& visit) const
+{
+    const SettingList* list = ListOf(contact);
+    if (list == nullptr)
+        return;
+    for (const SettingEntry& e : *list) {
+        bool text = e.type == DbvtText;
+        visit(SettingView{names_.Module(e.key), names_.Setting(e.key), e.type, text ? 0 : e.value,
+                          text ? list->Text(e) : std::string_view()});
+    }
 }
 
 INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
@@ -139,22 +215,25 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     const DBCONTACTGETSETTING* request = reinterpret_cast<const DBCONTACTGETSETTING*>(l);
     if (request == nullptr || request->module == nullptr || request->setting == nullptr || request->value == nullptr)
         return 1;
-    const Value* v = Find(reinterpret_cast<HANDLE>(w), request->module, request->setting);
+    HANDLE contact = reinterpret_cast<HANDLE>(w);
+    const SettingEntry* v = EntryOf(contact, request->module, request->setting);
     if (v == nullptr)
         return 1;
     DBVARIANT* out = request->value;
     memset(out, 0, sizeof *out);
     out->type = v->type;
     switch (v->type) {
-    case DbvtByte: out->byteValue = static_cast<BYTE>(v->number); break;
-    case DbvtWord: out->wordValue = static_cast<WORD>(v->number); break;
-    case DbvtDword: out->dwordValue = v->number; break;
+    case DbvtByte: out->byteValue = static_cast<BYTE>(v->value); break;
+    case DbvtWord: out->wordValue = static_cast<WORD>(v->value); break;
+    case DbvtDword: out->dwordValue = v->value; break;
     case DbvtText: {
-        char* copy = new char[v->text.size() + 1];
-        memcpy(copy, v->text.c_str(), v->text.size() + 1);
+        std::string_view text = ListOf(contact)->Text(*v);
+        char* copy = new char[text.size() + 1];
+        memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
         outstanding_.insert(copy);
         out->text = copy;
-        out->textLength = static_cast<WORD>(v->text.size());
+        out->textLength = static_cast<WORD>(text.size());
         break;
     }
     default: break;
@@ -186,35 +265,30 @@ INT_PTR Host::WriteSettingService(WPARAM w, LPARAM l)
     if (request == nullptr || request->module == nullptr || request->setting == nullptr)
         return 1;
     HANDLE contact = reinterpret_cast<HANDLE>(w);
-    if (contact != nullptr && ContactOf(contact) == nullptr)
-        return 1;
     const DBVARIANT& in = request->value;
-    Value v;
-    v.type = in.type;
+    DWORD number = 0;
+    const char* text = "";
     switch (in.type) {
-    case DbvtByte: v.number = in.byteValue; break;
-    case DbvtWord: v.number = in.wordValue; break;
-    case DbvtDword: v.number = in.dwordValue; break;
-    case DbvtText: v.text = in.text ? in.text : ""; break;
+    case DbvtByte: number = in.byteValue; break;
+    case DbvtWord: number = in.wordValue; break;
+    case DbvtDword: number = in.dwordValue; break;
+    case DbvtText: text = in.text ? in.text : ""; break;
     default: return 1;
     }
-    Set(contact, request->module, request->setting, v);
-    return 0;
+    return Put(contact, request->module, request->setting, in.type, number, text, strlen(text), true) ? 0 : 1;
 }
 
-// The messenger's driver puts a new contact at the head of its chain and
-// walks the chain from there: the contacts come the newest first.
 INT_PTR Host::FindFirstService()
 {
-    return contacts_.empty() ? 0 : reinterpret_cast<INT_PTR>(HandleOf(contacts_.back().id));
+    long first = WalkFirst();
+    return first < 0 ? 0 : reinterpret_cast<INT_PTR>(HandleOf(contacts_[first].id));
 }
 
 INT_PTR Host::FindNextService(WPARAM w)
 {
-    auto it = index_.find(IdOf(reinterpret_cast<HANDLE>(w)));
-    if (it == index_.end() || it->second == 0)
-        return 0;
-    return reinterpret_cast<INT_PTR>(HandleOf(contacts_[it->second - 1].id));
+    long p = PositionOf(reinterpret_cast<HANDLE>(w));
+    long next = p < 0 ? -1 : WalkNext(p);
+    return next < 0 ? 0 : reinterpret_cast<INT_PTR>(HandleOf(contacts_[next].id));
 }
 
 void Host::SafetyModeService(WPARAM w)

@@ -47,7 +47,7 @@ void Host::CreateGroupServices()
 void Host::AddGroup(const std::string& name)
 {
     size_t n = Groups().size();
-    while (Find(nullptr, GroupsModule, GroupKey(n).c_str()) != nullptr)
+    while (Find(nullptr, GroupsModule, GroupKey(n).c_str()))
         ++n;
     SetText(nullptr, GroupsModule, GroupKey(n).c_str(), NewGroupFlags + name);
 }
@@ -56,8 +56,8 @@ std::vector<std::string> Host::Groups() const
 {
     std::vector<std::string> names;
     for (size_t i = 0;; ++i) {
-        const Value* v = Find(nullptr, GroupsModule, GroupKey(i).c_str());
-        if (v == nullptr)
+        auto v = Find(nullptr, GroupsModule, GroupKey(i).c_str());
+        if (!v)
             return names;
         names.push_back(GroupName(*v));
     }
@@ -67,8 +67,8 @@ INT_PTR Host::GroupGetName2Service(WPARAM w)
 {
     if (w < 1)
         return 0;
-    const Value* v = Find(nullptr, GroupsModule, GroupKey(w - 1).c_str());
-    if (v == nullptr)
+    auto v = Find(nullptr, GroupsModule, GroupKey(w - 1).c_str());
+    if (!v)
         return 0;
     groupName_ = GroupName(*v);
     return reinterpret_cast<INT_PTR>(groupName_.c_str());

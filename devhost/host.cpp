@@ -23,9 +23,16 @@ void Host::Reset()
     badFrees_ = 0;
     contacts_.clear();
     index_.clear();
+    indexed_ = 0;
+    dense_ = true;
     nextId_ = 1;
-    global_.clear();
+    global_.Clear();
+    names_.Clear();
     services_.clear();
+    serviceNames_.clear();
+    for (RecentService& r : recentServices_)
+        r = RecentService{};
+    lastPosition_ = -1;
     hooks_.clear();
     nextHook_ = 1;
     static_cast<HostSpy&>(*this) = HostSpy{};

@@ -3,13 +3,18 @@
 // back of them is its spy (devhost/spy.h).
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "devhost/settings_table.h"
 #include "devhost/spy.h"
 #include "host/records.h"
 
@@ -21,9 +26,15 @@ struct Value {
     std::string text;            // type DbvtText
 };
 
-// Settings by module, then by name; both lookups take a plain C text.
-using ModuleSettings = std::map<std::string, Value, std::less<>>;
-using Settings = std::map<std::string, ModuleSettings, std::less<>>;
+// A setting met in a walk of an owner's settings; the text lasts until that
+// owner's next write.
+struct SettingView {
+    const char* module;
+    const char* setting;
+    BYTE type;
+    DWORD number;
+    std::string_view text;
+};
 
 // Told of every change, so that a profile store can keep it.
 class Persistence {
@@ -51,15 +62,18 @@ public:
     HANDLE AddContact();
     HANDLE AddContactWithId(DWORD id);   // for a profile read back
     std::vector<HANDLE> Contacts() const;
-    HANDLE FirstContact() const { return contacts_.empty() ? nullptr : HandleOf(contacts_.front().id); }
+    HANDLE FirstContact() const;
     int ContactCount() const { return static_cast<int>(contacts_.size()); }
     void Set(HANDLE contact, const char* module, const char* setting, const Value& value, bool notify = true);
     void SetByte(HANDLE contact, const char* module, const char* setting, BYTE v);
     void SetWord(HANDLE contact, const char* module, const char* setting, WORD v);
     void SetDword(HANDLE contact, const char* module, const char* setting, DWORD v);
     void SetText(HANDLE contact, const char* module, const char* setting, const std::string& v);
-    const Value* Find(HANDLE contact, const char* module, const char* setting) const;
-    const Settings& SettingsOf(HANDLE contact) const;
+    // A copy of the setting's value, or nothing when the setting or the contact is missing.
+    std::optional<Value> Find(HANDLE contact, const char* module, const char* setting) const;
+    // Calls visit for each setting of the contact (null: the global settings),
+    // in the order in which their names were first used in the database.
+    void ForEachSetting(HANDLE contact, const std::function<void(const SettingView&)>& visit) const;
     // Appends a "CListGroups" entry with the flags character 0x01.
     void AddGroup(const std::string& name);
     // Full names of "CListGroups" entries 0, 1, ... up to the first missing number.
@@ -110,17 +124,45 @@ private:
     void CreateOtherServices();
     struct Contact {
         DWORD id;
-        Settings settings;
+        SettingList settings;
     };
-    Contact* ContactOf(HANDLE h);
-    const Contact* ContactOf(HANDLE h) const;
-    Settings& SettingsFor(HANDLE h);
+    // The contact of a handle by its position in contacts_; -1 when there is none.
+    long PositionOf(HANDLE h) const;
+    mutable long lastPosition_ = -1;     // the last one found: the next call is mostly for the same contact
+    // The settings of a handle: the global ones for null; null for no contact.
+    const SettingList* ListOf(HANDLE h) const;
+    const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting) const;
+    Value ValueOf(const SettingList& list, const SettingEntry& entry) const;
+    // The contact walk of FindFirst and FindNext, the newest first: positions
+    // in contacts_, -1 past the last.
+    long WalkFirst() const;
+    long WalkNext(long position) const;
+    // Stores a setting; false when the contact is missing or the text too long.
+    bool Put(HANDLE contact, const char* module, const char* setting, BYTE type, DWORD number, const char* text,
+             size_t length, bool notify);
+    // Brings index_ up to date with contacts_.
+    void IndexContacts() const;
 
     std::vector<Contact> contacts_;
-    std::unordered_map<DWORD, size_t> index_;
+    bool dense_ = true;                  // each contact's id is the first one's plus its position
+    // Otherwise: positions in contacts_ plus one by a hash of the id, open
+    // addressing, 0 a free slot; made when first needed, for the first indexed_ contacts.
+    mutable std::vector<uint32_t> index_;
+    mutable size_t indexed_ = 0;
     DWORD nextId_ = 1;
-    Settings global_;
-    std::unordered_map<std::string, HostHandler> services_;
+    NameTable names_;
+    SettingList global_;
+    // By name, looked up without a copy of the caller's text; the names live in serviceNames_.
+    std::unordered_map<std::string_view, HostHandler> services_;
+    std::deque<std::string> serviceNames_;
+    // The services last called, by the address of the caller's text; checked by its bytes.
+    struct RecentService {
+        const char* name = nullptr;
+        const char* stored = nullptr;    // the name in serviceNames_
+        HostHandler handler = nullptr;
+    };
+    static constexpr size_t RecentServiceSlots = 32;
+    RecentService recentServices_[RecentServiceSlots];
     struct HookEntry {
         std::string event;
         HostHandler handler;

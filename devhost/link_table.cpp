@@ -3,6 +3,7 @@
 #include "devhost/host.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace devhost {
 
@@ -74,7 +75,15 @@ PLUGINLINK* Host::Link()
 
 void Host::CreateService(const char* name, HostHandler handler)
 {
-    services_[name] = handler;
+    for (RecentService& r : recentServices_)
+        r = RecentService{};
+    auto it = services_.find(name);
+    if (it != services_.end()) {
+        it->second = handler;
+        return;
+    }
+    serviceNames_.emplace_back(name);
+    services_.emplace(serviceNames_.back(), handler);
 }
 
 bool Host::HasService(const char* name) const
@@ -86,9 +95,15 @@ INT_PTR Host::Call(const char* name, WPARAM wParam, LPARAM lParam)
 {
     if (name == nullptr)
         return ServiceNotFound;
+    // The plug-in names its services with the same texts call after call.
+    RecentService& recent =
+        recentServices_[((reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ull) >> 40) % RecentServiceSlots];
+    if (recent.name == name && strcmp(recent.stored, name) == 0)
+        return recent.handler(wParam, lParam);
     auto it = services_.find(name);
     if (it == services_.end())
         return ServiceNotFound;
+    recent = RecentService{name, it->first.data(), it->second};
     return it->second(wParam, lParam);
 }
 

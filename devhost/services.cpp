@@ -107,18 +107,16 @@ void Host::ProvideUpdater()
 INT_PTR Host::DisplayNameService(WPARAM w)
 {
     HANDLE contact = reinterpret_cast<HANDLE>(w);
-    if (contact != nullptr && ContactOf(contact) == nullptr)
-        return 0;
-    const Value* v = Find(contact, ClistModule, MyHandleSetting);
+    const SettingEntry* v = EntryOf(contact, ClistModule, MyHandleSetting);
     if (v == nullptr || v->type != DbvtText) {
-        const Value* protocol = Find(contact, ProtocolModule, ProtocolSetting);
-        v = protocol != nullptr && protocol->type == DbvtText ? Find(contact, protocol->text.c_str(), "Nick") : nullptr;
-        if (v != nullptr && (v->type != DbvtText || v->text.empty()))
+        std::optional<Value> protocol = Find(contact, ProtocolModule, ProtocolSetting);
+        v = protocol && protocol->type == DbvtText ? EntryOf(contact, protocol->text.c_str(), "Nick") : nullptr;
+        if (v != nullptr && (v->type != DbvtText || ListOf(contact)->Text(*v).empty()))
             v = nullptr;
     }
     if (v == nullptr)
         return 0;
-    displayName_ = v->text;
+    displayName_ = ListOf(contact)->Text(*v);
     return reinterpret_cast<INT_PTR>(displayName_.c_str());
 }
 

@@ -37,11 +37,11 @@ void CheckDatabase()
     std::vector<std::string> groups = H().Groups();
     std::set<std::string> known(groups.begin(), groups.end());
     for (HANDLE c : H().Contacts()) {
-        const devhost::Value* uin = H().Find(c, "ICQ", "UIN");
-        if (uin == nullptr || uin->type != DbvtDword || uin->number == 0)
+        auto uin = H().Find(c, "ICQ", "UIN");
+        if (!uin || uin->type != DbvtDword || uin->number == 0)
             abort();
-        const devhost::Value* group = H().Find(c, "CList", "Group");
-        if (group != nullptr && (group->type != DbvtText || known.count(group->text) == 0))
+        auto group = H().Find(c, "CList", "Group");
+        if (group.has_value() && (group->type != DbvtText || known.count(group->text) == 0))
             abort();
     }
     if (H().OutstandingTexts() != 0 || H().BadFrees() != 0)

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
+#include "devhost/profile/schema.h"
 #include "host/sizes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cli_run.h"
@@ -147,7 +148,7 @@ TEST_F(CliTest, AddStoresAContactAsTheMessengersProtocolsDo)
     auto rows = [&](const std::string& where) {
         return Query(Profile(), "SELECT group_concat(row, ' | ') FROM (SELECT contact || ' ' || CAST(module AS TEXT) || "
                                 "'/' || CAST(name AS TEXT) || ' ' || type || ' ' || CASE type WHEN 255 THEN hex(text) ELSE number END AS row "
-                                "FROM settings WHERE " + where + " ORDER BY contact, module, name)");
+                                "FROM " + AllSettings() + " WHERE " + where + " ORDER BY contact, module, name)");
     };
     // Texts shown in hexadecimal: 41 is "A", 5C a backslash, 01 the flags.
     EXPECT_EQ(rows("contact > 0"),
@@ -191,7 +192,7 @@ TEST_F(CliTest, OptionsAreStoredAllNineTogetherAndReadBack)
     EXPECT_EQ(Ok({"options", "--json"}).out, expected);
     // Stored with the types the plug-in reads: texts and bytes of 0 or 1.
     EXPECT_EQ(Query(Profile(), "SELECT group_concat(name || ':' || type || ':' || number, ',') FROM "
-                               "(SELECT CAST(name AS TEXT) AS name, type, number FROM settings "
+                               "(SELECT CAST(name AS TEXT) AS name, type, number FROM " + AllSettings() + " "
                                "WHERE contact = 0 AND CAST(module AS TEXT) = 'K_Quorbel' ORDER BY 1)"),
               "ClbPath:255:0,ExportMenu:1:1,ExportPath:255:0,FormatGSICQ:1:0,IcqStyleBr:1:0,ImportMenu:1:0,"
               "IncHiddenContacts:1:1,StartupExport:1:1,StartupImport:1:0");
@@ -322,7 +323,7 @@ TEST_F(CliTest, AFileThatIsNoProfileOrIsNewerIsRefusedAndLeftAsItIs)
     struct Case {
         std::string path, says;
     } cases[] = {
-        {newer, "was written by a newer quorbel (profile schema 7; this one reads schema 1); it was left as it is"},
+        {newer, "was written by a newer quorbel (profile schema 7; this one reads schema " + std::to_string(devhost::profile::SchemaVersion) + "); it was left as it is"},
         {text, "is not a quorbel profile (not an SQLite database); it was left as it is"},
         {other, "is an SQLite database but not a quorbel profile; it was left as it is"},
         {folder_, "is a folder, not a profile file"},
@@ -975,7 +976,7 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
 
 TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
 {
-    std::string big = BigClb(60000);
+    std::string big = BigClb(150000);
     int exit = -1;
     std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
     EXPECT_EQ(exit, ExitLineProblems) << shown;

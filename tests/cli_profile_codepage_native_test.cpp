@@ -119,8 +119,7 @@ TEST_F(CliTest, ACharacterTheCodePageCannotHoldIsNamedAndNothingIsStored)
     Outcome o = Quorbel({"--codepage", "1251", "add", "ICQ", "2", petr});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(Ok({"codepage"}).out, "1252\n");
-    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
-              "CFB8F2F0");
+    EXPECT_EQ(Query(Profile(), "SELECT hex(nick) FROM contacts WHERE id = 2"), "CFB8F2F0");
 }
 
 TEST_F(CliTest, TheCodePageOfAProfileWithTextsAboveAsciiChangesOnlyWhenForced)
@@ -152,7 +151,7 @@ TEST_F(CliTest, TheCodePageOfAProfileWithTextsAboveAsciiChangesOnlyWhenForced)
     EXPECT_EQ(o.out, "The profile's code page is now 1251 (windows-1251).\n");
     EXPECT_NE(o.err.find("keep their bytes and now read as windows-1251"), std::string::npos) << o.err;
     EXPECT_EQ(Ok({"codepage"}).out, "1251\n");
-    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
+    EXPECT_EQ(Query(Profile(), "SELECT hex(nick) FROM contacts WHERE id = 2"),
               "5A6FEB");
     EXPECT_NE(Ok({"contacts"}).out.find("Zo\xd0\xbb"), std::string::npos);
 }
@@ -163,7 +162,7 @@ TEST_F(CliTest, AProfileMadeBeforeProfilesHadACodePageReadsAsWindows1252)
     // texts of the system it ran on.
     Ok({"add", "ICQ", "1", "Rene"});
     EXPECT_EQ(Query(Profile(), "SELECT count(*) FROM settings WHERE CAST(module AS TEXT) = 'Host'"), "0");
-    Query(Profile(), "UPDATE settings SET text = X'52656EE9' WHERE contact = 1 AND CAST(name AS TEXT) = 'MyHandle'");
+    Query(Profile(), "UPDATE contacts SET nick = X'52656EE9' WHERE id = 1");
     EXPECT_EQ(Ok({"codepage"}).out, "1252\n");
     EXPECT_EQ(Ok({"contacts"}).out, "PROTOCOL  UIN/JID  NICKNAME  GROUP\nICQ       1        Ren\xc3\xa9\n");
     EXPECT_NE(Ok({"contacts", "--json"}).out.find("\"nickname\": \"Ren\xc3\xa9\""), std::string::npos);
@@ -228,15 +227,14 @@ TEST_F(CliTest, TheTerminalsOwnEncodingIsReadAndWritten)
     o = Quorbel({"add", "ICQ", "5", petr, druzya}, koi8);
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.out, "Added the ICQ contact 5 \"" + petr + "\" in the group " + druzya + ".\n");
-    EXPECT_EQ(Query(Profile(), "SELECT hex(text) FROM settings WHERE contact = 2 AND CAST(name AS TEXT) = 'MyHandle'"),
-              "CFB8F2F0");
+    EXPECT_EQ(Query(Profile(), "SELECT hex(nick) FROM contacts WHERE id = 2"), "CFB8F2F0");
     o = Quorbel({"groups"}, koi8);
     EXPECT_EQ(o.out, "NUMBER  GROUP\n2       " + druzya + "\n");
     // JSON stays UTF-8 whatever the terminal.
     o = Quorbel({"contacts", "--json"}, koi8);
     EXPECT_NE(o.out.find("\"nickname\": \"\xd0\x9f\xd1\x91\xd1\x82\xd1\x80\""), std::string::npos) << o.out;
     // What the terminal cannot show becomes "?": "\xeb" is "\xc3\xab" in windows-1252.
-    Query(Profile(), "UPDATE settings SET text = X'5A6FEB' WHERE contact = 1 AND CAST(name AS TEXT) = 'MyHandle'");
+    Query(Profile(), "UPDATE contacts SET nick = X'5A6FEB' WHERE id = 1");
     o = Quorbel({"--codepage", "1252", "contacts"}, koi8);
     EXPECT_NE(o.out.find("ICQ       4        Zo?\n"), std::string::npos) << o.out;
 }

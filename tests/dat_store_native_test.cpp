@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "devhost/cli/app.h"
@@ -105,8 +106,8 @@ protected:
     HANDLE ByUin(DWORD uin)
     {
         for (HANDLE c : host().Contacts()) {
-            const Value* v = host().Find(c, "ICQ", "UIN");
-            if (v != nullptr && v->number == uin)
+            std::optional<Value> v = host().Find(c, "ICQ", "UIN");
+            if (v && v->number == uin)
                 return c;
         }
         return nullptr;
@@ -145,8 +146,8 @@ TEST_F(DatStoreTest, GivesTheContactsAndSettingsAsTheMessengersDriverGivesThem)
         SCOPED_TRACE(std::to_string(r.uin) + " " + r.setting);
         HANDLE c = ByUin(r.uin);
         ASSERT_NE(c, nullptr);
-        const Value* v = host().Find(c, r.module, r.setting);
-        ASSERT_NE(v, nullptr);
+        std::optional<Value> v = host().Find(c, r.module, r.setting);
+        ASSERT_TRUE(v.has_value());
         EXPECT_EQ(v->type, DbvtText);
         EXPECT_EQ(v->text, r.text);
     }
@@ -173,16 +174,16 @@ TEST_F(DatStoreTest, GivesTheContactsAndSettingsAsTheMessengersDriverGivesThem)
     };
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.setting);
-        const Value* v = host().Find(nullptr, "QTest", t.setting);
-        ASSERT_NE(v, nullptr);
+        std::optional<Value> v = host().Find(nullptr, "QTest", t.setting);
+        ASSERT_TRUE(v.has_value());
         EXPECT_EQ(v->type, t.type);
         EXPECT_EQ(v->type == DbvtText ? 0u : v->number, t.number);
         EXPECT_EQ(v->text, t.text);
     }
     // Blobs stay in the file only; a UTF-8 text that windows-1251 cannot hold
     // is named, and the plug-in sees a ? for each character it lacks.
-    EXPECT_EQ(host().Find(nullptr, "QTest", "Blob"), nullptr);
-    ASSERT_NE(host().Find(nullptr, "QTest", "Utf8NotInCp1251"), nullptr);
+    EXPECT_FALSE(host().Find(nullptr, "QTest", "Blob").has_value());
+    ASSERT_TRUE(host().Find(nullptr, "QTest", "Utf8NotInCp1251").has_value());
     EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8NotInCp1251")->text, "?? ?");
     EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8Cyr")->text, "\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xe6\xe8\xea ?");
     const auto& warnings = store->Warnings();

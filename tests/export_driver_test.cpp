@@ -352,7 +352,7 @@ TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Done|5 contacts imported\nThere are 5 contacts in the database"});
     std::map<DWORD, std::pair<std::string, std::string>> back;
     for (HANDLE c : host().Contacts()) {
-        const devhost::Value* group = host().Find(c, "CList", "Group");
+        auto group = host().Find(c, "CList", "Group");
         back[host().Find(c, "ICQ", "UIN")->number] = {host().Find(c, "CList", "MyHandle")->text,
                                                       group ? group->text : "(none)"};
     }
@@ -383,7 +383,8 @@ TEST_F(ExportDriverTest, LineBreaksAndAMarkAtTheStartReadBack)
     Icq(3, "\n");
     Icq(4, "x\ry", "Wo\r\nrk");
     std::string clb = ExportFromMenu();
-    EXPECT_EQ(clb, mark + mark + "g;1;a;\r\nWo  rk;2;Ann  ;\r\nWo  rk;4;x y;\r\nGeneral;3; ;\r\n");
+    // The newest contact of a group comes first.
+    EXPECT_EQ(clb, mark + mark + "g;1;a;\r\nWo  rk;4;x y;\r\nWo  rk;2;Ann  ;\r\nGeneral;3; ;\r\n");
 
     StartAgain();
     devhost::AnswerFileDialog(WriteTemp("back.clb", clb));

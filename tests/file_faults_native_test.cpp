@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -496,6 +497,67 @@ TEST_F(FileFaultsTest, AFullDiskLeavesTheEarlierExportAsItWas)
     EXPECT_EQ(Boxes(), WriteError);
     EXPECT_EQ(ReadFileBytes(path), earlier);
     EXPECT_EQ(Files(disk), std::vector<std::string>{"backup.clb"});
+}
+
+// Many lines, past the first windows of the mapping the native layer writes
+// through: the file holds exactly the bytes written, nothing reserved past them.
+TEST_F(FileFaultsTest, ALargeFileHoldsExactlyWhatWasWritten)
+{
+    std::string path = TempPath("large.txt");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string expected;
+    for (int i = 0; expected.size() < 5 * 1024 * 1024; ++i) {
+        std::string line = "Group " + std::to_string(i % 7) + ";" + std::to_string(100000 + i) + ";" +
+                           std::string(static_cast<size_t>(i % 300), 'n') + ";\r\n";
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) << i;
+        ASSERT_EQ(written, line.size());
+        expected += line;
+    }
+    ASSERT_TRUE(CloseHandle(file));
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(std::filesystem::file_size(path), expected.size());
+}
+
+// Under a limit of the file's size the write that crosses it is the one that
+// falls short, with as many bytes as fit, and the one where the process is
+// stopped when it does not ignore SIGXFSZ; the writes before it are whole.
+TEST_F(FileFaultsTest, TheWriteThatCrossesTheFileSizeLimitIsTheOneThatFails)
+{
+    constexpr rlim_t Limit = 300500;
+    const std::string line(1000, 'x');
+    for (bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ as it comes");
+        std::string path = TempPath(ignored ? "ignored.txt" : "stopped.txt");
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (ignored)
+                signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {Limit, Limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            HANDLE file =
+                CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            int whole = 0;
+            DWORD written = 0;
+            while (whole < 1000 && WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+                ++whole;
+            CloseHandle(file);
+            _exit(whole == static_cast<int>(Limit / line.size()) && written == Limit % line.size() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (ignored) {
+            ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "another write failed, or with another count";
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        }
+        EXPECT_EQ(ReadFileBytes(path), std::string(Limit, 'x'));
+    }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ protected:
     {
         std::vector<std::string> all;
         for (int i = 0;; ++i) {
-            const devhost::Value* v = host().Find(nullptr, "CListGroups", std::to_string(i).c_str());
-            if (v == nullptr)
+            auto v = host().Find(nullptr, "CListGroups", std::to_string(i).c_str());
+            if (!v)
                 return all;
             all.push_back(v->text);
         }
@@ -25,8 +25,8 @@ TEST_F(ImportContactsTest, NewContactGetsItsFourSettings)
     EXPECT_EQ(AddImportedContact("Friends", 123456, "Bob"), AddCreated);
     ASSERT_EQ(host().ContactCount(), 1);
     HANDLE c = host().FirstContact();
-    const devhost::Value* uin = host().Find(c, "ICQ", "UIN");
-    ASSERT_NE(uin, nullptr);
+    auto uin = host().Find(c, "ICQ", "UIN");
+    ASSERT_TRUE(uin.has_value());
     EXPECT_EQ(uin->type, DbvtDword);
     EXPECT_EQ(uin->number, 123456u);
     EXPECT_EQ(host().Find(c, "Protocol", "p")->type, DbvtText);
@@ -132,8 +132,8 @@ TEST_F(ImportContactsTest, NestedGroupsOutermostFirstAtLowestFreeNumbers)
                 EndImportLookups();
             std::vector<std::string> after;
             for (size_t i = 0; i < row.after.size() + 1; ++i) {
-                const devhost::Value* v = host().Find(nullptr, "CListGroups", std::to_string(i).c_str());
-                if (v != nullptr)
+                auto v = host().Find(nullptr, "CListGroups", std::to_string(i).c_str());
+                if (v.has_value())
                     after.push_back(v->text);
             }
             EXPECT_EQ(after, row.after);

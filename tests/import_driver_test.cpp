@@ -59,7 +59,7 @@ TEST_F(ImportDriverTest, MenuImportCreatesContactsAndNestedGroups)
     auto all = host().Contacts();
     ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(Text(all[0], "CList", "MyHandle"), "Kept");
-    EXPECT_EQ(host().SettingsOf(all[0]).count("CList") ? Text(all[0], "CList", "Group") : "(missing)", "(missing)");
+    EXPECT_EQ(SettingsInModule(all[0], "CList") != 0 ? Text(all[0], "CList", "Group") : "(missing)", "(missing)");
     EXPECT_EQ(Uin(all[1]), 101u);
     EXPECT_EQ(Text(all[1], "CList", "Group"), "Work\\Team\\Core");
     EXPECT_EQ(Text(all[2], "CList", "Group"), "(missing)");

@@ -70,8 +70,8 @@ public:
 
     std::string Stored(const char* setting)
     {
-        const devhost::Value* v = host().Find(nullptr, ModuleName, setting);
-        return v == nullptr ? "(missing)" : WriteLog::Describe(setting, *v);
+        auto v = host().Find(nullptr, ModuleName, setting);
+        return !v ? "(missing)" : WriteLog::Describe(setting, *v);
     }
     void StoreSwitches(BYTE value)
     {
@@ -98,8 +98,8 @@ public:
     bool HasUin(DWORD uin)
     {
         for (HANDLE c : host().Contacts()) {
-            const devhost::Value* v = host().Find(c, "ICQ", "UIN");
-            if (v != nullptr && v->number == uin)
+            auto v = host().Find(c, "ICQ", "UIN");
+            if (v.has_value() && v->number == uin)
                 return true;
         }
         return false;
@@ -337,7 +337,7 @@ TEST_F(OptionsPageTest, EveryCommandMarksThePageChanged)
     EXPECT_EQ(dialog.Text(IDC_CLBPATH), "typed.clb") << "a cancelled Browse leaves the field";
     EXPECT_EQ(dialog.Text(IDC_EXPORTPATH), "typed.cdb");
     EXPECT_EQ(Boxes(), "1005=1 1013=1 1000=1 1001=0 1008=1 1009=0 1011=1") << "each box toggled once";
-    EXPECT_TRUE(host().SettingsOf(nullptr).count(ModuleName) == 0) << "nothing is stored before apply";
+    EXPECT_EQ(SettingsInModule(nullptr, ModuleName), 0) << "nothing is stored before apply";
 }
 
 TEST_F(OptionsPageTest, ProcedureResultsAndUnknownCommands)
@@ -364,7 +364,7 @@ TEST_F(OptionsPageTest, ProcedureResultsAndUnknownCommands)
     EXPECT_EQ(OptionsDlgProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&other)), 0);
     other.code = static_cast<UINT>(PSN_RESET);
     EXPECT_EQ(OptionsDlgProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&other)), 0);
-    EXPECT_TRUE(host().SettingsOf(nullptr).count(ModuleName) == 0) << "only PSN_APPLY writes";
+    EXPECT_EQ(SettingsInModule(nullptr, ModuleName), 0) << "only PSN_APPLY writes";
     EXPECT_EQ(OptionsDlgProc(page, WM_USER + 1, 1, 2), 0);
 
     NMHDR apply = {};

@@ -291,12 +291,12 @@ TEST_F(DllOptionsPageTest, TheDllsPageOpensAppliesAndMarksChanges)
     ASSERT_TRUE(dialog.Type(IDC_EXPORTPATH, "C:\\out\\contacts.cdb"));
     EXPECT_GE(dialog.ChangedCount(), 2);
     dialog.Apply();
-    const devhost::Value* startup = host().Find(nullptr, ModuleName, StartupImportSetting);
-    ASSERT_NE(startup, nullptr);
+    auto startup = host().Find(nullptr, ModuleName, StartupImportSetting);
+    ASSERT_TRUE(startup.has_value());
     EXPECT_EQ(startup->type, DbvtByte);
     EXPECT_EQ(startup->number, 1u);
-    const devhost::Value* path = host().Find(nullptr, ModuleName, ExportPathSetting);
-    ASSERT_NE(path, nullptr);
+    auto path = host().Find(nullptr, ModuleName, ExportPathSetting);
+    ASSERT_TRUE(path.has_value());
     EXPECT_EQ(path->text, "C:\\out\\contacts.cdb");
 }
 

@@ -144,8 +144,8 @@ TEST_F(PluginLoadTest, LoadOverTheFourSwitches)
         EXPECT_EQ(host().ContactCount(), startup.contacts);
         EXPECT_EQ(ReadFileBytes(out), startup.exported);
         EXPECT_EQ(Boxes(), startup.boxes);
-        const devhost::Value* uninstall = host().Find(nullptr, "Uninstall", "K_Quorbel");
-        ASSERT_NE(uninstall, nullptr);
+        auto uninstall = host().Find(nullptr, "Uninstall", "K_Quorbel");
+        ASSERT_TRUE(uninstall.has_value());
         EXPECT_EQ(uninstall->type, DbvtText);
         EXPECT_EQ(uninstall->text, "K_Quorbel");
         EXPECT_EQ(host().OutstandingTexts(), 0);

@@ -1,5 +1,6 @@
 // The SQLite profile behind the stand-in messenger: what it keeps between
 // runs, how safety mode maps onto transactions, and which files it refuses.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -23,23 +24,26 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-// Everything the host holds, in a form that compares and prints.
+// Everything the host holds, in a form that compares and prints: each
+// owner's settings sorted, as the order of writing is not kept.
 std::string Dump(const Host& host)
 {
     std::string out;
-    auto settings = [&](const devhost::Settings& all) {
-        for (const auto& m : all)
-            for (const auto& s : m.second) {
-                const Value& v = s.second;
-                out += "  " + m.first + "/" + s.first + " = " + std::to_string(v.type) + ":" +
-                       (v.type == DbvtText ? "[" + v.text + "]" : std::to_string(v.number)) + "\n";
-            }
+    auto settings = [&](HANDLE owner) {
+        std::vector<std::string> lines;
+        host.ForEachSetting(owner, [&](const devhost::SettingView& v) {
+            lines.push_back("  " + std::string(v.module) + "/" + v.setting + " = " + std::to_string(v.type) + ":" +
+                            (v.type == DbvtText ? "[" + std::string(v.text) + "]" : std::to_string(v.number)) + "\n");
+        });
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& line : lines)
+            out += line;
     };
     out += "global\n";
-    settings(host.SettingsOf(nullptr));
+    settings(nullptr);
     for (HANDLE c : host.Contacts()) {
         out += "contact " + std::to_string(Host::IdOf(c)) + "\n";
-        settings(host.SettingsOf(c));
+        settings(c);
     }
     return out;
 }
@@ -161,7 +165,7 @@ TEST_F(ProfileStoreTest, WritesWithSafetyModeOnAreCommittedOneByOne)
     });
     auto store = OpenInto();
     EXPECT_EQ(host().ContactCount(), 3);
-    ASSERT_NE(host().Find(host().Contacts().back(), "ICQ", "UIN"), nullptr);
+    ASSERT_TRUE(host().Find(host().Contacts().back(), "ICQ", "UIN").has_value());
     EXPECT_EQ(host().Find(host().Contacts().back(), "ICQ", "UIN")->number, 222u);
     store->Close();
 }
@@ -263,7 +267,7 @@ TEST_F(ProfileStoreTest, AnEmptyFileBecomesANewProfile)
     auto store = OpenInto(OpenStatus::Created);
     host().AddContact();
     ASSERT_TRUE(store->Close());
-    EXPECT_EQ(RawDb(Path()).Text("PRAGMA user_version"), "1");
+    EXPECT_EQ(RawDb(Path()).Text("PRAGMA user_version"), std::to_string(devhost::profile::SchemaVersion));
 }
 
 TEST_F(ProfileStoreTest, RefusesFilesThatAreNoProfileAndLeavesThemAsTheyAre)
@@ -284,7 +288,7 @@ TEST_F(ProfileStoreTest, RefusesFilesThatAreNoProfileAndLeavesThemAsTheyAre)
         store->Close();
         rename(keep.c_str(), newer.c_str());
         RawDb bump(newer);
-        bump.Exec("PRAGMA user_version = 2");
+        bump.Exec("PRAGMA user_version = " + std::to_string(devhost::profile::SchemaVersion + 1));
     }
     // Profiles damaged in ways SQLite reads without a word.
     MakeProfile();
@@ -382,6 +386,164 @@ TEST_F(ProfileStoreTest, AProfileOpenedForReadingIsSharedWithReadersAndKeptFromW
     }
     EXPECT_FALSE(testing_support::FileExists(TempPath("missing.db")));
     EXPECT_EQ(ReadFileBytes(empty), "");
+}
+
+// The tables of the earlier schema, with the usual settings of a contact as
+// rows, some of them of types that are no usual ones.
+const char EarlierSchema[] =
+    "CREATE TABLE contacts (id INTEGER PRIMARY KEY CHECK (id > 0));"
+    "CREATE TABLE settings (contact INTEGER NOT NULL, module BLOB NOT NULL, name BLOB NOT NULL,"
+    "  type INTEGER NOT NULL, number INTEGER NOT NULL, text BLOB, PRIMARY KEY (contact, module, name)) WITHOUT ROWID;"
+    "PRAGMA user_version = 1;"
+    "INSERT INTO contacts VALUES (1), (2), (3);"
+    "INSERT INTO settings VALUES"
+    " (1, CAST('ICQ' AS BLOB), CAST('UIN' AS BLOB), 4, 7, NULL),"
+    " (1, CAST('Protocol' AS BLOB), CAST('p' AS BLOB), 255, 0, CAST('ICQ' AS BLOB)),"
+    " (1, CAST('CList' AS BLOB), CAST('MyHandle' AS BLOB), 255, 0, X''),"
+    " (1, CAST('CList' AS BLOB), CAST('Group' AS BLOB), 255, 0, X'412742'),"
+    " (1, CAST('CList' AS BLOB), CAST('Hidden' AS BLOB), 1, 1, NULL),"
+    " (2, CAST('ICQ' AS BLOB), CAST('UIN' AS BLOB), 255, 0, CAST('12' AS BLOB)),"
+    " (2, CAST('CList' AS BLOB), CAST('Hidden' AS BLOB), 4, 9, NULL),"
+    " (2, CAST('JABBER' AS BLOB), CAST('jid' AS BLOB), 255, 0, CAST('b@example.org' AS BLOB)),"
+    " (2, CAST('Other' AS BLOB), CAST('x' AS BLOB), 2, 5, NULL),"
+    " (0, CAST('CList' AS BLOB), CAST('Group' AS BLOB), 255, 0, CAST('global' AS BLOB)),"
+    " (0, CAST('CListGroups' AS BLOB), CAST('0' AS BLOB), 255, 0, X'01412742');";
+
+class EarlierSchemaTest : public ProfileStoreTest {
+protected:
+    // The profile the earlier build made (tests/data), or one of EarlierSchema.
+    void PutEarlierProfile(bool fromBuild)
+    {
+        if (fromBuild) {
+            WriteFileBytes(Path(), ReadFileBytes(std::string(QUORBEL_SOURCE_DIR) + "/tests/data/profile-schema1.db"));
+            return;
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);   // creates the file
+        std::string sql = EarlierSchema + ("PRAGMA application_id = " + std::to_string(devhost::profile::ApplicationId));
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    // The settings kept as rows of the settings table, "contact module/name", sorted.
+    std::string Rows()
+    {
+        return RawDb(Path()).Text("SELECT group_concat(row, ' ') FROM (SELECT contact || ':' || CAST(module AS TEXT) "
+                                  "|| '/' || CAST(name AS TEXT) AS row FROM settings WHERE contact > 0 ORDER BY 1)");
+    }
+};
+
+TEST_F(EarlierSchemaTest, IsReadAsItIsAndUpgradedInPlaceAtItsFirstChange)
+{
+    for (bool fromBuild : {true, false}) {
+        SCOPED_TRACE(fromBuild ? "made by the earlier build" : "made from the earlier schema's tables");
+        StartAgain();
+        remove(Path().c_str());
+        PutEarlierProfile(fromBuild);
+        const std::string bytes = ReadFileBytes(Path());
+
+        // Read, and a value written again as it is: the file stays as it was.
+        auto store = OpenInto();
+        const std::string before = Dump(host());
+        HANDLE first = host().Contacts()[0];
+        host().SetDword(first, "ICQ", "UIN", Uin(first));
+        ASSERT_TRUE(store->Close()) << store->Failure();
+        EXPECT_EQ(ReadFileBytes(Path()), bytes);
+        if (fromBuild) {
+            EXPECT_EQ(host().ContactCount(), 11);
+            EXPECT_EQ(Uin(first), 12345678u);
+            EXPECT_EQ(Text(first, "CList", "MyHandle"), "Anna");
+            EXPECT_EQ(Text(host().Contacts()[10], "JABBER", "jid"), "anna@example.org");
+        }
+
+        // The first change, in a run with safety mode off.
+        store = OpenInto();
+        SafetyMode(0);
+        HANDLE added = host().AddContact();
+        host().SetDword(added, "ICQ", "UIN", 999);
+        SafetyMode(1);
+        ASSERT_TRUE(store->Close()) << store->Failure();
+        EXPECT_EQ(RawDb(Path()).Text("PRAGMA user_version"), std::to_string(devhost::profile::SchemaVersion));
+        EXPECT_EQ(RawDb(Path()).Text("PRAGMA integrity_check"), "ok");
+        OpenInto()->Close();
+        EXPECT_EQ(Dump(host()), before + "contact " + std::to_string(Host::IdOf(added)) + "\n  ICQ/UIN = 4:999\n");
+        // Only what has another type than the usual one is still a row.
+        EXPECT_EQ(Rows(), fromBuild ? "" : "2:CList/Hidden 2:ICQ/UIN 2:Other/x");
+    }
+}
+
+TEST_F(EarlierSchemaTest, AKilledFirstRunLeavesTheEarlierSchema)
+{
+    PutEarlierProfile(false);
+    OpenInto()->Close();
+    const std::string before = Dump(host());
+    RunAndKill([&] {
+        auto store = OpenInto();
+        SafetyMode(0);
+        host().SetText(host().Contacts()[0], "CList", "Group", "moved");
+        host().SetDword(host().AddContact(), "ICQ", "UIN", 5);
+    });
+    EXPECT_EQ(RawDb(Path()).Text("PRAGMA user_version"), "1");
+    OpenInto()->Close();
+    EXPECT_EQ(Dump(host()), before);
+    EXPECT_EQ(RawDb(Path()).Text("PRAGMA user_version"), "1");
+}
+
+TEST_F(EarlierSchemaTest, IsReadButNotUpgradedWhenOpenedForReading)
+{
+    PutEarlierProfile(false);
+    const std::string bytes = ReadFileBytes(Path());
+    OpenInto()->Close();
+    const std::string before = Dump(host());
+    OpenStatus status;
+    std::string error;
+    auto reader = Store::Open(Path(), 1000, &status, &error, Access::ReadOnly);
+    ASSERT_NE(reader, nullptr) << error;
+    host().Reset();
+    ASSERT_TRUE(reader->LoadInto(host(), &error)) << error;
+    EXPECT_EQ(Dump(host()), before);
+    host().SetText(nullptr, "CList", "Group", "global");   // as it is
+    EXPECT_FALSE(reader->Failed()) << reader->Failure();
+    host().SetDword(host().Contacts()[0], "ICQ", "UIN", 8);
+    EXPECT_TRUE(reader->Failed());
+    EXPECT_FALSE(reader->Close());
+    EXPECT_EQ(ReadFileBytes(Path()), bytes);
+}
+
+// A usual setting of another type is a row; back to its type, it is in the
+// contact's row again and the row is gone. With safety mode on and off: off,
+// a new contact's row waits for its settings.
+TEST_F(ProfileStoreTest, AUsualSettingChangesBetweenItsColumnAndARow)
+{
+    for (int safety : {1, 0}) {
+        SCOPED_TRACE(safety ? "safety mode on" : "safety mode off");
+        StartAgain();
+        remove(Path().c_str());
+        auto store = OpenInto(OpenStatus::Created);
+        SafetyMode(safety);
+        HANDLE a = host().AddContact();
+        host().SetText(a, "ICQ", "UIN", "12");
+        host().SetDword(a, "CList", "Hidden", 3);
+        host().SetText(a, "CList", "MyHandle", "Ann");
+        HANDLE b = host().AddContact();
+        host().SetDword(b, "ICQ", "UIN", 5);
+        host().SetText(b, "ICQ", "UIN", "5");
+        host().SetByte(b, "CList", "Hidden", 1);
+        host().SetDword(a, "ICQ", "UIN", 12);
+        host().SetWord(b, "CList", "Hidden", 2);
+        host().SetText(nullptr, "CList", "MyHandle", "global");
+        SafetyMode(1);
+        std::string before = Dump(host());
+        ASSERT_TRUE(store->Close()) << store->Failure();
+        OpenInto()->Close();
+        EXPECT_EQ(Dump(host()), before);
+        RawDb raw(Path());
+        EXPECT_EQ(raw.Text("SELECT group_concat(row, ' ') FROM (SELECT contact || ':' || CAST(module AS TEXT) || '/' || "
+                           "CAST(name AS TEXT) AS row FROM settings ORDER BY 1)"),
+                  "0:CList/MyHandle 1:CList/Hidden 2:CList/Hidden 2:ICQ/UIN");
+        EXPECT_EQ(raw.Text("SELECT group_concat(id || ':' || ifnull(uin, '-') || ':' || ifnull(hidden, '-') || ':' || "
+                           "ifnull(CAST(nick AS TEXT), '-'), ' ') FROM contacts"),
+                  "1:12:-:Ann 2:-:-:-");
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // What both profile stores promise, run against each: the SQLite profile and
 // the messenger's own .dat file, both opened through the one open function.
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "devhost/profile/profile_store.h"
 #include "host/names.h"
@@ -28,19 +31,21 @@ namespace {
 std::string Dump(const Host& host)
 {
     std::string out;
-    auto settings = [&](const devhost::Settings& all) {
-        for (const auto& m : all)
-            for (const auto& s : m.second) {
-                const Value& v = s.second;
-                out += "  " + m.first + "/" + s.first + " = " + std::to_string(v.type) + ":" +
-                       (v.type == DbvtText ? "[" + v.text + "]" : std::to_string(v.number)) + "\n";
-            }
+    auto settings = [&](HANDLE owner) {
+        std::vector<std::string> lines;
+        host.ForEachSetting(owner, [&](const devhost::SettingView& v) {
+            lines.push_back("  " + std::string(v.module) + "/" + v.setting + " = " + std::to_string(v.type) + ":" +
+                            (v.type == DbvtText ? "[" + std::string(v.text) + "]" : std::to_string(v.number)) + "\n");
+        });
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& line : lines)
+            out += line;
     };
     out += "global\n";
-    settings(host.SettingsOf(nullptr));
+    settings(nullptr);
     for (HANDLE c : host.Contacts()) {
         out += "contact\n";
-        settings(host.SettingsOf(c));
+        settings(c);
     }
     return out;
 }

@@ -136,10 +136,10 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
         ImportContacts(1);
         std::map<DWORD, Shape> back;
         for (HANDLE c : host().Contacts()) {
-            const devhost::Value* uin = host().Find(c, "ICQ", "UIN");
-            const devhost::Value* group = host().Find(c, "CList", "Group");
-            const devhost::Value* nick = host().Find(c, "CList", "MyHandle");
-            ASSERT_NE(uin, nullptr);
+            auto uin = host().Find(c, "ICQ", "UIN");
+            auto group = host().Find(c, "CList", "Group");
+            auto nick = host().Find(c, "CList", "MyHandle");
+            ASSERT_TRUE(uin.has_value());
             EXPECT_EQ(back.count(uin->number), 0u) << "imported twice: " << uin->number;
             back[uin->number] = {group ? group->text : "", nick ? nick->text : ""};
         }

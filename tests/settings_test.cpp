@@ -137,9 +137,9 @@ TEST_F(SettingsTest, WritesUseTheStoredTypes)
     WriteOwnSwitch("StartupImport", 7);
     WriteOwnSwitch("StartupExport", 0);
     WriteOwnText("ExportPath", "");
-    const devhost::Value* a = host().Find(nullptr, ModuleName, StartupImportSetting);
-    const devhost::Value* b = host().Find(nullptr, ModuleName, StartupExportSetting);
-    const devhost::Value* c = host().Find(nullptr, ModuleName, ExportPathSetting);
+    auto a = host().Find(nullptr, ModuleName, StartupImportSetting);
+    auto b = host().Find(nullptr, ModuleName, StartupExportSetting);
+    auto c = host().Find(nullptr, ModuleName, ExportPathSetting);
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(a->type, DbvtByte);
     EXPECT_EQ(a->number, 1u);

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,14 +20,31 @@
 namespace {
 
 // Reads are served from a buffer of our own, as the Windows cache serves a
-// one-byte ReadFile without a system call each time; writes go straight through.
+// one-byte ReadFile without a system call each time. Writes to a regular
+// file are copied into a shared mapping of the file, a window at a time,
+// whose disk space is reserved before any byte goes into it: a write the disk
+// cannot take fails at the reservation, and from there on every write goes
+// straight through as a write call, so that it fails as it would have. What
+// is copied is in the file at once, as after a write call, also when the
+// program is killed; the reserved space beyond it is given back at the close.
 struct NativeFile {
     int fd;
     bool buffered;               // read-only handles
     bool stream = false;         // opened through a process's descriptor, such as /dev/stdout
     size_t position = 0, filled = 0;
     char buffer[16384];
+    bool looked = false;         // whether the first write has chosen the way
+    bool direct = false;         // writes go through write calls
+    int mapFd = -1;              // the file opened for reading too, as a shared mapping needs
+    char* window = nullptr;      // the mapped window, or null
+    off_t windowStart = 0;
+    size_t windowLength = 0;
+    off_t end = 0;               // where the next write goes: the end of what was written
+    off_t sizeBefore = -1;       // the file's size before its first reservation; -1 before it
 };
+
+constexpr size_t FirstWindow = 1 << 20;
+constexpr size_t LargestWindow = 16 << 20;
 
 NativeFile* FileOf(HANDLE h)
 {
@@ -154,6 +173,81 @@ BOOL PosixReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERL
     return TRUE;
 }
 
+// Writes toWrite bytes at the descriptor's offset with write calls; the count written.
+DWORD WriteThrough(int fd, const char* p, DWORD toWrite)
+{
+    DWORD done = 0;
+    while (done < toWrite) {
+        ssize_t n = ::write(fd, p + done, toWrite - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<DWORD>(n);
+    }
+    return done;
+}
+
+// Ends the mapping and gives back the reserved space past what was written;
+// false when the file could not be cut back.
+bool EndWindow(NativeFile* f)
+{
+    if (f->window != nullptr)
+        munmap(f->window, f->windowLength);
+    f->window = nullptr;
+    if (f->sizeBefore < 0)
+        return true;
+    off_t keep = f->end > f->sizeBefore ? f->end : f->sizeBefore;
+    int rc;
+    do
+        rc = ftruncate(f->fd, keep);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// Maps the next window, room for at least need bytes at f->end, with its
+// disk space reserved; false when any step fails (a full disk among them).
+bool NextWindow(NativeFile* f, size_t need)
+{
+    if (f->window != nullptr)
+        munmap(f->window, f->windowLength);
+    f->window = nullptr;
+    const off_t page = sysconf(_SC_PAGESIZE);
+    off_t start = f->end - f->end % page;
+    size_t length = f->windowLength == 0 ? FirstWindow : f->windowLength * 2;
+    if (length > LargestWindow)
+        length = LargestWindow;
+    while (length < static_cast<size_t>(f->end - start) + need)
+        length *= 2;
+    // A reservation past the file size limit would raise SIGXFSZ where a write would not.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        (limit.rlim_cur != RLIM_INFINITY && static_cast<rlim_t>(start) + length > limit.rlim_cur))
+        return false;
+    if (f->mapFd < 0) {
+        char self[64];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", f->fd);
+        f->mapFd = open(self, O_RDWR | O_CLOEXEC);
+        struct stat st;
+        if (f->mapFd < 0 || fstat(f->mapFd, &st) != 0)
+            return false;
+        f->sizeBefore = st.st_size;
+    }
+    int rc;
+    do
+        rc = fallocate(f->mapFd, 0, start, static_cast<off_t>(length));
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return false;
+    void* window = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, f->mapFd, start);
+    if (window == MAP_FAILED)
+        return false;
+    f->window = static_cast<char*>(window);
+    f->windowStart = start;
+    f->windowLength = length;
+    return true;
+}
+
 BOOL PosixWriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAPPED* /*overlapped*/)
 {
     if (written != nullptr)
@@ -162,15 +256,36 @@ BOOL PosixWriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
     if (f == nullptr)
         return FALSE;
     const char* p = static_cast<const char*>(buffer);
-    DWORD done = 0;
-    while (done < toWrite) {
-        ssize_t n = ::write(f->fd, p + done, toWrite - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<DWORD>(n);
+    if (toWrite == 0)
+        return TRUE;
+    if (!f->looked) {
+        // Only a regular file opened for writing alone goes through a mapping;
+        // a process's own stream never does, since a mapping would leave the
+        // offset it shares with the process's later output where it was.
+        f->looked = true;
+        struct stat st;
+        int mode = fcntl(f->fd, F_GETFL);
+        f->direct = f->stream || mode < 0 || (mode & O_ACCMODE) != O_WRONLY || (mode & O_APPEND) != 0 || fstat(f->fd, &st) != 0 ||
+                    !S_ISREG(st.st_mode);
+        f->end = f->direct ? 0 : lseek(f->fd, 0, SEEK_CUR);
+        f->direct = f->direct || f->end < 0;
     }
+    if (!f->direct) {
+        bool inWindow = f->window != nullptr && f->end + static_cast<off_t>(toWrite) <=
+                                                    f->windowStart + static_cast<off_t>(f->windowLength);
+        if (inWindow || NextWindow(f, toWrite)) {
+            memcpy(f->window + (f->end - f->windowStart), p, toWrite);
+            f->end += toWrite;
+            if (written != nullptr)
+                *written = toWrite;
+            return TRUE;
+        }
+        // From here on as a write call would: at the end of what was written.
+        f->direct = true;
+        if (!EndWindow(f) || lseek(f->fd, f->end, SEEK_SET) != f->end)
+            return FALSE;
+    }
+    DWORD done = WriteThrough(f->fd, p, toWrite);
     if (written != nullptr)
         *written = done;
     return done == toWrite ? TRUE : FALSE;
@@ -181,9 +296,12 @@ BOOL PosixCloseHandle(HANDLE object)
     NativeFile* f = FileOf(object);
     if (f == nullptr)
         return FALSE;
+    bool cut = !f->looked || f->direct || EndWindow(f);
+    if (f->mapFd >= 0)
+        close(f->mapFd);
     int rc = close(f->fd);
     delete f;
-    return rc == 0 ? TRUE : FALSE;
+    return rc == 0 && cut ? TRUE : FALSE;
 }
 
 // Only a regular file counts as a disk file: a block device is one on Windows,

@@ -208,8 +208,8 @@ namespace {
 // that is missing reads as off already.
 void HoldBack(Host& host, const char* switchName, std::vector<HeldBack>* held)
 {
-    const Value* stored = host.Find(nullptr, ModuleName, switchName);
-    if (stored == nullptr)
+    auto stored = host.Find(nullptr, ModuleName, switchName);
+    if (!stored)
         return;
     held->push_back({switchName, *stored});
     host.Set(nullptr, ModuleName, switchName, Value{DbvtByte, 0, {}}, false);

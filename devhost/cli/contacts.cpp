@@ -57,23 +57,23 @@ std::vector<ContactRow> ContactRows(Host& host)
     for (HANDLE h : host.Contacts()) {
         ContactRow r;
         r.handle = Host::IdOf(h);
-        const Value* uin = host.Find(h, IcqModule, UinSetting);
-        const Value* jid = host.Find(h, JabberModule, JidSetting);
-        const Value* proto = host.Find(h, ProtocolModule, ProtocolSetting);
-        const Value* nick = host.Find(h, ClistModule, MyHandleSetting);
-        const Value* group = host.Find(h, ClistModule, GroupSetting);
-        r.hasUin = uin != nullptr && uin->type != DbvtText && uin->number != 0;
+        auto uin = host.Find(h, IcqModule, UinSetting);
+        auto jid = host.Find(h, JabberModule, JidSetting);
+        auto proto = host.Find(h, ProtocolModule, ProtocolSetting);
+        auto nick = host.Find(h, ClistModule, MyHandleSetting);
+        auto group = host.Find(h, ClistModule, GroupSetting);
+        r.hasUin = uin.has_value() && uin->type != DbvtText && uin->number != 0;
         r.uin = r.hasUin ? uin->number : 0;
-        r.hasJid = jid != nullptr && jid->type == DbvtText;
-        r.hasNick = nick != nullptr && nick->type == DbvtText;
-        r.hasGroup = group != nullptr && group->type == DbvtText;
+        r.hasJid = jid.has_value() && jid->type == DbvtText;
+        r.hasNick = nick.has_value() && nick->type == DbvtText;
+        r.hasGroup = group.has_value() && group->type == DbvtText;
         if (r.hasJid)
             r.jid = jid->text;
         if (r.hasNick)
             r.nick = nick->text;
         if (r.hasGroup)
             r.group = group->text;
-        if (proto != nullptr && proto->type == DbvtText)
+        if (proto.has_value() && proto->type == DbvtText)
             r.protocol = proto->text;
         else
             r.protocol = r.hasUin ? "ICQ" : r.hasJid ? "JABBER" : "-";
@@ -162,17 +162,17 @@ bool EncodeNewContact(NewContact* c, int cp, std::string* error)
 int RunAdd(Host& host, const NewContact& c)
 {
     for (HANDLE h : host.Contacts()) {
-        const Value* nick = host.Find(h, ClistModule, MyHandleSetting);
-        std::string who = nick != nullptr && nick->type == DbvtText ? " (" + Shown(nick->text) + ")" : "";
+        auto nick = host.Find(h, ClistModule, MyHandleSetting);
+        std::string who = nick.has_value() && nick->type == DbvtText ? " (" + Shown(nick->text) + ")" : "";
         if (c.icq) {
-            const Value* uin = host.Find(h, IcqModule, UinSetting);
-            if (uin != nullptr && uin->type == DbvtDword && uin->number == c.uin) {
+            auto uin = host.Find(h, IcqModule, UinSetting);
+            if (uin.has_value() && uin->type == DbvtDword && uin->number == c.uin) {
                 Say("the profile already has the ICQ contact " + std::to_string(c.uin) + who + "; nothing was added");
                 return ExitFailed;
             }
         } else {
-            const Value* jid = host.Find(h, JabberModule, JidSetting);
-            if (jid != nullptr && jid->type == DbvtText && Lower(jid->text) == Lower(c.jid)) {
+            auto jid = host.Find(h, JabberModule, JidSetting);
+            if (jid.has_value() && jid->type == DbvtText && Lower(jid->text) == Lower(c.jid)) {
                 Say("the profile already has the JABBER contact " + Shown(jid->text) + who +
                     "; nothing was added");
                 return ExitFailed;

@@ -61,14 +61,14 @@ const OptionEntry* FindOption(const std::string& name)
 OptionValue CurrentOption(Host& host, const OptionEntry& entry)
 {
     OptionValue out;
-    const Value* v = host.Find(nullptr, ModuleName, entry.name);
+    auto v = host.Find(nullptr, ModuleName, entry.name);
     if (entry.path) {
-        out.set = v != nullptr && v->type == DbvtText;
+        out.set = v.has_value() && v->type == DbvtText;
         if (out.set)
             out.path = v->text;
         return out;
     }
-    out.set = v != nullptr;
+    out.set = v.has_value();
     out.on = PluginSwitch(host, entry);
     return out;
 }

@@ -16,7 +16,7 @@ namespace {
 using devhost::Host;
 using devhost::Value;
 
-bool HasHighBytes(const std::string& text)
+bool HasHighBytes(std::string_view text)
 {
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -52,18 +52,16 @@ HighTexts FindHighTexts(const Host& host)
     std::vector<HANDLE> owners = host.Contacts();
     owners.push_back(nullptr);
     for (HANDLE h : owners)
-        for (const auto& module : host.SettingsOf(h))
-            for (const auto& setting : module.second) {
-                const Value& v = setting.second;
-                if (v.type != DbvtText || !HasHighBytes(v.text) || IsFileName(h, module.first, setting.first))
-                    continue;
-                if (found.count++ == 0) {
-                    found.firstName = module.first + "/" + setting.first +
-                                      (h == nullptr ? " of the global settings"
-                                                    : " of contact " + std::to_string(Host::IdOf(h)));
-                    found.firstBytes = v.text;
-                }
+        host.ForEachSetting(h, [&](const devhost::SettingView& v) {
+            if (v.type != DbvtText || !HasHighBytes(v.text) || IsFileName(h, v.module, v.setting))
+                return;
+            if (found.count++ == 0) {
+                found.firstName = std::string(v.module) + "/" + v.setting +
+                                  (h == nullptr ? " of the global settings"
+                                                : " of contact " + std::to_string(Host::IdOf(h)));
+                found.firstBytes = v.text;
             }
+        });
     return found;
 }
 
@@ -71,8 +69,8 @@ HighTexts FindHighTexts(const Host& host)
 
 bool ProfileCodePage(const Host& host, int* cp, std::string* error)
 {
-    const Value* v = host.Find(nullptr, CodePageModule, CodePageSetting);
-    if (v == nullptr) {
+    auto v = host.Find(nullptr, CodePageModule, CodePageSetting);
+    if (!v) {
         *cp = DefaultCodePage;
         return true;
     }

@@ -5,7 +5,14 @@
 // change (devhost::Persistence) and writes it through. Safety mode maps onto
 // transactions: while it is on, each write is committed on its own; while it
 // is off, writes gather in one transaction that is committed when it comes
-// back on, so a run killed in between leaves the profile as it was.
+// back on, so a run killed in between leaves the profile as it was. A
+// contact's usual settings are kept in its own row (devhost/profile/schema.h);
+// inside a transaction a new contact's row is written once, when its usual
+// settings are in.
+//
+// A profile of the earlier schema is read as it is and upgraded in place
+// before the first change is stored, in one transaction: its own, or the
+// run's when safety mode is off.
 //
 // One process owns a profile at a time: the store takes SQLite's exclusive
 // lock when it opens the file and keeps it until it closes, so that no other
@@ -16,6 +23,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "devhost/profile/profile_store.h"
@@ -26,9 +34,11 @@ struct sqlite3_stmt;
 namespace devhost::profile {
 
 // The schema this build reads and writes (PRAGMA user_version).
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 // Marks the file as a profile (PRAGMA application_id): "QRB1".
 constexpr int ApplicationId = 0x51524231;
+// The usual settings a contact's row holds (devhost/profile/schema.h).
+constexpr int ContactColumnSlots = 6;
 
 class Store : public ProfileStore {
 public:
@@ -63,28 +73,55 @@ public:
     bool Close() override;
 
 private:
+    // A new contact whose row is not written yet: its id and its usual settings.
+    struct PendingRow {
+        DWORD id = 0;
+        bool set[ContactColumnSlots] = {};
+        DWORD number[ContactColumnSlots] = {};
+        std::string text[ContactColumnSlots];
+    };
+
     Store() = default;
     bool Exec(const char* sql);
     bool Prepare(const char* sql, sqlite3_stmt** statement);
     void Fail(const std::string& what);
     bool Step(sqlite3_stmt* statement, const std::string& what);
-    bool CreateSchema();
     // Open's steps once the connection holds the lock: the file's size, its
     // identity and schema (or a new schema), each refusal rolled back; then
     // the statements every write uses.
     bool CheckContents(bool fresh, bool* created, Refusal* why);
     bool PrepareStatements();
+    // Before a write: the statements are made and, for a change, a profile
+    // of the earlier schema is upgraded. False after a failure.
+    bool ReadyToWrite(bool change);
+    void FinalizeStatements();
+    // The column a setting of contact id goes to with this value, or -1 for a row of settings.
+    int ColumnFor(DWORD id, const char* module, const char* setting, const Value& value) const;
+    // Whether the profile holds the setting with this value already.
+    bool Holds(DWORD id, const char* module, const char* setting, const Value& value);
+    void WriteRow(DWORD id, const char* module, const char* setting, const Value& value);
+    void WriteColumn(DWORD id, int column, const Value* value);
+    // Writes the pending contact's row, if there is one.
+    void FlushPending();
+    bool LoadContacts(Host& host, std::string* error);
+    bool LoadSettings(Host& host, std::string* error);
     // Rolls back what is still open, and closes the connection.
     void Shut();
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertContact_ = nullptr;
+    sqlite3_stmt* insertRow_ = nullptr;       // a contact's row with its usual settings
     sqlite3_stmt* writeSetting_ = nullptr;
+    sqlite3_stmt* deleteSetting_ = nullptr;
     sqlite3_stmt* sameSetting_ = nullptr;   // whether a setting holds a value already
+    sqlite3_stmt* writeColumn_[ContactColumnSlots] = {};
+    sqlite3_stmt* sameColumn_[ContactColumnSlots] = {};
     std::string path_;
+    int schema_ = SchemaVersion;
     bool inTransaction_ = false;
     bool readOnly_ = false;      // opened for reading only
     bool failed_ = false;
+    std::optional<PendingRow> pending_;
     std::string failure_;
 };
 

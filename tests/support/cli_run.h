@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
+#include "devhost/profile/schema.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fixture.h"
 
@@ -27,6 +28,20 @@ using testing_support::Outcome;
 inline Child Spawn(const std::vector<std::string>& args, const Env& env = {}, rlim_t fileLimit = 0, uid_t asUser = 0)
 {
     return testing_support::Spawn(QUORBEL_PROGRAM, args, env, fileLimit, asUser);
+}
+
+// Every setting the profile stores, as (contact, module, name, type, number,
+// text) rows: the settings table's, and those kept in the contacts' rows.
+inline std::string AllSettings()
+{
+    std::string all = "(SELECT contact, module, name, type, number, text FROM settings";
+    for (const devhost::profile::ContactColumn& c : devhost::profile::ContactColumns) {
+        bool text = c.type == DbvtText;
+        all += std::string(" UNION ALL SELECT id, CAST('") + c.module + "' AS BLOB), CAST('" + c.setting +
+               "' AS BLOB), " + std::to_string(c.type) + ", " + (text ? "0" : c.column) + ", " +
+               (text ? c.column : "NULL") + " FROM contacts WHERE " + c.column + " IS NOT NULL";
+    }
+    return all + ")";
 }
 
 inline std::string Query(const std::string& path, const std::string& sql)

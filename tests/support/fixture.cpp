@@ -166,8 +166,8 @@ HANDLE HostTest::Icq(DWORD uin, const std::string& nick, const char* group)
 
 std::string HostTest::Text(HANDLE contact, const char* module, const char* setting)
 {
-    const devhost::Value* v = host().Find(contact, module, setting);
-    return v == nullptr ? "(missing)" : v->text;
+    auto v = host().Find(contact, module, setting);
+    return !v ? "(missing)" : v->text;
 }
 
 std::string HostTest::Stored(const char* setting)
@@ -177,8 +177,15 @@ std::string HostTest::Stored(const char* setting)
 
 DWORD HostTest::Uin(HANDLE contact)
 {
-    const devhost::Value* v = host().Find(contact, "ICQ", "UIN");
-    return v == nullptr ? 0 : v->number;
+    auto v = host().Find(contact, "ICQ", "UIN");
+    return !v ? 0 : v->number;
+}
+
+int HostTest::SettingsInModule(HANDLE contact, const char* module)
+{
+    int count = 0;
+    host().ForEachSetting(contact, [&](const devhost::SettingView& v) { count += strcmp(v.module, module) == 0; });
+    return count;
 }
 
 std::vector<std::string> HostTest::Boxes() const

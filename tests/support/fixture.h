@@ -63,6 +63,8 @@ public:
     std::string Stored(const char* setting);
     // A contact's UIN, 0 when it has none.
     DWORD Uin(HANDLE contact);
+    // How many settings of the module the contact (null: the global settings) holds.
+    int SettingsInModule(HANDLE contact, const char* module);
 
     std::string folder_;
 };

@@ -1,4 +1,4 @@
-// The profile store over SQLite.
+// The profile store over SQLite: opening a profile, or refusing it with the reason.
 #include "devhost/profile/store.h"
 
 #include <cerrno>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <sqlite3.h>
+
+#include "devhost/profile/schema.h"
 
 namespace devhost::profile {
 
@@ -94,37 +96,6 @@ std::string WhyUnwritable(const std::string& path)
                strerror(errno) + ")";
     return "";
 }
-
-// Binds a setting to the parameters 1 to 6 of a statement.
-void BindSetting(sqlite3_stmt* s, DWORD id, const char* module, const char* setting, const Value& value)
-{
-    sqlite3_bind_int64(s, 1, id);
-    // The texts outlive the statement's run: bound without a copy.
-    sqlite3_bind_blob(s, 2, module, static_cast<int>(strlen(module)), SQLITE_STATIC);
-    sqlite3_bind_blob(s, 3, setting, static_cast<int>(strlen(setting)), SQLITE_STATIC);
-    sqlite3_bind_int(s, 4, value.type);
-    if (value.type == DbvtText) {
-        sqlite3_bind_int64(s, 5, 0);
-        if (value.text.empty())
-            sqlite3_bind_zeroblob(s, 6, 0);
-        else
-            sqlite3_bind_blob(s, 6, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
-    } else {
-        sqlite3_bind_int64(s, 5, value.number);
-        sqlite3_bind_null(s, 6);
-    }
-}
-
-std::string ColumnBytes(sqlite3_stmt* s, int column)
-{
-    const void* bytes = sqlite3_column_blob(s, column);
-    int size = sqlite3_column_bytes(s, column);
-    return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
-}
-
-}  // namespace
-
-namespace {
 
 constexpr char Untouched[] = "; it was left as it is";
 
@@ -294,14 +265,14 @@ bool Store::CheckContents(bool fresh, bool* created, Refusal* why)
     *created = false;
     if (objects == 0 && appId == 0 && version == 0 && (fresh || pages <= 1)) {
         // A new file, or one whose creation was cut short and rolled back.
-        if (!CreateSchema())
+        if (!CreateTables(db))
             return refuse(OpenStatus::Failed, "cannot create the profile " + path + ": " + sqlite3_errmsg(db));
         *created = true;
     } else {
         Refusal identity;
         if (IdentityRefused(path, appId, version, &identity))
             return refuse(identity.status, identity.message);
-        if (version < 1 ||
+        if (version < SettingRowsSchema ||
             !QueryInt(db,
                       "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('contacts', 'settings')",
                       &tables) ||
@@ -316,22 +287,8 @@ bool Store::CheckContents(bool fresh, bool* created, Refusal* why)
     if (!Exec("COMMIT"))
         return refuse(OpenStatus::Failed, "cannot " + std::string(*created ? "create" : "open") + " the profile " +
                                               path + ": " + sqlite3_errmsg(db));
+    schema_ = *created ? SchemaVersion : static_cast<int>(version);
     return true;
-}
-
-bool Store::PrepareStatements()
-{
-    return Prepare("INSERT INTO contacts (id) VALUES (?1)", &insertContact_) &&
-           Prepare("INSERT INTO settings (contact, module, name, type, number, text) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
-                   "ON CONFLICT (contact, module, name) DO UPDATE SET "
-                   "type = excluded.type, number = excluded.number, text = excluded.text "
-                   "WHERE type IS NOT excluded.type OR number IS NOT excluded.number "
-                   "OR text IS NOT excluded.text",
-                   &writeSetting_) &&
-           Prepare("SELECT 1 FROM settings WHERE contact = ?1 AND module = ?2 AND name = ?3 AND type = ?4 "
-                   "AND number = ?5 AND text IS ?6",
-                   &sameSetting_);
 }
 
 std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
@@ -346,9 +303,10 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
             store.reset(new Store);   // from here its destructor closes the connection
             store->path_ = path;
             store->db_ = db;
+            store->readOnly_ = !writing;
             if (!store->CheckContents(fresh, &created, &why)) {
                 store.reset();
-            } else if (!store->PrepareStatements()) {
+            } else if (store->schema_ == SchemaVersion && !store->PrepareStatements()) {
                 why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db)};
                 store.reset();
             }
@@ -359,32 +317,9 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
         *error = why.message;
         return store;
     }
-    store->readOnly_ = !writing;
     *status = created ? OpenStatus::Created : OpenStatus::Opened;
     error->clear();
     return store;
-}
-
-bool Store::CreateSchema()
-{
-    // Texts are the host's 8-bit texts, kept as bytes: no encoding is assumed.
-    static const char schema[] =
-        "CREATE TABLE contacts (id INTEGER PRIMARY KEY CHECK (id > 0));"
-        "CREATE TABLE settings ("
-        "  contact INTEGER NOT NULL,"   // 0: the null contact's global settings
-        "  module BLOB NOT NULL,"
-        "  name BLOB NOT NULL,"
-        "  type INTEGER NOT NULL,"      // the DBVARIANT type byte
-        "  number INTEGER NOT NULL,"    // byte, word or double word
-        "  text BLOB,"                  // type 255
-        "  PRIMARY KEY (contact, module, name)"
-        ") WITHOUT ROWID;";
-    if (!Exec(schema))
-        return false;
-    char pragmas[128];
-    snprintf(pragmas, sizeof pragmas, "PRAGMA application_id = %d; PRAGMA user_version = %d;", ApplicationId,
-             SchemaVersion);
-    return Exec(pragmas);
 }
 
 Store::~Store()
@@ -399,12 +334,23 @@ void Store::Shut()
     if (inTransaction_)
         Exec("ROLLBACK");
     inTransaction_ = false;
-    sqlite3_finalize(insertContact_);
-    sqlite3_finalize(writeSetting_);
-    sqlite3_finalize(sameSetting_);
-    insertContact_ = writeSetting_ = sameSetting_ = nullptr;
+    pending_.reset();
+    FinalizeStatements();
     sqlite3_close(db_);
     db_ = nullptr;
+}
+
+void Store::FinalizeStatements()
+{
+    for (sqlite3_stmt** s : {&insertContact_, &insertRow_, &writeSetting_, &deleteSetting_, &sameSetting_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+    for (int i = 0; i < ContactColumnSlots; ++i) {
+        sqlite3_finalize(writeColumn_[i]);
+        sqlite3_finalize(sameColumn_[i]);
+        writeColumn_[i] = sameColumn_[i] = nullptr;
+    }
 }
 
 bool Store::Exec(const char* sql)
@@ -417,136 +363,5 @@ bool Store::Prepare(const char* sql, sqlite3_stmt** statement)
     return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
 }
 
-bool Store::LoadInto(Host& host, std::string* error)
-{
-    host.SetPersistence(nullptr);
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT id FROM contacts ORDER BY id", -1, &s, nullptr) != SQLITE_OK) {
-        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        host.AddContactWithId(static_cast<DWORD>(sqlite3_column_int64(s, 0)));
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) {
-        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
-        return false;
-    }
-
-    if (sqlite3_prepare_v2(db_, "SELECT contact, module, name, type, number, text FROM settings", -1, &s,
-                           nullptr) != SQLITE_OK) {
-        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
-        return false;
-    }
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        DWORD contact = static_cast<DWORD>(sqlite3_column_int64(s, 0));
-        std::string module = ColumnBytes(s, 1), name = ColumnBytes(s, 2);
-        Value v;
-        v.type = static_cast<BYTE>(sqlite3_column_int(s, 3));
-        v.number = static_cast<DWORD>(sqlite3_column_int64(s, 4));
-        switch (v.type) {
-        case DbvtByte: v.number &= 0xff; break;
-        case DbvtWord: v.number &= 0xffff; break;
-        case DbvtDword: break;
-        case DbvtText: v.text = ColumnBytes(s, 5); v.number = 0; break;
-        default: continue;   // no type the host knows
-        }
-        host.Set(contact == 0 ? nullptr : Host::HandleOf(contact), module.c_str(), name.c_str(), v, false);
-    }
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) {
-        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
-        return false;
-    }
-    host.SetPersistence(this);
-    return true;
-}
-
-void Store::Fail(const std::string& what)
-{
-    failed_ = true;
-    failure_ = "could not store " + what + " in the profile " + path_ + ": " + sqlite3_errmsg(db_);
-    if (inTransaction_) {
-        // SQLite may have rolled back already after a full disk or an I/O error.
-        if (sqlite3_get_autocommit(db_) == 0)
-            Exec("ROLLBACK");
-        inTransaction_ = false;
-        failure_ += "; nothing written since safety mode went off was kept, the profile holds what it held before";
-    } else {
-        failure_ += "; the profile holds what was stored before this change";
-    }
-}
-
-bool Store::Step(sqlite3_stmt* statement, const std::string& what)
-{
-    int rc = sqlite3_step(statement);
-    bool ok = rc == SQLITE_DONE;
-    if (!ok)
-        Fail(what);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    return ok;
-}
-
-void Store::ContactAdded(DWORD id)
-{
-    if (failed_)
-        return;
-    sqlite3_bind_int64(insertContact_, 1, id);
-    Step(insertContact_, "a new contact");
-}
-
-void Store::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
-{
-    if (failed_)
-        return;
-    // A profile opened for reading takes a setting written again with the
-    // value it holds (as the plug-in's start does): nothing changes.
-    if (readOnly_) {
-        BindSetting(sameSetting_, id, module, setting, value);
-        bool same = sqlite3_step(sameSetting_) == SQLITE_ROW;
-        sqlite3_reset(sameSetting_);
-        sqlite3_clear_bindings(sameSetting_);
-        if (same)
-            return;
-    }
-    BindSetting(writeSetting_, id, module, setting, value);
-    Step(writeSetting_, std::string("the setting ") + module + "/" + setting);
-}
-
-void Store::SafetyMode(int on)
-{
-    if (failed_)
-        return;
-    if (on == 0) {
-        if (inTransaction_)
-            return;
-        if (!Exec("BEGIN")) {
-            Fail("the start of a transaction");
-            return;
-        }
-        inTransaction_ = true;
-    } else if (inTransaction_) {
-        if (!Exec("COMMIT")) {
-            Fail("the changes made while safety mode was off");
-            return;
-        }
-        inTransaction_ = false;
-    }
-}
-
-bool Store::Close()
-{
-    if (db_ == nullptr)
-        return !failed_;
-    if (inTransaction_ && !failed_) {
-        if (!Exec("COMMIT"))
-            Fail("the changes made while safety mode was off");
-        inTransaction_ = false;
-    }
-    Shut();
-    return !failed_;
-}
 
 }  // namespace devhost::profile

@@ -1,0 +1,97 @@
+// The profile store over SQLite: a profile read into the host at the start of a run.
+#include "devhost/profile/store.h"
+
+#include <sqlite3.h>
+
+#include "devhost/profile/schema.h"
+
+namespace devhost::profile {
+
+namespace {
+
+std::string ColumnBytes(sqlite3_stmt* s, int column)
+{
+    const void* bytes = sqlite3_column_blob(s, column);
+    int size = sqlite3_column_bytes(s, column);
+    return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
+}
+
+// A stored value as the host holds it: a number cut to its type's width; false for a type the host does not know.
+bool ValueOf(sqlite3_stmt* s, int typeColumn, int numberColumn, int textColumn, BYTE type, Value* v)
+{
+    v->type = typeColumn >= 0 ? static_cast<BYTE>(sqlite3_column_int(s, typeColumn)) : type;
+    v->number = static_cast<DWORD>(sqlite3_column_int64(s, numberColumn));
+    v->text.clear();
+    switch (v->type) {
+    case DbvtByte: v->number &= 0xff; break;
+    case DbvtWord: v->number &= 0xffff; break;
+    case DbvtDword: break;
+    case DbvtText: v->text = ColumnBytes(s, textColumn); v->number = 0; break;
+    default: return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Store::LoadContacts(Host& host, std::string* error)
+{
+    std::string sql = schema_ < SchemaVersion ? "SELECT id FROM contacts ORDER BY id"
+                                               : "SELECT id, " + ColumnList() + " FROM contacts ORDER BY id";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+    int rc;
+    Value v;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        HANDLE contact = host.AddContactWithId(static_cast<DWORD>(sqlite3_column_int64(s, 0)));
+        for (int i = 0; schema_ >= SchemaVersion && i < ContactColumnCount; ++i) {
+            const ContactColumn& c = ContactColumns[i];
+            if (sqlite3_column_type(s, i + 1) != SQLITE_NULL && ValueOf(s, -1, i + 1, i + 1, c.type, &v))
+                host.Set(contact, c.module, c.setting, v, false);
+        }
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+bool Store::LoadSettings(Host& host, std::string* error)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT contact, module, name, type, number, text FROM settings", -1, &s,
+                           nullptr) != SQLITE_OK) {
+        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+    int rc;
+    Value v;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        DWORD contact = static_cast<DWORD>(sqlite3_column_int64(s, 0));
+        std::string module = ColumnBytes(s, 1), name = ColumnBytes(s, 2);
+        if (ValueOf(s, 3, 4, 5, 0, &v))
+            host.Set(contact == 0 ? nullptr : Host::HandleOf(contact), module.c_str(), name.c_str(), v, false);
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+bool Store::LoadInto(Host& host, std::string* error)
+{
+    host.SetPersistence(nullptr);
+    if (!LoadContacts(host, error) || !LoadSettings(host, error))
+        return false;
+    host.SetPersistence(this);
+    return true;
+}
+
+}  // namespace devhost::profile

@@ -1,0 +1,297 @@
+// The profile store over SQLite: the changes of a run, written through as
+// the host makes them.
+#include "devhost/profile/store.h"
+
+#include <cstring>
+
+#include <sqlite3.h>
+
+#include "devhost/profile/schema.h"
+
+namespace devhost::profile {
+
+namespace {
+
+void BindBytes(sqlite3_stmt* s, int parameter, const std::string& bytes)
+{
+    // The texts outlive the statement's run: bound without a copy.
+    if (bytes.empty())
+        sqlite3_bind_zeroblob(s, parameter, 0);
+    else
+        sqlite3_bind_blob(s, parameter, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
+void BindName(sqlite3_stmt* s, int parameter, const char* name)
+{
+    sqlite3_bind_blob(s, parameter, name, static_cast<int>(strlen(name)), SQLITE_STATIC);
+}
+
+// Binds a setting to the parameters 1 to 6 of a statement.
+void BindSetting(sqlite3_stmt* s, DWORD id, const char* module, const char* setting, const Value& value)
+{
+    sqlite3_bind_int64(s, 1, id);
+    BindName(s, 2, module);
+    BindName(s, 3, setting);
+    sqlite3_bind_int(s, 4, value.type);
+    if (value.type == DbvtText) {
+        sqlite3_bind_int64(s, 5, 0);
+        BindBytes(s, 6, value.text);
+    } else {
+        sqlite3_bind_int64(s, 5, value.number);
+        sqlite3_bind_null(s, 6);
+    }
+}
+
+// Binds a column's value, or null, to a parameter.
+void BindColumn(sqlite3_stmt* s, int parameter, int column, const Value* value)
+{
+    if (value == nullptr)
+        sqlite3_bind_null(s, parameter);
+    else if (ContactColumns[column].type == DbvtText)
+        BindBytes(s, parameter, value->text);
+    else
+        sqlite3_bind_int64(s, parameter, value->number);
+}
+
+// Whether a query bound by the caller gives a row; the statement is reset.
+bool HasRow(sqlite3_stmt* s)
+{
+    bool row = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return row;
+}
+
+}  // namespace
+
+bool Store::PrepareStatements()
+{
+    bool ok = Prepare("INSERT INTO contacts (id) VALUES (?1)", &insertContact_) &&
+              Prepare("INSERT INTO settings (contact, module, name, type, number, text) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                      "ON CONFLICT (contact, module, name) DO UPDATE SET "
+                      "type = excluded.type, number = excluded.number, text = excluded.text "
+                      "WHERE type IS NOT excluded.type OR number IS NOT excluded.number "
+                      "OR text IS NOT excluded.text",
+                      &writeSetting_) &&
+              Prepare("DELETE FROM settings WHERE contact = ?1 AND module = ?2 AND name = ?3", &deleteSetting_) &&
+              Prepare("SELECT 1 FROM settings WHERE contact = ?1 AND module = ?2 AND name = ?3 AND type = ?4 "
+                      "AND number = ?5 AND text IS ?6",
+                      &sameSetting_);
+    // A profile of the earlier schema opened for reading has no columns.
+    if (!ok || schema_ < SchemaVersion)
+        return ok;
+    std::string values = "?1";
+    for (int i = 0; i < ContactColumnCount; ++i)
+        values += ", ?" + std::to_string(i + 2);
+    ok = Prepare(("INSERT INTO contacts (id, " + ColumnList() + ") VALUES (" + values + ")").c_str(), &insertRow_);
+    for (int i = 0; ok && i < ContactColumnCount; ++i) {
+        const char* column = ContactColumns[i].column;
+        ok = Prepare(("UPDATE contacts SET " + std::string(column) + " = ?2 WHERE id = ?1").c_str(),
+                     &writeColumn_[i]) &&
+             Prepare(("SELECT 1 FROM contacts WHERE id = ?1 AND " + std::string(column) + " IS ?2").c_str(),
+                     &sameColumn_[i]);
+    }
+    return ok;
+}
+
+bool Store::ReadyToWrite(bool change)
+{
+    if (failed_)
+        return false;
+    if (change && schema_ < SchemaVersion && !readOnly_) {
+        // Its own transaction, unless the caller's is open already: then a
+        // run that fails or is killed leaves the profile in the earlier schema.
+        bool own = !inTransaction_;
+        if ((own && !Exec("BEGIN")) || !UpgradeFromSettingRows(db_) || (own && !Exec("COMMIT"))) {
+            if (own && sqlite3_get_autocommit(db_) == 0)
+                Exec("ROLLBACK");
+            Fail("the upgrade of the profile to schema " + std::to_string(SchemaVersion));
+            return false;
+        }
+        schema_ = SchemaVersion;
+        FinalizeStatements();   // made again below, with the columns
+    }
+    if (insertContact_ == nullptr && !PrepareStatements()) {
+        Fail("the statements of its schema");
+        return false;
+    }
+    return true;
+}
+
+void Store::Fail(const std::string& what)
+{
+    failed_ = true;
+    pending_.reset();
+    failure_ = "could not store " + what + " in the profile " + path_ + ": " + sqlite3_errmsg(db_);
+    if (inTransaction_) {
+        // SQLite may have rolled back already after a full disk or an I/O error.
+        if (sqlite3_get_autocommit(db_) == 0)
+            Exec("ROLLBACK");
+        inTransaction_ = false;
+        failure_ += "; nothing written since safety mode went off was kept, the profile holds what it held before";
+    } else {
+        failure_ += "; the profile holds what was stored before this change";
+    }
+}
+
+bool Store::Step(sqlite3_stmt* statement, const std::string& what)
+{
+    int rc = sqlite3_step(statement);
+    bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        Fail(what);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return ok;
+}
+
+int Store::ColumnFor(DWORD id, const char* module, const char* setting, const Value& value) const
+{
+    if (id == 0 || schema_ < SchemaVersion)
+        return -1;
+    int column = ContactColumnOf(module, setting);
+    return column >= 0 && ContactColumns[column].type == value.type ? column : -1;
+}
+
+void Store::FlushPending()
+{
+    if (!pending_)
+        return;
+    PendingRow row = std::move(*pending_);
+    pending_.reset();
+    sqlite3_bind_int64(insertRow_, 1, row.id);
+    for (int i = 0; i < ContactColumnCount; ++i) {
+        if (!row.set[i])
+            sqlite3_bind_null(insertRow_, i + 2);
+        else if (ContactColumns[i].type == DbvtText)
+            BindBytes(insertRow_, i + 2, row.text[i]);
+        else
+            sqlite3_bind_int64(insertRow_, i + 2, row.number[i]);
+    }
+    Step(insertRow_, "a new contact");
+}
+
+void Store::ContactAdded(DWORD id)
+{
+    if (!ReadyToWrite(true))
+        return;
+    FlushPending();
+    if (failed_)
+        return;
+    // Inside a transaction nothing is kept before the commit, so the row can
+    // wait for its settings; outside one, each change is stored as it comes.
+    if (inTransaction_ && !readOnly_) {
+        pending_.emplace();
+        pending_->id = id;
+        return;
+    }
+    sqlite3_bind_int64(insertContact_, 1, id);
+    Step(insertContact_, "a new contact");
+}
+
+bool Store::Holds(DWORD id, const char* module, const char* setting, const Value& value)
+{
+    int column = ColumnFor(id, module, setting, value);
+    if (column < 0) {
+        BindSetting(sameSetting_, id, module, setting, value);
+        return HasRow(sameSetting_);
+    }
+    sqlite3_bind_int64(sameColumn_[column], 1, id);
+    BindColumn(sameColumn_[column], 2, column, &value);
+    return HasRow(sameColumn_[column]);
+}
+
+void Store::WriteRow(DWORD id, const char* module, const char* setting, const Value& value)
+{
+    BindSetting(writeSetting_, id, module, setting, value);
+    Step(writeSetting_, std::string("the setting ") + module + "/" + setting);
+}
+
+void Store::WriteColumn(DWORD id, int column, const Value* value)
+{
+    sqlite3_bind_int64(writeColumn_[column], 1, id);
+    BindColumn(writeColumn_[column], 2, column, value);
+    Step(writeColumn_[column],
+         std::string("the setting ") + ContactColumns[column].module + "/" + ContactColumns[column].setting);
+}
+
+void Store::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
+{
+    if (!ReadyToWrite(false))
+        return;
+    // A profile opened for reading takes a setting written again with the
+    // value it holds (as the plug-in's start does): nothing changes. Nor is
+    // a profile of the earlier schema upgraded for it.
+    if ((readOnly_ || schema_ < SchemaVersion) && Holds(id, module, setting, value))
+        return;
+    if (!ReadyToWrite(true))
+        return;
+    int column = ColumnFor(id, module, setting, value);
+    if (pending_ && pending_->id == id && column >= 0) {
+        pending_->set[column] = true;
+        pending_->number[column] = value.number;
+        pending_->text[column] = value.text;
+        return;
+    }
+    if (pending_ && pending_->id == id && ContactColumnOf(module, setting) >= 0)
+        FlushPending();   // a usual setting of another type: a row, and the column cleared below
+    if (failed_)
+        return;
+    if (column >= 0) {
+        // It may have been a row, with another type, before.
+        WriteColumn(id, column, &value);
+        if (!failed_) {
+            sqlite3_bind_int64(deleteSetting_, 1, id);
+            BindName(deleteSetting_, 2, module);
+            BindName(deleteSetting_, 3, setting);
+            Step(deleteSetting_, std::string("the setting ") + module + "/" + setting);
+        }
+        return;
+    }
+    int usual = id == 0 || schema_ < SchemaVersion ? -1 : ContactColumnOf(module, setting);
+    if (usual >= 0)
+        WriteColumn(id, usual, nullptr);
+    if (!failed_)
+        WriteRow(id, module, setting, value);
+}
+
+void Store::SafetyMode(int on)
+{
+    if (failed_)
+        return;
+    if (on == 0) {
+        if (inTransaction_)
+            return;
+        if (!Exec("BEGIN")) {
+            Fail("the start of a transaction");
+            return;
+        }
+        inTransaction_ = true;
+    } else if (inTransaction_) {
+        FlushPending();
+        if (failed_)
+            return;
+        if (!Exec("COMMIT")) {
+            Fail("the changes made while safety mode was off");
+            return;
+        }
+        inTransaction_ = false;
+    }
+}
+
+bool Store::Close()
+{
+    if (db_ == nullptr)
+        return !failed_;
+    if (inTransaction_ && !failed_) {
+        FlushPending();
+        if (!failed_ && !Exec("COMMIT"))
+            Fail("the changes made while safety mode was off");
+        inTransaction_ = false;
+    }
+    Shut();
+    return !failed_;
+}
+
+}  // namespace devhost::profile

@@ -1,0 +1,95 @@
+// The stand-in database's settings, kept compactly: every module and setting
+// name once, and each owner's settings (a contact's, or the null contact's)
+// in one block of memory, so that a look-up compares a few numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "host/records.h"
+
+namespace devhost {
+
+// The module and setting name pairs written so far; a pair's key is its number.
+class NameTable {
+public:
+    static constexpr uint32_t None = 0xffffffffu;
+
+    // The pair's key, made when the pair is new.
+    uint32_t Intern(const char* module, const char* setting);
+    // The pair's key, or None when no setting of that name was ever written.
+    uint32_t Lookup(const char* module, const char* setting) const;
+    const char* Module(uint32_t key) const { return joined_[key].c_str(); }
+    const char* Setting(uint32_t key) const { return joined_[key].c_str() + joined_[key].find('\0') + 1; }
+    void Clear();
+
+private:
+    // The keys of the pairs last looked up by the addresses of their texts,
+    // as a caller mostly passes the same texts again; checked by their bytes.
+    struct Recent {
+        const char* module = nullptr;
+        const char* setting = nullptr;
+        uint32_t key = None;
+    };
+    static constexpr size_t RecentSlots = 64;
+
+    std::deque<std::string> joined_;     // "module", NUL, "setting"; a deque keeps them in place
+    std::unordered_map<std::string_view, uint32_t> keys_;   // views of joined_
+    mutable Recent recent_[RecentSlots];
+};
+
+// One setting of a list: its key and type, and its number or the place of its text.
+struct SettingEntry {
+    uint32_t key;
+    uint32_t value;              // byte, word or double word; for a text, its offset in the block
+    uint32_t length;             // a text's length
+    BYTE type;
+};
+
+// One owner's settings in one allocation: a header, the entries, then the
+// texts' bytes. The entries are in the order of their keys, found by
+// halving. A text that grows goes to the end of the texts; the block is
+// packed again when it is enlarged.
+class SettingList {
+public:
+    // The longest text a list keeps.
+    static constexpr size_t MaxText = 0x3fffffff;
+
+    SettingList() = default;
+    SettingList(SettingList&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    SettingList& operator=(SettingList&& other) noexcept;
+    SettingList(const SettingList&) = delete;
+    SettingList& operator=(const SettingList&) = delete;
+    ~SettingList() { Clear(); }
+
+    // The setting of that key, or null; valid until the next Put.
+    const SettingEntry* Find(uint32_t key) const;
+    // Stores the value under key (text and length for a text, number otherwise).
+    // False, and nothing changed, for a text longer than MaxText; throws
+    // std::bad_alloc when memory runs out, leaving the list as it was.
+    bool Put(uint32_t key, BYTE type, DWORD number, const char* text, size_t length);
+    std::string_view Text(const SettingEntry& entry) const;
+    const SettingEntry* begin() const;
+    const SettingEntry* end() const;
+    void Clear();
+
+private:
+    struct Header {
+        uint32_t count, entryCapacity;
+        uint32_t textUsed, textCapacity;
+    };
+    SettingEntry* Entries() const;
+    // The first entry whose key is not below key (end() when none).
+    const SettingEntry* LowerBound(uint32_t key) const;
+    char* Texts() const;
+    // Makes room for one more entry and a text of length bytes, packing the texts.
+    void Grow(size_t length);
+
+    Header* block_ = nullptr;
+};
+
+}  // namespace devhost

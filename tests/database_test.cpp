@@ -1,0 +1,119 @@
+// The stand-in's compact database: settings found by their names whatever
+// texts hold them, values of every type replacing each other, many settings
+// on one owner, contacts whose ids do not count up, and services found by
+// their names.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/names.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+using DatabaseTest = HostTest;
+
+// What a value reads as, for comparing: "type:number" or "type:[text]", "-" when missing.
+std::string Shown(const std::optional<devhost::Value>& v)
+{
+    if (!v)
+        return "-";
+    return std::to_string(v->type) + ":" + (v->type == DbvtText ? "[" + v->text + "]" : std::to_string(v->number));
+}
+
+TEST_F(DatabaseTest, ASettingIsFoundByItsNamesNotByTheTextsThatHoldThem)
+{
+    HANDLE c = host().AddContact();
+    char module[16] = "Alpha", setting[16] = "x";
+    host().SetByte(c, module, setting, 1);
+    EXPECT_EQ(Shown(host().Find(c, module, setting)), "1:1");
+    // The same buffers, other names.
+    strcpy(module, "Beta");
+    EXPECT_EQ(Shown(host().Find(c, module, setting)), "-");
+    host().SetByte(c, module, setting, 2);
+    strcpy(setting, "y");
+    EXPECT_EQ(Shown(host().Find(c, module, setting)), "-");
+    strcpy(module, "Alpha");
+    strcpy(setting, "x");
+    EXPECT_EQ(Shown(host().Find(c, module, setting)), "1:1");
+    EXPECT_EQ(Shown(host().Find(c, "Beta", "x")), "1:2");
+
+    // As the plug-in asks: through the service, with its own buffers.
+    DBVARIANT value = {};
+    DBCONTACTGETSETTING request = {module, setting, &value};
+    EXPECT_EQ(host().Call(SvcGetSetting, reinterpret_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(value.byteValue, 1);
+    strcpy(module, "Gamma");
+    EXPECT_EQ(host().Call(SvcGetSetting, reinterpret_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&request)), 1);
+
+    char service[32] = "DB/Contact/GetCount";
+    EXPECT_EQ(host().Call(service, 0, 0), 1);
+    strcpy(service, "DB/Contact/GetCounts");
+    EXPECT_EQ(host().Call(service, 0, 0), devhost::ServiceNotFound);
+}
+
+TEST_F(DatabaseTest, ValuesOfEveryTypeReplaceEachOther)
+{
+    HANDLE c = host().AddContact();
+    host().SetText(c, "M", "other", "kept");
+    const std::string longText(5000, 'L');
+    struct {
+        const char* name;
+        devhost::Value value;
+        std::string shown;
+    } steps[] = {
+        {"a short text", {DbvtText, 0, "abc"}, "255:[abc]"},
+        {"a longer one", {DbvtText, 0, "abcdefghijklmnopqrstuvwxyz"}, "255:[abcdefghijklmnopqrstuvwxyz]"},
+        {"a shorter one", {DbvtText, 0, "z"}, "255:[z]"},
+        {"an empty one", {DbvtText, 0, ""}, "255:[]"},
+        {"a byte", {DbvtByte, 200, {}}, "1:200"},
+        {"a word", {DbvtWord, 65535, {}}, "2:65535"},
+        {"a double word", {DbvtDword, 4294967295u, {}}, "4:4294967295"},
+        {"a text far longer than the block", {DbvtText, 0, longText}, "255:[" + longText + "]"},
+        {"a text with a NUL inside", {DbvtText, 0, std::string("a\0b", 3)}, "255:[" + std::string("a\0b", 3) + "]"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        host().Set(c, "M", "s", step.value);
+        EXPECT_EQ(Shown(host().Find(c, "M", "s")), step.shown);
+        EXPECT_EQ(Shown(host().Find(c, "M", "other")), "255:[kept]");
+    }
+}
+
+TEST_F(DatabaseTest, ManySettingsOnOneOwnerAreEachFoundAndWalked)
+{
+    constexpr int Count = 3000;
+    for (int i = Count - 1; i >= 0; --i)
+        host().SetText(nullptr, "CListGroups", std::to_string(i).c_str(), std::string(static_cast<size_t>(i % 40), 'g'));
+    host().SetByte(nullptr, ModuleName, "ExportMenu", 0);
+    for (int i = 0; i < Count; ++i)
+        ASSERT_EQ(Shown(host().Find(nullptr, "CListGroups", std::to_string(i).c_str())),
+                  "255:[" + std::string(static_cast<size_t>(i % 40), 'g') + "]")
+            << i;
+    int walked = 0;
+    host().ForEachSetting(nullptr, [&](const devhost::SettingView& v) {
+        walked += strcmp(v.module, "CListGroups") == 0 && v.text.size() == std::stoul(v.setting) % 40;
+    });
+    EXPECT_EQ(walked, Count);
+    EXPECT_EQ(SettingsInModule(nullptr, ModuleName), 1);
+}
+
+TEST_F(DatabaseTest, ContactsWithIdsThatDoNotCountUpAreFoundAndWalkedInTheirOrder)
+{
+    const DWORD ids[] = {1000, 5, 70000, 64, 3};
+    for (DWORD id : ids)
+        host().SetDword(host().AddContactWithId(id), "ICQ", "UIN", id + 1);
+    // The newest first, as the messenger walks its chain.
+    std::vector<DWORD> walked;
+    for (HANDLE c = reinterpret_cast<HANDLE>(host().Call(SvcFindFirst, 0, 0)); c != nullptr;
+         c = reinterpret_cast<HANDLE>(host().Call(SvcFindNext, reinterpret_cast<WPARAM>(c), 0)))
+        walked.push_back(devhost::Host::IdOf(c));
+    EXPECT_EQ(walked, std::vector<DWORD>(std::rbegin(ids), std::rend(ids)));
+    for (DWORD id : ids)
+        EXPECT_EQ(Uin(devhost::Host::HandleOf(id)), id + 1) << id;
+    EXPECT_EQ(Shown(host().Find(devhost::Host::HandleOf(6), "ICQ", "UIN")), "-");
+    EXPECT_EQ(host().Call(SvcFindNext, reinterpret_cast<WPARAM>(devhost::Host::HandleOf(6)), 0), 0);
+    EXPECT_EQ(devhost::Host::IdOf(host().AddContact()), 70001u);
+}
+
+}  // namespace
