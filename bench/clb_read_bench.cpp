@@ -53,8 +53,8 @@ void FreshHost(const std::string& path)
     host.Reset();
     for (int i = 0; i < DistinctUins; ++i)
         host.SetDword(host.AddContact(), "ICQ", "UIN", static_cast<DWORD>(100000000 + i));
-    host.SetText(nullptr, ModuleName, SetClbPath, path);
-    host.SetByte(nullptr, ModuleName, SetStartupImport, 1);
+    host.SetText(nullptr, ModuleName, ClbPathSetting, path);
+    host.SetByte(nullptr, ModuleName, StartupImportSetting, 1);
 }
 
 double Milliseconds(std::chrono::steady_clock::time_point since)

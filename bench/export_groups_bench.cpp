@@ -31,8 +31,8 @@ void BM_ExportContactsInGroups(benchmark::State& state)
     }
     // In memory: the disk's flush of the finished file is not what is measured.
     const std::string path = "/dev/shm/quorbel-export-bench.clb";
-    host.SetByte(nullptr, ModuleName, SetFormatGsicq, 0);
-    host.SetText(nullptr, ModuleName, SetExportPath, path);
+    host.SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
+    host.SetText(nullptr, ModuleName, ExportPathSetting, path);
     for (auto _ : state)
         ExportContacts(1);
     remove(path.c_str());

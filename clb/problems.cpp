@@ -56,7 +56,8 @@ void ReportLineProblem(const char* text, int lineNumber, char captionFirst, char
 {
     if (LineProblemWatcher != nullptr)
         LineProblemWatcher(lineNumber, kind);
-    // A count that wrapped would show every box again after 2^32 problems.
+    // The count stops at the largest int rather than overflow past 2^31 - 1
+    // problems, which would turn it negative and show the boxes again.
     if (LineProblemCount < INT_MAX)
         ++LineProblemCount;
     if (LineProblemCount <= ClbShownProblems) {

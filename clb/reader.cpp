@@ -65,7 +65,7 @@ int StoppingByteResult(char byte)
     return static_cast<signed char>(byte);
 }
 
-void Report(const char* message, int lineNumber, char previous, char current, LineProblemKind kind = LineRefused)
+void Report(TranslatedText message, int lineNumber, char previous, char current, LineProblemKind kind = LineRefused)
 {
     ReportLineProblem(Translate(message), lineNumber, previous, current, kind);
 }

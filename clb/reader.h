@@ -2,21 +2,8 @@
 #pragma once
 
 #include "clb/problems.h"
+#include "clb/record.h"
 #include "host/platform.h"
-
-constexpr int ClbMaxFieldChars = 500;                // field characters a line may carry
-constexpr int ClbTextSize = ClbMaxFieldChars + 1;    // and the NUL after them
-constexpr char ClbNoGroup[] = "General";             // the group field of a contact in no group
-
-// One line as read. The fields are found by the lengths alone: the group is the
-// first groupLength characters of text, the UIN the next uinLength, the
-// nickname the next nickLength.
-struct ClbRecord {
-    int groupLength;             // 0 until the group field ends
-    int uinLength;               // 0 until the UIN field ends
-    int nickLength;              // 0 until the nickname field ends
-    char text[ClbTextSize];      // every field character of the line, then a NUL
-};
 
 // Results of ReadClbLine; any other value is the stopping byte of an
 // "Invalid UIN" or "Error, too many characters" line, as a signed 8-bit
@@ -53,6 +40,14 @@ int ReadClbLine(ClbRecord* record, ClbInput* input, int lineNumber);
 // The same straight from the file, one byte per read call, so that the file
 // itself stands right after that byte.
 int ReadClbLine(ClbRecord* record, HANDLE file, int lineNumber);
+
+// Whether the rest of the line is still unread after result, and is to be
+// passed over with SkipRestOfLine before the next line: after every refused
+// line but one whose LF the reader has already consumed.
+inline bool ClbRestOfLineUnread(int result)
+{
+    return result != ClbGoodRecord && result != ClbEarlyLineBreak && result != ClbEndOfFile;
+}
 
 // Reads and drops bytes up to and including the next LF, or to the end of the file.
 void SkipRestOfLine(ClbInput* input);

@@ -40,6 +40,6 @@ if(NOT wrong STREQUAL "")
     set(allowed "nothing outside itself")
   endif()
   message(FATAL_ERROR "an include that runs against the layers:\n${wrong}"
-                      "${FOLDER}/ may use ${allowed} (the table in CMakeLists.txt)")
+                      "${FOLDER}/ may use ${allowed} (the table in cmake/layers.cmake)")
 endif()
 file(WRITE "${STAMP}" "")

@@ -12,10 +12,11 @@
 # The texts come in the order of SOURCES, each once, where it is first found.
 cmake_minimum_required(VERSION 3.25)
 
-# The calls whose literal arguments pass through "LangPack/TranslateString".
-# Translate and TranslateFormat do it themselves; Report (the CLB reader's)
-# and AddMenuCommand (the menu item's text) hand the text on to Translate.
-set(translating_calls Translate TranslateFormat Report AddMenuCommand)
+# The calls whose literal arguments pass through "LangPack/TranslateString"
+# are the functions that take a TranslatedText (host/link.h), found in the
+# sources themselves: Translate and TranslateFormat, and those that hand the
+# text on to Translate.
+set(marker TranslatedText)
 
 # CMake lists split at ";", treat "[" "]" and "\" specially, and quotes end
 # arguments; inside this script those characters travel as control
@@ -100,6 +101,20 @@ function(read_arguments rest literals_var consumed_var)
   set(${consumed_var} ${i} PARENT_SCOPE)
 endfunction()
 
+# The functions of path that take a TranslatedText, appended to names_var.
+function(find_translating_calls path names_var)
+  file(READ "${path}" content)
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(([^(){};]*[, \t])?${marker}[ \t]" declarations "${content}")
+  set(names ${${names_var}})
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" name "${declaration}")
+    if(NOT name IN_LIST names)
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+  set(${names_var} ${names} PARENT_SCOPE)
+endfunction()
+
 function(scan_source path texts_var)
   file(READ "${path}" content)
   # Lines that are only a comment say nothing to the template.
@@ -147,6 +162,12 @@ function(scan_resources path texts_var)
 endfunction()
 
 string(REPLACE "|" ";" sources "${SOURCES}")
+set(translating_calls "")
+foreach(source IN LISTS sources)
+  if(NOT source MATCHES "\\.rc$")
+    find_translating_calls("${source}" translating_calls)
+  endif()
+endforeach()
 set(texts "")
 set(seen "${separator}")
 foreach(source IN LISTS sources)

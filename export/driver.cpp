@@ -11,12 +11,11 @@
 #include "host/format.h"
 #include "host/link.h"
 #include "host/names.h"
+#include "host/sizes.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
 
 namespace {
-
-constexpr size_t SummarySize = 1024;
 
 // A contact and its "CList"/"Group" text, read once for the whole export.
 struct ExportEntry {
@@ -29,8 +28,7 @@ struct ExportEntry {
 std::vector<ExportEntry> ReadContacts()
 {
     std::vector<ExportEntry> all;
-    for (HANDLE c = reinterpret_cast<HANDLE>(CallHost(SvcFindFirst, 0, 0)); c != nullptr;
-         c = reinterpret_cast<HANDLE>(CallHost(SvcFindNext, reinterpret_cast<WPARAM>(c), 0))) {
+    WalkContacts([&all](HANDLE c) {
         ExportEntry e{c, false, {}, false};
         DBVARIANT value = {};
         if (ReadSetting(c, ClistModule, GroupSetting, &value) == 0) {
@@ -41,7 +39,8 @@ std::vector<ExportEntry> ReadContacts()
             FreeSetting(&value);
         }
         all.push_back(std::move(e));
-    }
+        return false;
+    });
     return all;
 }
 
@@ -92,7 +91,7 @@ std::vector<std::vector<size_t>> GroupContacts(std::vector<ExportEntry>* contact
 bool OpenStartupFile(ExportFile* out)
 {
     DBVARIANT path;
-    if (ReadOwnText(SetExportPath, &path) != 0)
+    if (ReadOwnText(ExportPathSetting, &path) != 0)
         return false;
     bool opened = OpenExportFile(out, path.text);
     FreeSetting(&path);
@@ -103,7 +102,7 @@ bool OpenStartupFile(ExportFile* out)
 bool OpenChosenFile(ExportFile* out)
 {
     char path[ChooserPathSize];
-    return ChooseContactFile(1, path, sizeof path) == 1 && OpenExportFile(out, path);
+    return ChooseContactFile(ChooseToSave, path, sizeof path) == 1 && OpenExportFile(out, path);
 }
 
 void ShowWriteError()
@@ -144,6 +143,11 @@ int ExportContacts(int fromStartup)
     bool going = true;
     bool complete = RunUnlessOutOfMemory([&] {
         std::vector<ExportEntry> contacts = ReadContacts();
+        // The group list is read twice, for two questions: the host's group
+        // service gives the groups as the contact list names them, in the
+        // order the export writes them; the writer's lookups give each full
+        // name the position of its first stored entry, the number a CDB line
+        // carries. The service tells no positions, so neither read serves both.
         std::vector<std::vector<size_t>> byGroup = GroupContacts(&contacts, ReadGroupNames());
         BeginExportLookups();
         for (const std::vector<size_t>& members : byGroup) {
@@ -179,7 +183,7 @@ int ExportContacts(int fromStartup)
         return 0;
 
     int total = static_cast<int>(CallHost(SvcGetCount, 0, 0));
-    char summary[SummarySize], caption[SummarySize];
+    char summary[ExportSummarySize], caption[ExportSummarySize];
     if (saved == 0) {
         FormatBounded(summary, sizeof summary, "%s", Translate("No contacts found."));
         FormatBounded(caption, sizeof caption, "%s", Translate("Error"));

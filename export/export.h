@@ -6,3 +6,6 @@
 // Exports to "ExportPath" (fromStartup nonzero) or to the file the user picks
 // in the save dialog; always returns 0.
 int ExportContacts(int fromStartup);
+
+constexpr int ExportChosenFile = 0;     // fromStartup: the save dialog's file
+constexpr int ExportStartupFile = 1;    // fromStartup: "ExportPath", at start-up

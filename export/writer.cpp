@@ -23,22 +23,6 @@ constexpr char CrLf[] = "\r\n";
 constexpr char CrCrLf[] = "\r\r\n";
 constexpr char ByteOrderMark[] = "\xef\xbb\xbf";
 
-// Reads a number setting; 0 with *out set when present as a number. A text
-// found there is released and counts as missing.
-int ReadNumber(HANDLE contact, const char* module, const char* setting, DWORD* out)
-{
-    DBVARIANT value = {};
-    if (ReadSetting(contact, module, setting, &value) != 0)
-        return 1;
-    switch (value.type) {
-    case DbvtByte: *out = value.byteValue; return 0;
-    case DbvtWord: *out = value.wordValue; return 0;
-    case DbvtDword: *out = value.dwordValue; return 0;
-    case DbvtText: FreeSetting(&value); return 1;
-    default: return 1;
-    }
-}
-
 // Copies a text setting into out (at most LineFieldSize - 1 characters);
 // returns 0 when present as text. The value goes back to the host in every case.
 int ReadTextField(HANDLE contact, const char* module, const char* setting, char* out)
@@ -76,19 +60,14 @@ ExportLookups* Lookups = nullptr;
 // Walks the group list; calls visit(position, full name) for each named entry
 // until it returns true. Returns that position, or -1 at the end of the list.
 template <typename Visit>
-int WalkGroupList(Visit visit)
+int FindInGroupList(Visit visit)
 {
-    for (int i = 0; i < GroupListEnd; ++i) {
-        DBVARIANT value;
-        if (ReadGroupEntry(i, &value) != 0)
-            return -1;
-        const char* name = GroupEntryName(value);
-        bool found = name != nullptr && visit(i + 1, name);
-        FreeSetting(&value);
-        if (found)
-            return i + 1;
-    }
-    return -1;
+    bool found = false;
+    int number = WalkGroupList([&](int entry, const char* name) {
+        found = name != nullptr && visit(entry + 1, name);
+        return found;
+    }, 0, GroupListEnd);
+    return found ? number + 1 : -1;
 }
 
 }  // namespace
@@ -97,7 +76,7 @@ void BeginExportLookups()
 {
     EndExportLookups();
     Lookups = new ExportLookups;
-    WalkGroupList([](int position, const char* name) {
+    FindInGroupList([](int position, const char* name) {
         Lookups->positions.emplace(name, position);   // keeps the first entry of a name
         return false;
     });
@@ -132,7 +111,7 @@ int FindGroupPosition(const char* name)
         auto it = Lookups->positions.find(name);
         return it == Lookups->positions.end() ? -1 : it->second;
     }
-    return WalkGroupList([name](int, const char* entry) { return strcmp(entry, name) == 0; });
+    return FindInGroupList([name](int, const char* entry) { return strcmp(entry, name) == 0; });
 }
 
 namespace {
@@ -141,7 +120,7 @@ namespace {
 int WriteLine(HANDLE contact, HANDLE file, bool first)
 {
     DWORD number = 0;
-    if (!IncludeHiddenContacts() && ReadNumber(contact, ClistModule, HiddenSetting, &number) == 0 &&
+    if (!IncludeHiddenContacts() && ReadNumberSetting(contact, ClistModule, HiddenSetting, &number) == 0 &&
         (number & 0xff) != 0)
         return LineHidden;
 
@@ -150,7 +129,7 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     char identifier[LineFieldSize] = "";
     int kind = ProtocolNone;
     DWORD uin = 0;
-    if (ReadNumber(contact, IcqModule, UinSetting, &uin) == 0 && uin != 0) {
+    if (ReadNumberSetting(contact, IcqModule, UinSetting, &uin) == 0 && uin != 0) {
         // Our own import reads back only digits, so a CLB line keeps the
         // number unsigned; the mobile clients read the signed text.
         if (cdb)
@@ -177,7 +156,7 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     char nick[LineFieldSize];
     const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
                                                               reinterpret_cast<WPARAM>(contact), 0));
-    snprintf(nick, sizeof nick, "%s", name != nullptr ? name : Translate("Unknown"));
+    snprintf(nick, sizeof nick, "%s", name != nullptr ? name : Translate(ClbUnknownNick));
     ReplaceSemicolons(nick);
     ReplaceLineBreaks(nick);
 
@@ -198,7 +177,7 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
         char field[NumberSize];
         snprintf(field, sizeof field, "%d;", position == -1 ? 0 : position + 1);
         DWORD mode = 0;
-        bool flagged = ReadNumber(contact, IcqModule, ApparentModeSetting, &mode) == 0 &&
+        bool flagged = ReadNumberSetting(contact, IcqModule, ApparentModeSetting, &mode) == 0 &&
                        static_cast<WORD>(mode) == ApparentModeFlagged;
         char protocol[NumberSize];
         snprintf(protocol, sizeof protocol, "%s;", ProtocolNames[kind]);

@@ -42,7 +42,7 @@ std::string ReadAll(const std::string& path, size_t size, bool buffered)
             seen.append(r.text, r.groupLength + r.uinLength + r.nickLength);
         if (result == ClbEndOfFile)
             break;
-        if (result != ClbGoodRecord && result != ClbEarlyLineBreak) {
+        if (ClbRestOfLineUnread(result)) {
             if (buffered)
                 SkipRestOfLine(&input);
             else

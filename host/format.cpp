@@ -75,7 +75,7 @@ int SameConversions(const char* a, const char* b)
     }
 }
 
-const char* TranslateFormat(const char* format)
+const char* TranslateFormat(TranslatedText format)
 {
     const char* translated = Translate(format);
     if (translated == nullptr || !SameConversions(format, translated))

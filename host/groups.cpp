@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr char NewGroupFlags = 0x01;   // expanded
+// The flags of a new entry; the messenger's contact list shows such a group closed.
+constexpr char NewGroupFlags = 0x01;
 constexpr size_t EntryNameSize = 16;   // decimal text of an entry number
 
 }  // namespace

@@ -3,6 +3,9 @@
 // then the group's full name (levels joined by "\").
 #pragma once
 
+#include <climits>
+
+#include "host/link.h"
 #include "host/records.h"
 
 // Reads entry number of the group list; 0 with value filled, which the caller
@@ -14,6 +17,26 @@ int ReadGroupEntry(int number, DBVARIANT* value);
 // an entry that is no text or is empty.
 const char* GroupEntryName(const DBVARIANT& value);
 
-// Writes entry number as a new, expanded group of the full name name;
+// Writes entry number as a new group of the full name name, which shows closed;
 // returns false when there is no memory for the value, and nothing is written.
 bool WriteGroupEntry(int number, const char* name);
+
+// Walks the group list from entry from up to the first missing entry (or
+// end): calls visit(number, full name) for each entry, the name null for one
+// that holds none, until visit returns true. Returns the number visit stopped
+// at, else that of the first missing entry (or end).
+template <typename Visit>
+int WalkGroupList(Visit visit, int from = 0, int end = INT_MAX)
+{
+    int number = from;
+    for (; number < end; ++number) {
+        DBVARIANT value;
+        if (ReadGroupEntry(number, &value) != 0)
+            break;
+        bool stop = visit(number, GroupEntryName(value));
+        FreeSetting(&value);
+        if (stop)
+            break;
+    }
+    return number;
+}

@@ -10,7 +10,7 @@ INT_PTR CallHost(const char* service, WPARAM wParam, LPARAM lParam)
     return HostLink->CallService(service, wParam, lParam);
 }
 
-const char* Translate(const char* text)
+const char* Translate(TranslatedText text)
 {
     return reinterpret_cast<const char*>(
         CallHost(SvcTranslateString, 0, reinterpret_cast<LPARAM>(text)));
@@ -21,6 +21,20 @@ int ReadSetting(HANDLE contact, const char* module, const char* setting, DBVARIA
     DBCONTACTGETSETTING request = {module, setting, value};
     return static_cast<int>(CallHost(SvcGetSetting, reinterpret_cast<WPARAM>(contact),
                                      reinterpret_cast<LPARAM>(&request)));
+}
+
+int ReadNumberSetting(HANDLE contact, const char* module, const char* setting, DWORD* out)
+{
+    DBVARIANT value = {};
+    if (ReadSetting(contact, module, setting, &value) != 0)
+        return 1;
+    switch (value.type) {
+    case DbvtByte: *out = value.byteValue; return 0;
+    case DbvtWord: *out = value.wordValue; return 0;
+    case DbvtDword: *out = value.dwordValue; return 0;
+    case DbvtText: FreeSetting(&value); return 1;
+    default: return 1;
+    }
 }
 
 void FreeSetting(DBVARIANT* value)

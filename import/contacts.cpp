@@ -24,40 +24,29 @@ ImportLookups* Lookups = nullptr;
 
 DWORD UinOf(HANDLE contact)
 {
-    DBVARIANT value = {};
-    if (ReadSetting(contact, IcqModule, UinSetting, &value) != 0)
-        return 0;
-    if (value.type == DbvtText) {
-        FreeSetting(&value);
-        return 0;
-    }
-    return value.type == DbvtDword ? value.dwordValue
-         : value.type == DbvtWord ? value.wordValue
-         : value.type == DbvtByte ? value.byteValue : 0;
+    DWORD uin = 0;
+    return ReadNumberSetting(contact, IcqModule, UinSetting, &uin) == 0 ? uin : 0;
 }
 
 int WalkGroupExists(const char* name)
 {
-    for (int i = 0;; ++i) {
-        DBVARIANT value;
-        if (ReadGroupEntry(i, &value) != 0)
-            return 0;
-        const char* entry = GroupEntryName(value);
-        int same = entry != nullptr && strcmp(entry, name) == 0;
-        FreeSetting(&value);
-        if (same)
-            return 1;
-    }
+    bool same = false;
+    WalkGroupList([&](int, const char* entry) {
+        same = entry != nullptr && strcmp(entry, name) == 0;
+        return same;
+    });
+    return same ? 1 : 0;
 }
 
-int FirstFreeGroupNumber()
+// Adds the names of the group list from entry from on to the lookups;
+// returns the number of the first missing entry.
+int AddGroupNames(int from)
 {
-    for (int i = 0;; ++i) {
-        DBVARIANT value;
-        if (ReadGroupEntry(i, &value) != 0)
-            return i;
-        FreeSetting(&value);
-    }
+    return WalkGroupList([](int, const char* entry) {
+        if (entry != nullptr)
+            Lookups->groups.insert(entry);
+        return false;
+    }, from);
 }
 
 }  // namespace
@@ -66,19 +55,11 @@ void BeginImportLookups()
 {
     EndImportLookups();
     Lookups = new ImportLookups;
-    for (HANDLE c = reinterpret_cast<HANDLE>(CallHost(SvcFindFirst, 0, 0)); c != nullptr;
-         c = reinterpret_cast<HANDLE>(CallHost(SvcFindNext, reinterpret_cast<WPARAM>(c), 0)))
+    WalkContacts([](HANDLE c) {
         Lookups->firstByUin.emplace(UinOf(c), c);   // keeps the first of equal UINs
-    int i = 0;
-    for (;; ++i) {
-        DBVARIANT value;
-        if (ReadGroupEntry(i, &value) != 0)
-            break;
-        if (const char* entry = GroupEntryName(value))
-            Lookups->groups.insert(entry);
-        FreeSetting(&value);
-    }
-    Lookups->groupCount = i;
+        return false;
+    });
+    Lookups->groupCount = AddGroupNames(0);
 }
 
 void EndImportLookups()
@@ -93,11 +74,7 @@ HANDLE FindContactByUin(DWORD uin)
         auto it = Lookups->firstByUin.find(uin);
         return it == Lookups->firstByUin.end() ? nullptr : it->second;
     }
-    for (HANDLE c = reinterpret_cast<HANDLE>(CallHost(SvcFindFirst, 0, 0)); c != nullptr;
-         c = reinterpret_cast<HANDLE>(CallHost(SvcFindNext, reinterpret_cast<WPARAM>(c), 0)))
-        if (UinOf(c) == uin)
-            return c;
-    return nullptr;
+    return WalkContacts([uin](HANDLE c) { return UinOf(c) == uin; });
 }
 
 int GroupExists(const char* name)
@@ -113,18 +90,13 @@ void CreateGroup(const char* name)
         return;
     CreateParentGroups(name);
 
-    int number = Lookups != nullptr ? Lookups->groupCount : FirstFreeGroupNumber();
+    int number = Lookups != nullptr ? Lookups->groupCount : WalkGroupList([](int, const char*) { return false; });
     if (!WriteGroupEntry(number, name))
         return;   // nothing is written; the contact keeps its group setting
     if (Lookups != nullptr) {
         Lookups->groups.insert(name);
         // The next free number lies past any entries that already followed.
-        ++Lookups->groupCount;
-        for (DBVARIANT v; ReadGroupEntry(Lookups->groupCount, &v) == 0; ++Lookups->groupCount) {
-            if (const char* more = GroupEntryName(v))
-                Lookups->groups.insert(more);
-            FreeSetting(&v);
-        }
+        Lookups->groupCount = AddGroupNames(Lookups->groupCount + 1);
     }
 }
 
@@ -153,7 +125,7 @@ int AddImportedContact(const char* group, DWORD uin, const char* nick)
         Lookups->firstByUin.emplace(uin, contact);
     WriteDwordSetting(contact, IcqModule, UinSetting, uin);
     WriteTextSetting(contact, ProtocolModule, ProtocolSetting, IcqModule);
-    if (strcmp(nick, "Unknown") != 0)
+    if (strcmp(nick, ClbUnknownNick) != 0)
         WriteTextSetting(contact, ClistModule, MyHandleSetting, nick);
     if (strcmp(group, ClbNoGroup) != 0) {
         CreateGroup(group);

@@ -9,58 +9,44 @@
 #include "host/format.h"
 #include "host/link.h"
 #include "host/names.h"
+#include "host/sizes.h"
 #include "import/contacts.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
 
 namespace {
 
-constexpr int MaxUinDigits = 10;
-constexpr size_t SummarySize = 256;     // at most 255 characters and the NUL
-
-// Copies count characters of text as a C text: a NUL among them ends it.
-void CopyField(char* out, const char* text, int count)
-{
-    int n = 0;
-    while (n < count && text[n] != '\0') {
-        out[n] = text[n];
-        ++n;
-    }
-    out[n] = '\0';
-}
-
 // Adds the contact of a good record; returns 1 when one was created.
 int AddRecord(const ClbRecord& record, int lineNumber)
 {
-    // A field may run up to the line's limit, so each text holds a whole record.
-    char group[ClbTextSize], uinText[ClbTextSize], nick[ClbTextSize];
-    CopyField(group, record.text, record.groupLength);
-    if (record.uinLength > MaxUinDigits) {
+    char group[ClbTextSize], nick[ClbTextSize];
+    ClbGroup(record, group);
+    DWORD uin = 0;
+    int uinResult = ClbUin(record, &uin);
+    if (uinResult == ClbUinTooLong) {
         ReportLineProblem(Translate("Too long UIN"), lineNumber, ' ', ' ');
         return 0;
     }
-    CopyField(uinText, record.text + record.groupLength, record.uinLength);
-    unsigned long long uin = 0;
-    for (const char* p = uinText; *p != '\0'; ++p)
-        uin = uin * 10 + static_cast<unsigned>(*p - '0');
-    // Ten digits can exceed 32 bits; such a number would otherwise become another UIN.
-    if (uin > 0xFFFFFFFFull) {
-        ReportLineProblem(Translate("Too long UIN"), lineNumber, ' ', ' ');
-        return 0;
-    }
-    // No ICQ number is 0: it would match every contact without a UIN.
-    if (uin == 0) {
+    if (uinResult == ClbUinZero) {
         ReportLineProblem(Translate("Invalid UIN"), lineNumber, ' ', ' ');
         return 0;
     }
-    CopyField(nick, record.text + record.groupLength + record.uinLength, record.nickLength);
-    return AddImportedContact(group, static_cast<DWORD>(uin), nick) == AddCreated ? 1 : 0;
+    ClbNick(record, nick);
+    return AddImportedContact(group, uin, nick) == AddCreated ? 1 : 0;
+}
+
+// Asks for the file in the open dialog; null when cancelled,
+// INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE OpenChosenFile()
+{
+    char path[ChooserPathSize];
+    return ChooseContactFile(ChooseToOpen, path, sizeof path) == 1 ? OpenFileToRead(path) : nullptr;
 }
 
 HANDLE OpenStartupFile()
 {
     DBVARIANT path;
-    if (ReadOwnText(SetClbPath, &path) != 0)
+    if (ReadOwnText(ClbPathSetting, &path) != 0)
         return nullptr;
     HANDLE file = OpenFileToRead(path.text);
     FreeSetting(&path);
@@ -71,8 +57,7 @@ HANDLE OpenStartupFile()
 
 int ImportContacts(int fromStartup)
 {
-    HANDLE file = fromStartup ? OpenStartupFile()
-                              : reinterpret_cast<HANDLE>(ChooseContactFile(0, nullptr, 0));
+    HANDLE file = fromStartup ? OpenStartupFile() : OpenChosenFile();
     if (file == nullptr || file == INVALID_HANDLE_VALUE)
         return 0;
 
@@ -89,7 +74,7 @@ int ImportContacts(int fromStartup)
              result = ReadClbLine(&record, &input, lineNumber = NextLineNumber(lineNumber))) {
             if (result == ClbGoodRecord)
                 imported += AddRecord(record, lineNumber);
-            else if (result != ClbEarlyLineBreak)
+            else if (ClbRestOfLineUnread(result))
                 SkipRestOfLine(&input);
         }
     });
@@ -105,7 +90,7 @@ int ImportContacts(int fromStartup)
     }
 
     int total = static_cast<int>(CallHost(SvcGetCount, 0, 0));
-    char summary[SummarySize];
+    char summary[ImportSummarySize];
     FormatBounded(summary, sizeof summary,
                   TranslateFormat(imported == 1 ? "%d contact imported\nThere are %d contacts in the database"
                                                 : "%d contacts imported\nThere are %d contacts in the database"),

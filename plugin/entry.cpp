@@ -40,9 +40,9 @@ extern "C" int Load(PLUGINLINK* link)
     ModulesLoadedHook = HostLink->HookEvent(EvtModulesLoaded, OnModulesLoaded);
     // Each runs to its end here; the import first, so the export holds what it added.
     if (StartupImportOn())
-        ImportContacts(1);
+        ImportContacts(ImportStartupFile);
     if (StartupExportOn())
-        ExportContacts(1);
+        ExportContacts(ExportStartupFile);
     WriteTextSetting(nullptr, UninstallModule, ModuleName, ModuleName);
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "host/names.h"
 #include "import/import.h"
 #include "plugin/module.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr int PagePosition = 100000000;
 constexpr int GroupPosition = 100000000;
-constexpr int BrowsedPathSize = 1040;    // what a Browse button receives
 
 OPTIONSDIALOGPAGE OptionsPage;
 
@@ -50,11 +49,12 @@ void Open(HWND dialog)
     translation.ignoreControls = nullptr;
     CallHost(SvcTranslateDialog, 0, reinterpret_cast<LPARAM>(&translation));
 
-    for (const OptionSetting& option : OptionSettings) {
+    for (int row = 0; row < OptionCount; ++row) {
+        const OptionSetting& option = OptionSettings[row];
         if (option.kind == OptionPath)
-            ShowPath(dialog, option.control, option.name);
+            ShowPath(dialog, OptionControls[row], option.name);
         else
-            CheckDlgButton(dialog, option.control,
+            CheckDlgButton(dialog, OptionControls[row],
                            ReadSwitch(option.name, option.defaultOn) ? BST_CHECKED : BST_UNCHECKED);
     }
 }
@@ -72,16 +72,16 @@ void Command(HWND dialog, int control)
 {
     switch (control) {
     case IDC_EXPORT_NOW:
-        ExportContacts(0);
+        ExportContacts(ExportChosenFile);
         break;
     case IDC_IMPORT_NOW:
-        ImportContacts(0);
+        ImportContacts(ImportChosenFile);
         break;
     case IDC_CLBPATH_BROWSE:
-        Browse(dialog, 0, IDC_CLBPATH);
+        Browse(dialog, ChooseToOpen, IDC_CLBPATH);
         break;
     case IDC_EXPORTPATH_BROWSE:
-        Browse(dialog, 1, IDC_EXPORTPATH);
+        Browse(dialog, ChooseToSave, IDC_EXPORTPATH);
         break;
     default:
         break;
@@ -90,11 +90,12 @@ void Command(HWND dialog, int control)
 
 void Apply(HWND dialog)
 {
-    for (const OptionSetting& option : OptionSettings) {
+    for (int row = 0; row < OptionCount; ++row) {
+        const OptionSetting& option = OptionSettings[row];
         if (option.kind == OptionPath)
-            StorePath(dialog, option.control, option.name);
+            StorePath(dialog, OptionControls[row], option.name);
         else
-            WriteOwnSwitch(option.name, IsDlgButtonChecked(dialog, option.control) == BST_CHECKED ? 1 : 0);
+            WriteOwnSwitch(option.name, IsDlgButtonChecked(dialog, OptionControls[row]) == BST_CHECKED ? 1 : 0);
     }
 }
 

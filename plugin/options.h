@@ -2,6 +2,15 @@
 #pragma once
 
 #include "host/records.h"
+#include "plugin/controls.h"
+#include "settings/settings.h"
+
+// The page's control of each of the settings, by the rows of OptionSettings:
+// its edit field or check box.
+inline constexpr int OptionControls[OptionCount] = {
+    IDC_CLBPATH, IDC_EXPORTPATH, IDC_STARTUPIMPORT, IDC_STARTUPEXPORT, IDC_IMPORTMENU, IDC_EXPORTMENU,
+    IDC_ICQSTYLEBR, IDC_FORMATGSICQ, IDC_INCHIDDEN,
+};
 
 // Hook of "Opt/Initialise": fills the page record anew and adds the page with
 // the event's wParam; returns 0. The record has static storage, so that it

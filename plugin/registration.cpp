@@ -20,17 +20,17 @@ constexpr char BetaVersionPrefix[] = QUORBEL_UPDATE_PREFIX;
 
 INT_PTR OnExportMenuCommand(WPARAM, LPARAM)
 {
-    ExportContacts(0);
+    ExportContacts(ExportChosenFile);
     return 0;
 }
 
 INT_PTR OnImportMenuCommand(WPARAM, LPARAM)
 {
-    ImportContacts(0);
+    ImportContacts(ImportChosenFile);
     return 0;
 }
 
-void AddMenuCommand(const char* service, HostHandler handler, int position, const char* text)
+void AddMenuCommand(const char* service, HostHandler handler, int position, TranslatedText text)
 {
     HostLink->CreateServiceFunction(service, handler);
     CLISTMENUITEM item;

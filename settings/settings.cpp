@@ -4,13 +4,13 @@
 #include "host/names.h"
 
 // Each row stands where its name in OptionRow says.
-static_assert(OptionSettings[OptClbPath].name == SetClbPath && OptionSettings[OptExportPath].name == SetExportPath &&
-              OptionSettings[OptStartupImport].name == SetStartupImport &&
-              OptionSettings[OptStartupExport].name == SetStartupExport &&
-              OptionSettings[OptImportMenu].name == SetImportMenu && OptionSettings[OptExportMenu].name == SetExportMenu &&
-              OptionSettings[OptIcqStyleBr].name == SetIcqStyleBr &&
-              OptionSettings[OptFormatGsicq].name == SetFormatGsicq &&
-              OptionSettings[OptIncHiddenContacts].name == SetIncHiddenContacts,
+static_assert(OptionSettings[OptClbPath].name == ClbPathSetting && OptionSettings[OptExportPath].name == ExportPathSetting &&
+              OptionSettings[OptStartupImport].name == StartupImportSetting &&
+              OptionSettings[OptStartupExport].name == StartupExportSetting &&
+              OptionSettings[OptImportMenu].name == ImportMenuSetting && OptionSettings[OptExportMenu].name == ExportMenuSetting &&
+              OptionSettings[OptIcqStyleBr].name == IcqStyleBrSetting &&
+              OptionSettings[OptFormatGsicq].name == FormatGsicqSetting &&
+              OptionSettings[OptIncHiddenContacts].name == IncHiddenContactsSetting,
               "OptionSettings in the order of OptionRow");
 
 int ReadSwitch(const char* setting, int defaultValue)

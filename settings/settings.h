@@ -6,23 +6,21 @@
 #include <cstddef>
 
 #include "host/link.h"
-#include "settings/controls.h"
+#include "host/sizes.h"
 
 // Settings of module ModuleName, all on the null contact.
-inline constexpr char SetClbPath[] = "ClbPath";                 // text: file imported at start-up
-inline constexpr char SetExportPath[] = "ExportPath";           // text: file written at start-up
-inline constexpr char SetLastOpenPath[] = "LastOpenPath";       // text: last file chosen to open
-inline constexpr char SetLastSavePath[] = "LastSavePath";       // text: last file chosen to save
-inline constexpr char SetStartupImport[] = "StartupImport";     // byte
-inline constexpr char SetStartupExport[] = "StartupExport";     // byte
-inline constexpr char SetImportMenu[] = "ImportMenu";           // byte
-inline constexpr char SetExportMenu[] = "ExportMenu";           // byte
-inline constexpr char SetIcqStyleBr[] = "IcqStyleBr";           // byte: CR CR LF line ends
-inline constexpr char SetFormatGsicq[] = "FormatGSICQ";         // byte: CDB instead of CLB
-inline constexpr char SetIncHiddenContacts[] = "IncHiddenContacts"; // byte
+inline constexpr char ClbPathSetting[] = "ClbPath";                 // text: file imported at start-up
+inline constexpr char ExportPathSetting[] = "ExportPath";           // text: file written at start-up
+inline constexpr char LastOpenPathSetting[] = "LastOpenPath";       // text: last file chosen to open
+inline constexpr char LastSavePathSetting[] = "LastSavePath";       // text: last file chosen to save
+inline constexpr char StartupImportSetting[] = "StartupImport";     // byte
+inline constexpr char StartupExportSetting[] = "StartupExport";     // byte
+inline constexpr char ImportMenuSetting[] = "ImportMenu";           // byte
+inline constexpr char ExportMenuSetting[] = "ExportMenu";           // byte
+inline constexpr char IcqStyleBrSetting[] = "IcqStyleBr";           // byte: CR CR LF line ends
+inline constexpr char FormatGsicqSetting[] = "FormatGSICQ";         // byte: CDB instead of CLB
+inline constexpr char IncHiddenContactsSetting[] = "IncHiddenContacts"; // byte
 
-// A path as the options page stores it: 259 characters and the NUL.
-constexpr size_t OptionPathSize = 260;
 
 enum OptionKind {
     OptionPath,                  // text, shown in an edit field
@@ -34,7 +32,6 @@ struct OptionSetting {
     const char* name;            // setting of module ModuleName
     OptionKind kind;
     int defaultOn;               // a switch's reading when it is missing; 0 for a path (an empty field)
-    int control;                 // its edit field or check box on the page
 };
 
 // Rows of OptionSettings, in its order.
@@ -45,15 +42,15 @@ enum OptionRow {
 
 // The nine settings of the options page, in the order it reads and writes them.
 inline constexpr OptionSetting OptionSettings[OptionCount] = {
-    {SetClbPath, OptionPath, 0, IDC_CLBPATH},
-    {SetExportPath, OptionPath, 0, IDC_EXPORTPATH},
-    {SetStartupImport, OptionSwitch, 0, IDC_STARTUPIMPORT},
-    {SetStartupExport, OptionSwitch, 0, IDC_STARTUPEXPORT},
-    {SetImportMenu, OptionSwitch, 0, IDC_IMPORTMENU},
-    {SetExportMenu, OptionSwitch, 1, IDC_EXPORTMENU},
-    {SetIcqStyleBr, OptionSwitch, 0, IDC_ICQSTYLEBR},
-    {SetFormatGsicq, OptionSwitch, 1, IDC_FORMATGSICQ},
-    {SetIncHiddenContacts, OptionSwitch, 0, IDC_INCHIDDEN},
+    {ClbPathSetting, OptionPath, 0},
+    {ExportPathSetting, OptionPath, 0},
+    {StartupImportSetting, OptionSwitch, 0},
+    {StartupExportSetting, OptionSwitch, 0},
+    {ImportMenuSetting, OptionSwitch, 0},
+    {ExportMenuSetting, OptionSwitch, 1},
+    {IcqStyleBrSetting, OptionSwitch, 0},
+    {FormatGsicqSetting, OptionSwitch, 1},
+    {IncHiddenContactsSetting, OptionSwitch, 0},
 };
 
 // A switch of ours: the first byte of its value, whatever the stored type;

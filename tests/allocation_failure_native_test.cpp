@@ -75,11 +75,11 @@ TEST_F(AllocationFailureTest, AnImportEndsWithTheDatabaseSafeAndTheFileClosed)
         devhost::DesktopReset();
         Opened = Closed = Added = 0;
         std::string clb = WriteTemp("in.clb", "General;101;One;\r\nGeneral;102;Two;\r\nGeneral;103;Three;\r\n");
-        host().SetByte(nullptr, ModuleName, SetImportMenu, 1);
-        host().SetByte(nullptr, ModuleName, SetExportMenu, 0);
+        host().SetByte(nullptr, ModuleName, ImportMenuSetting, 1);
+        host().SetByte(nullptr, ModuleName, ExportMenuSetting, 0);
         if (row.fromStartup) {
-            host().SetByte(nullptr, ModuleName, SetStartupImport, 1);
-            host().SetText(nullptr, ModuleName, SetClbPath, clb);
+            host().SetByte(nullptr, ModuleName, StartupImportSetting, 1);
+            host().SetText(nullptr, ModuleName, ClbPathSetting, clb);
         }
         host().CreateService(SvcAddContact, AddThenFail);
         EXPECT_EQ(Load(host().Link()), 0);
@@ -112,8 +112,8 @@ TEST_F(AllocationFailureTest, AnExportEndsWithTheEarlierFileAsItWas)
         HANDLE c = host().AddContact();
         host().SetDword(c, IcqModule, UinSetting, 111);
         if (row.fromStartup) {
-            host().SetByte(nullptr, ModuleName, SetStartupExport, 1);
-            host().SetText(nullptr, ModuleName, SetExportPath, target);
+            host().SetByte(nullptr, ModuleName, StartupExportSetting, 1);
+            host().SetText(nullptr, ModuleName, ExportPathSetting, target);
         }
         host().CreateService(SvcGroupGetName2, GroupNamesFail);
         EXPECT_EQ(Load(host().Link()), 0);

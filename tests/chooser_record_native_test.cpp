@@ -4,11 +4,20 @@
 #include "ui/chooser.h"
 
 #include "host/names.h"
+#include "import/import.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 namespace {
 
 class ChooserRecordTest : public HostTest {};
+
+// Runs the chooser into a buffer of the dialogs' size; the path, or "" for none.
+std::string Choose(int forSave)
+{
+    char path[ChooserPathSize];
+    return ChooseContactFile(forSave, path, sizeof path) == 1 ? path : "";
+}
 
 const std::vector<std::string> ExpectedFilter = {
     "Contactlist backup (*.clb)", "*.clb", "Contactlist of gsICQ (*.cdb)", "*.cdb", "All files (*.*)", "*.*"};
@@ -16,7 +25,7 @@ const std::vector<std::string> ExpectedFilter = {
 TEST_F(ChooserRecordTest, DialogRecordFieldByField)
 {
     devhost::CancelFileDialog();
-    EXPECT_EQ(ChooseContactFile(1, nullptr, 0), 0);
+    EXPECT_EQ(Choose(1), "");
     ASSERT_EQ(devhost::FileDialogsSeen().size(), 1u);
     const devhost::FileDialogSeen& d = devhost::FileDialogsSeen()[0];
     EXPECT_EQ(d.save, 1);
@@ -47,23 +56,26 @@ TEST_F(ChooserRecordTest, RememberedPathOf1023IsProposedOf1024Ignored)
         SCOPED_TRACE(row.length);
         devhost::DesktopReset();
         std::string path(row.length, 'p');
-        host().SetText(nullptr, ModuleName, "LastOpenPath", path);
+        host().SetText(nullptr, ModuleName, LastOpenPathSetting, path);
         devhost::CancelFileDialog();
-        ChooseContactFile(0, nullptr, 0);
+        Choose(0);
         EXPECT_EQ(devhost::FileDialogsSeen()[0].proposed, row.proposed ? path : "K_Quorbel.clb");
     }
-    host().SetDword(nullptr, ModuleName, "LastOpenPath", 12);
+    host().SetDword(nullptr, ModuleName, LastOpenPathSetting, 12);
     devhost::DesktopReset();
     devhost::CancelFileDialog();
-    ChooseContactFile(0, nullptr, 0);
+    Choose(0);
     EXPECT_EQ(devhost::FileDialogsSeen()[0].proposed, "K_Quorbel.clb") << "a number is no remembered path";
 }
 
-TEST_F(ChooserRecordTest, OpenOfAMissingFileGivesInvalidHandleButIsRemembered)
+TEST_F(ChooserRecordTest, AMissingFileChosenIsRememberedAndTheImportEndsWithoutABox)
 {
     std::string path = TempPath("missing.clb");
     devhost::AnswerFileDialog(path);
-    EXPECT_EQ(reinterpret_cast<HANDLE>(ChooseContactFile(0, nullptr, 0)), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Choose(0), path);
+    EXPECT_EQ(Stored("LastOpenPath"), path);
+    devhost::AnswerFileDialog(path);
+    EXPECT_EQ(ImportContacts(0), 0);
     EXPECT_EQ(Stored("LastOpenPath"), path);
     EXPECT_TRUE(Boxes().empty());
 }

@@ -1,9 +1,10 @@
-// The file chooser: the dialog record, the remembered paths, both modes.
+// The file chooser: the dialog record, the remembered paths, the path it gives.
 #include "ui/chooser.h"
 
 #include <cstring>
 
 #include "host/names.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 using testing_support::ReadFileBytes;
@@ -11,6 +12,13 @@ using testing_support::ReadFileBytes;
 namespace {
 
 class ChooserTest : public HostTest {};
+
+// Runs the chooser into a buffer of the dialogs' size; the path, or "" for none.
+std::string Choose(int forSave)
+{
+    char path[ChooserPathSize];
+    return ChooseContactFile(forSave, path, sizeof path) == 1 ? path : "";
+}
 
 // The name part of a proposed path: all that the real dialog shows of it.
 std::string ShownName(const std::string& path)
@@ -44,11 +52,11 @@ TEST_F(ChooserTest, ProposedNameAndFilterByDirectionAndFormat)
         SCOPED_TRACE(row.name);
         StartAgain();
         if (row.format >= 0)
-            host().SetByte(nullptr, ModuleName, "FormatGSICQ", static_cast<BYTE>(row.format));
+            host().SetByte(nullptr, ModuleName, FormatGsicqSetting, static_cast<BYTE>(row.format));
         if (row.remembered)
             host().SetText(nullptr, ModuleName, row.forSave ? "LastSavePath" : "LastOpenPath", TempPath(row.remembered));
         devhost::CancelFileDialog();
-        ChooseContactFile(row.forSave, nullptr, 0);
+        Choose(row.forSave);
         ASSERT_EQ(devhost::FileDialogsSeen().size(), 1u);
         EXPECT_EQ(devhost::FileDialogsSeen()[0].save, row.forSave);
         EXPECT_EQ(ShownName(devhost::FileDialogsSeen()[0].proposed), row.proposed);
@@ -58,30 +66,25 @@ TEST_F(ChooserTest, ProposedNameAndFilterByDirectionAndFormat)
     }
 }
 
-TEST_F(ChooserTest, SaveCreatesAndEmptiesTheFileAndRemembersIt)
+TEST_F(ChooserTest, SaveGivesThePathAndLeavesTheFileAsItIs)
 {
+    // The export writes the file through its safe replace; choosing it changes nothing.
     std::string path = WriteTemp("old.cdb", "old content");
     devhost::AnswerFileDialog(path);
-    HANDLE file = reinterpret_cast<HANDLE>(ChooseContactFile(1, nullptr, 0));
-    ASSERT_NE(file, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ReadFileBytes(path), "") << "emptied the moment it is chosen";
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(file, "abc", 3, &written, nullptr));
-    CloseHandle(file);
-    EXPECT_EQ(ReadFileBytes(path), "abc");
+    EXPECT_EQ(Choose(1), path);
+    EXPECT_EQ(ReadFileBytes(path), "old content");
     EXPECT_EQ(Stored("LastSavePath"), path);
     EXPECT_EQ(Stored("LastOpenPath"), "(missing)");
 }
 
-TEST_F(ChooserTest, OpenReadsTheChosenFile)
+TEST_F(ChooserTest, OpenGivesThePathAndRemembersIt)
 {
     std::string path = WriteTemp("in.clb", "xyz");
     devhost::AnswerFileDialog(path);
-    HANDLE file = reinterpret_cast<HANDLE>(ChooseContactFile(0, nullptr, 0));
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(testing_support::RestOfFile(file), "xyz");
-    CloseHandle(file);
+    EXPECT_EQ(Choose(0), path);
+    EXPECT_EQ(ReadFileBytes(path), "xyz");
+    EXPECT_EQ(Stored("LastOpenPath"), path);
+    EXPECT_EQ(Stored("LastSavePath"), "(missing)");
 }
 
 TEST_F(ChooserTest, CancelRemembersNothing)
@@ -89,7 +92,7 @@ TEST_F(ChooserTest, CancelRemembersNothing)
     for (int forSave : {0, 1}) {
         SCOPED_TRACE(forSave ? "save" : "open");
         devhost::CancelFileDialog();
-        EXPECT_EQ(ChooseContactFile(forSave, nullptr, 0), 0);
+        EXPECT_EQ(Choose(forSave), "");
     }
     EXPECT_EQ(Stored("LastOpenPath"), "(missing)");
     EXPECT_EQ(Stored("LastSavePath"), "(missing)");
@@ -106,7 +109,7 @@ TEST_F(ChooserTest, PathModeCopiesOnlyWhatFits)
         {"no size given", 0, 1},
         {"room for the terminator", static_cast<unsigned>(path.size() + 1), 1},
         {"one short", static_cast<unsigned>(path.size()), 0},
-        {"large", 1040, 1},
+        {"the Browse buttons' size", BrowsedPathSize, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -119,7 +122,7 @@ TEST_F(ChooserTest, PathModeCopiesOnlyWhatFits)
         EXPECT_EQ(std::string(out), row.result ? path : "old");
         EXPECT_EQ(static_cast<unsigned char>(out[row.result ? path.size() + 1 : 4]), 0xcc);
         EXPECT_EQ(Stored("LastOpenPath"), path) << "remembered whatever comes of the copy";
-        EXPECT_EQ(ReadFileBytes(path), "") << "path mode opens nothing";
+        EXPECT_EQ(ReadFileBytes(path), "") << "the chooser opens nothing";
     }
     devhost::DesktopReset();
     devhost::CancelFileDialog();

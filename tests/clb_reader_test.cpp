@@ -173,10 +173,10 @@ TEST_F(ClbReaderTest, NineteenProblemsThenTheNoticeThenSilence)
     for (int i = 1; i <= 25; ++i)
         ReportLineProblem("Invalid UIN", i, 'a', 'b');
     auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 20u);
+    ASSERT_EQ(boxes.size(), static_cast<size_t>(ClbShownProblems) + 1);
     EXPECT_EQ(boxes[0], "ab|Invalid UIN on line 1");
-    EXPECT_EQ(boxes[18], "ab|Invalid UIN on line 19");
-    EXPECT_EQ(boxes[19], "Warning|Too many errors, no more error messages will be shown.");
+    EXPECT_EQ(boxes[ClbShownProblems - 1], "ab|Invalid UIN on line " + std::to_string(ClbShownProblems));
+    EXPECT_EQ(boxes[ClbShownProblems], "Warning|Too many errors, no more error messages will be shown.");
     EXPECT_EQ(LineProblemCount, 25);
     ResetLineProblems();
     ReportLineProblem("Invalid UIN", 30, 'a', 'b');
@@ -234,7 +234,7 @@ TEST_F(ClbReaderTest, EveryReportTellsAWatcherItsLineAndWhetherTheLineIsRefusedA
     LineProblemWatcher = WatchReport;
     ClbRecord record;
     for (int line = 1, result; (result = ReadClbLine(&record, file, line)) != ClbEndOfFile; ++line)
-        if (result != ClbGoodRecord && result != ClbEarlyLineBreak)
+        if (ClbRestOfLineUnread(result))
             SkipRestOfLine(file);
     LineProblemWatcher = nullptr;
     CloseHandle(file);
@@ -244,7 +244,7 @@ TEST_F(ClbReaderTest, EveryReportTellsAWatcherItsLineAndWhetherTheLineIsRefusedA
         expected.emplace_back(i, LineWarning);
     expected.insert(expected.end(), {{26, LineRefused}, {27, LineWarning}, {27, LineRefused}, {28, LineWarning}});
     EXPECT_EQ(watchedReports, expected);
-    EXPECT_EQ(Boxes().size(), 20u);     // the 19 shown and the notice
+    EXPECT_EQ(Boxes().size(), static_cast<size_t>(ClbShownProblems) + 1);     // those shown and the notice
 }
 
 TEST_F(ClbReaderTest, ProblemMessageIsTranslatedAndCutTo255)
@@ -285,7 +285,7 @@ std::string Transcript(const std::string& path, DWORD capacity)
         out += "\n";
         if (result == ClbEndOfFile)
             break;
-        if (result != ClbGoodRecord && result != ClbEarlyLineBreak) {
+        if (ClbRestOfLineUnread(result)) {
             if (capacity != 0)
                 SkipRestOfLine(&input);
             else
@@ -413,7 +413,7 @@ TEST_F(ClbReaderTest, FilesThatAreNoClbFilesAtAll)
         do {
             memset(record.text, 0, sizeof record.text);
             result = ReadClbLine(&record, &input, ++calls);
-            if (result != ClbEndOfFile && result != ClbGoodRecord && result != ClbEarlyLineBreak)
+            if (ClbRestOfLineUnread(result))
                 SkipRestOfLine(&input);
             EXPECT_LE(strnlen(record.text, ClbTextSize), static_cast<size_t>(ClbMaxFieldChars));
             EXPECT_LE(record.groupLength + record.uinLength + record.nickLength, ClbMaxFieldChars);

@@ -1,7 +1,7 @@
 // The command line's code page conversions: profile bytes, UTF-8 and back.
 #include <gtest/gtest.h>
 
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 
 namespace {
 

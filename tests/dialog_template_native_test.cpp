@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/options_template.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 #include "win32/dialogs.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "host/names.h"
 #include "import/import.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/full_device.h"
 
@@ -23,7 +24,7 @@ public:
         ExportContacts(0);
         return ReadFileBytes(path);
     }
-    void Clb() { host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0); }
+    void Clb() { host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0); }
     // The names of the files in the test's folder, sorted.
     std::vector<std::string> Files() const
     {
@@ -59,7 +60,7 @@ TEST_F(ExportDriverTest, AnExportTakesTheTargetsPlaceAndLeavesNoOtherFile)
         if (row.earlier)
             WriteTemp("backup.clb", std::string(30000, 'x') + ";1;old;\r\n");
         if (row.fromStartup)
-            host().SetText(nullptr, ModuleName, "ExportPath", path);
+            host().SetText(nullptr, ModuleName, ExportPathSetting, path);
         else
             devhost::AnswerFileDialog(path);
         ExportContacts(row.fromStartup);
@@ -118,7 +119,7 @@ TEST_F(ExportDriverTest, WithoutANewFileNothingIsWrittenAndTheUserIsToldWhy)
         for (const std::string& name : names)
             running.push_back(testing_support::HoldAsNewFile(name));
         if (fromStartup)
-            host().SetText(nullptr, ModuleName, "ExportPath", path);
+            host().SetText(nullptr, ModuleName, ExportPathSetting, path);
         else
             devhost::AnswerFileDialog(path);
         ExportContacts(fromStartup);
@@ -249,7 +250,7 @@ TEST_F(ExportDriverTest, StartUpExportWritesExportPathWithoutSummary)
 {
     Icq(1, "a");
     std::string path = WriteTemp("start.cdb", "stale");
-    host().SetText(nullptr, ModuleName, "ExportPath", path);
+    host().SetText(nullptr, ModuleName, ExportPathSetting, path);
     ExportContacts(1);
     EXPECT_EQ(ReadFileBytes(path), ";1;a;1;0;0;ICQ;\r\n");
     EXPECT_TRUE(Boxes().empty());
@@ -262,7 +263,7 @@ TEST_F(ExportDriverTest, ExistingFileReplacedEvenWhenNothingIsSaved)
         SCOPED_TRACE(fromStartup ? "start-up" : "menu");
         std::string path = WriteTemp("old.cdb", "old content\r\n");
         if (fromStartup)
-            host().SetText(nullptr, ModuleName, "ExportPath", path);
+            host().SetText(nullptr, ModuleName, ExportPathSetting, path);
         else
             devhost::AnswerFileDialog(path);
         ExportContacts(fromStartup);
@@ -274,13 +275,13 @@ TEST_F(ExportDriverTest, NothingHappensWithoutAFile)
 {
     Icq(1, "a");
     ExportContacts(1);                               // no "ExportPath"
-    host().SetDword(nullptr, ModuleName, "ExportPath", 4);
+    host().SetDword(nullptr, ModuleName, ExportPathSetting, 4);
     ExportContacts(1);                               // not a text
     devhost::CancelFileDialog();
     ExportContacts(0);
     devhost::AnswerFileDialog(TempPath("no/such/folder/x.cdb"));
     ExportContacts(0);
-    host().SetText(nullptr, ModuleName, "ExportPath", "");
+    host().SetText(nullptr, ModuleName, ExportPathSetting, "");
     ExportContacts(1);
     EXPECT_TRUE(Boxes().empty());
 }
@@ -305,7 +306,7 @@ TEST_F(ExportDriverTest, FailedWriteEndsTheExportWithOneBoxAndNoSummary)
         Icq(2, "b");
         Icq(3, "c");
         if (fromStartup)
-            host().SetText(nullptr, ModuleName, "ExportPath", testing_support::FullDevicePath());
+            host().SetText(nullptr, ModuleName, ExportPathSetting, testing_support::FullDevicePath());
         else
             devhost::AnswerFileDialog(testing_support::FullDevicePath());
         EXPECT_EQ(ExportContacts(fromStartup), 0);
@@ -330,7 +331,7 @@ TEST_F(ExportDriverTest, JabberOnlyInCdb)
 TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)
 {
     Clb();
-    host().SetByte(nullptr, ModuleName, "IncHiddenContacts", 1);
+    host().SetByte(nullptr, ModuleName, IncHiddenContactsSetting, 1);
     host().AddGroup("Work");
     host().AddGroup("Work\\Team");
     host().AddGroup("Work\\Team\\Core");

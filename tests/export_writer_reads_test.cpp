@@ -18,7 +18,7 @@ int FormatReads = 0;
 INT_PTR CountingGetSetting(WPARAM wParam, LPARAM lParam)
 {
     const auto* request = reinterpret_cast<const DBCONTACTGETSETTING*>(lParam);
-    if (wParam == 0 && strcmp(request->module, ModuleName) == 0 && strcmp(request->setting, SetFormatGsicq) == 0)
+    if (wParam == 0 && strcmp(request->module, ModuleName) == 0 && strcmp(request->setting, FormatGsicqSetting) == 0)
         ++FormatReads;
     return devhost::Host::Get().GetSettingService(wParam, lParam);
 }
@@ -54,7 +54,7 @@ TEST_F(WriterReadsTest, TheFormatIsReadOncePerLine)
         host().CreateService(SvcGetSetting, CountingGetSetting);
         host().AddGroup("Friends");
         if (row.format >= 0)
-            host().SetByte(nullptr, ModuleName, SetFormatGsicq, static_cast<BYTE>(row.format));
+            host().SetByte(nullptr, ModuleName, FormatGsicqSetting, static_cast<BYTE>(row.format));
         HANDLE contact = host().AddContact();
         if (row.uin)
             host().SetDword(contact, IcqModule, UinSetting, 42);
@@ -83,7 +83,7 @@ TEST_F(WriterReadsTest, AFormatChangedBetweenTwoLinesTakesEffectAtTheNext)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(WriteContactLine(contact, file), LineWritten);
-    host().SetByte(nullptr, ModuleName, SetFormatGsicq, 0);
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
     EXPECT_EQ(WriteContactLine(contact, file), LineWritten);
     CloseHandle(file);
     EXPECT_EQ(FormatReads, 2);

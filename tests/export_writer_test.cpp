@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/names.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/line_cases.h"
 
@@ -61,7 +62,7 @@ TEST_F(ExportWriterTest, AFirstLineThatBeginsWithAByteOrderMarkGetsOneMore)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ResetHost();
-        host().SetByte(nullptr, ModuleName, "FormatGSICQ", static_cast<BYTE>(row.format));
+        host().SetByte(nullptr, ModuleName, FormatGsicqSetting, static_cast<BYTE>(row.format));
         HANDLE c = host().AddContact();
         host().SetDword(c, "ICQ", "UIN", 5);
         host().SetText(c, "CList", "MyHandle", "n");
@@ -85,8 +86,8 @@ TEST_F(ExportWriterTest, SettingsAreReadAfreshForEveryLine)
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_EQ(WriteContactLine(c, file), LineWritten);
-    host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
-    host().SetByte(nullptr, ModuleName, "IcqStyleBr", 1);
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
+    host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, 1);
     EXPECT_EQ(WriteContactLine(c, file), LineWritten);
     host().SetByte(c, "CList", "Hidden", 1);
     EXPECT_EQ(WriteContactLine(c, file), LineHidden);

@@ -19,6 +19,7 @@
 #include "export/export.h"
 #include "host/names.h"
 #include "import/import.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 #include "win32/file_calls.h"
 
@@ -138,7 +139,7 @@ public:
     void Export(int fromStartup, const std::string& path)
     {
         if (fromStartup)
-            host().SetText(nullptr, ModuleName, "ExportPath", path);
+            host().SetText(nullptr, ModuleName, ExportPathSetting, path);
         else
             devhost::AnswerFileDialog(path);
         ExportContacts(fromStartup);
@@ -190,7 +191,7 @@ TEST_F(FileFaultsTest, AnExportKilledMidwayLeavesTheEarlierFile)
         Icq(uin, "c");
     std::string path = WriteTemp("backup.cdb", Earlier);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    host().SetText(nullptr, ModuleName, "ExportPath", path);
+    host().SetText(nullptr, ModuleName, ExportPathSetting, path);
     for (int kill = 0; kill < 12; ++kill) {
         fflush(nullptr);
         pid_t child = fork();
@@ -309,7 +310,7 @@ TEST_F(FileFaultsTest, StandardOutputIsWrittenDirectly)
 {
     Icq(1, "a");
     std::string out = TempPath("stdout.txt");
-    host().SetText(nullptr, ModuleName, "ExportPath", "/dev/stdout");
+    host().SetText(nullptr, ModuleName, ExportPathSetting, "/dev/stdout");
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -402,8 +403,8 @@ TEST_F(FileFaultsTest, OneWriteCallPerLine)
         for (int icqStyle : {0, 1}) {
             SCOPED_TRACE(std::string(cdb ? "cdb" : "clb") + (icqStyle ? ", CR CR LF" : ", CR LF"));
             Fresh();
-            host().SetByte(nullptr, ModuleName, "FormatGSICQ", static_cast<BYTE>(cdb));
-            host().SetByte(nullptr, ModuleName, "IcqStyleBr", static_cast<BYTE>(icqStyle));
+            host().SetByte(nullptr, ModuleName, FormatGsicqSetting, static_cast<BYTE>(cdb));
+            host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, static_cast<BYTE>(icqStyle));
             host().AddGroup("G");
             Icq(1, "a", "G");
             Icq(2, "b");
@@ -481,11 +482,11 @@ TEST_F(FileFaultsTest, AFullDiskLeavesTheEarlierExportAsItWas)
         std::string at;
         ~Unmount() { umount(at.c_str()); }
     } unmount{disk};
-    host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
     for (DWORD uin = 1; uin <= 1500; ++uin)
         Icq(100000000 + uin, "Contact " + std::to_string(uin), "Friends");
     std::string path = disk + "/backup.clb";
-    host().SetText(nullptr, ModuleName, "ExportPath", path);
+    host().SetText(nullptr, ModuleName, ExportPathSetting, path);
     ExportContacts(1);
     const std::string earlier = ReadFileBytes(path);
     ASSERT_GT(earlier.size(), 40000u);        // more than the space left beside it

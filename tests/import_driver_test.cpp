@@ -2,7 +2,9 @@
 // dialog, and at start-up from "ClbPath".
 #include "import/import.h"
 
+#include "clb/problems.h"
 #include "host/names.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -139,7 +141,7 @@ TEST_F(ImportDriverTest, SummariesAndTheirTexts)
         StartAgain();
         std::string path = WriteTemp("s.clb", row.file);
         if (row.fromStartup)
-            host().SetText(nullptr, ModuleName, "ClbPath", path);
+            host().SetText(nullptr, ModuleName, ClbPathSetting, path);
         else
             devhost::AnswerFileDialog(path);
         ImportContacts(row.fromStartup);
@@ -171,9 +173,9 @@ TEST_F(ImportDriverTest, NothingHappensWithoutAFile)
         {"menu, file missing", 0, [](ImportDriverTest* t) { devhost::AnswerFileDialog(t->TempPath("none.clb")); }},
         {"start-up, no ClbPath", 1, [](ImportDriverTest*) {}},
         {"start-up, ClbPath missing file", 1,
-         [](ImportDriverTest* t) { t->host().SetText(nullptr, ModuleName, "ClbPath", t->TempPath("none.clb")); }},
-        {"start-up, empty ClbPath", 1, [](ImportDriverTest* t) { t->host().SetText(nullptr, ModuleName, "ClbPath", ""); }},
-        {"start-up, ClbPath a number", 1, [](ImportDriverTest* t) { t->host().SetDword(nullptr, ModuleName, "ClbPath", 3); }},
+         [](ImportDriverTest* t) { t->host().SetText(nullptr, ModuleName, ClbPathSetting, t->TempPath("none.clb")); }},
+        {"start-up, empty ClbPath", 1, [](ImportDriverTest* t) { t->host().SetText(nullptr, ModuleName, ClbPathSetting, ""); }},
+        {"start-up, ClbPath a number", 1, [](ImportDriverTest* t) { t->host().SetDword(nullptr, ModuleName, ClbPathSetting, 3); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -193,10 +195,10 @@ TEST_F(ImportDriverTest, TheCapOfNineteenProblemsHoldsAcrossImportsWhileThePlugi
         bad += "g;x;n;\n";
     ImportFromMenu(bad);
     auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 21u);
+    ASSERT_EQ(boxes.size(), static_cast<size_t>(ClbShownProblems) + 2);   // those shown, the notice, the summary
     EXPECT_EQ(boxes[0], ";x|Invalid UIN on line 1");
-    EXPECT_EQ(boxes[18], ";x|Invalid UIN on line 19");
-    EXPECT_EQ(boxes[19], "Warning|Too many errors, no more error messages will be shown.");
+    EXPECT_EQ(boxes[ClbShownProblems - 1], ";x|Invalid UIN on line " + std::to_string(ClbShownProblems));
+    EXPECT_EQ(boxes[ClbShownProblems], "Warning|Too many errors, no more error messages will be shown.");
     EXPECT_EQ(LineProblemCount, 25);
 
     // A later import shows no problem, only its summary.

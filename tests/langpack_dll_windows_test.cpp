@@ -5,7 +5,7 @@
 #include "devhost/options_dialog.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 
 using testing_support::PlatformPath;
 

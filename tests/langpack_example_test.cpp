@@ -5,8 +5,9 @@
 #include "host/names.h"
 #include "plugin/exports.h"
 #include "plugin/module.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 #include "tests/support/options_template.h"
 
 using testing_support::PlatformPath;
@@ -28,7 +29,7 @@ protected:
         EXPECT_EQ(pack.language, "Deutsch");
         EXPECT_EQ(pack.locale, 0x0407u);
         host().translations = pack.translations;
-        host().SetByte(nullptr, ModuleName, "ImportMenu", 1);
+        host().SetByte(nullptr, ModuleName, ImportMenuSetting, 1);
         DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
         ASSERT_EQ(Load(host().Link()), 0);
     }

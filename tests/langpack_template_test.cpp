@@ -8,6 +8,7 @@
 #include "plugin/exports.h"
 #include "plugin/info.h"
 #include "plugin/module.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/full_device.h"
 #include "tests/support/langpack_template.h"
@@ -101,8 +102,8 @@ protected:
 // out while a group name is copied).
 TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
 {
-    host().SetByte(nullptr, ModuleName, "ImportMenu", 1);
-    host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+    host().SetByte(nullptr, ModuleName, ImportMenuSetting, 1);
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
     DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
     ASSERT_EQ(Load(host().Link()), 0);
     {

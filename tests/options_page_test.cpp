@@ -7,10 +7,11 @@
 
 #include "devhost/options_dialog.h"
 #include "host/names.h"
+#include "host/sizes.h"
 #include "plugin/module.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 
 using testing_support::FileExists;
 using testing_support::PlatformPath;
@@ -22,9 +23,9 @@ namespace {
 std::vector<int> SwitchBoxes()
 {
     std::vector<int> ids;
-    for (const OptionSetting& o : OptionSettings)
-        if (o.kind == OptionSwitch)
-            ids.push_back(o.control);
+    for (int row = 0; row < OptionCount; ++row)
+        if (OptionSettings[row].kind == OptionSwitch)
+            ids.push_back(OptionControls[row]);
     return ids;
 }
 
@@ -213,7 +214,7 @@ UINT AtTranslation::startupImport;
 
 TEST_F(OptionsPageTest, TranslatedBeforeTheFieldsAreFilled)
 {
-    host().SetText(nullptr, ModuleName, "ClbPath", "stored.clb");
+    host().SetText(nullptr, ModuleName, ClbPathSetting, "stored.clb");
     StoreSwitches(1);
     host().CreateService(SvcTranslateDialog, AtTranslation::Service);
     AtTranslation::clbPath = "not called";
@@ -242,20 +243,20 @@ TEST_F(OptionsPageTest, OpeningShowsTheStoredSettings)
         {"255 is on", [](OptionsPageTest* t) { t->StoreSwitches(255); },
          "", "", "1005=1 1013=1 1000=1 1001=1 1008=1 1009=1 1011=1"},
         {"one at a time", [](OptionsPageTest* t) {
-             t->host().SetByte(nullptr, ModuleName, "IcqStyleBr", 1);
-             t->host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+             t->host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, 1);
+             t->host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
          }, "", "", "1005=0 1013=0 1000=0 1001=1 1008=1 1009=0 1011=0"},
         {"both paths", [](OptionsPageTest* t) {
-             t->host().SetText(nullptr, ModuleName, "ClbPath", "C:\\in\\list.clb");
-             t->host().SetText(nullptr, ModuleName, "ExportPath", "D:\\out\\contacts.cdb");
+             t->host().SetText(nullptr, ModuleName, ClbPathSetting, "C:\\in\\list.clb");
+             t->host().SetText(nullptr, ModuleName, ExportPathSetting, "D:\\out\\contacts.cdb");
          }, "C:\\in\\list.clb", "D:\\out\\contacts.cdb", "1005=0 1013=0 1000=0 1001=1 1008=0 1009=1 1011=0"},
         {"a path stored as a number counts as missing", [](OptionsPageTest* t) {
-             t->host().SetDword(nullptr, ModuleName, "ClbPath", 1234);
-             t->host().SetByte(nullptr, ModuleName, "ExportPath", 65);
+             t->host().SetDword(nullptr, ModuleName, ClbPathSetting, 1234);
+             t->host().SetByte(nullptr, ModuleName, ExportPathSetting, 65);
          }, "", "", "1005=0 1013=0 1000=0 1001=1 1008=0 1009=1 1011=0"},
         {"the last remembered paths are not shown", [](OptionsPageTest* t) {
-             t->host().SetText(nullptr, ModuleName, "LastOpenPath", "x.clb");
-             t->host().SetText(nullptr, ModuleName, "LastSavePath", "y.cdb");
+             t->host().SetText(nullptr, ModuleName, LastOpenPathSetting, "x.clb");
+             t->host().SetText(nullptr, ModuleName, LastSavePathSetting, "y.cdb");
          }, "", "", "1005=0 1013=0 1000=0 1001=1 1008=0 1009=1 1011=0"},
     };
     for (const auto& row : rows) {
@@ -386,8 +387,8 @@ TEST_F(OptionsPageTest, ApplyStoresAllNineSettings)
         {"unchanged stored settings are written again, nonzero bytes as 1",
          [](OptionsPageTest* t) {
              t->StoreSwitches(7);
-             t->host().SetText(nullptr, ModuleName, "ClbPath", "in.clb");
-             t->host().SetText(nullptr, ModuleName, "ExportPath", "out.cdb");
+             t->host().SetText(nullptr, ModuleName, ClbPathSetting, "in.clb");
+             t->host().SetText(nullptr, ModuleName, ExportPathSetting, "out.cdb");
          },
          nullptr,
          {"ClbPath=text:in.clb", "ExportPath=text:out.cdb", "StartupImport=1:1", "StartupExport=1:1",
@@ -403,7 +404,7 @@ TEST_F(OptionsPageTest, ApplyStoresAllNineSettings)
           "StartupExport=1:1", "ImportMenu=1:1", "ExportMenu=1:0", "IcqStyleBr=1:1", "FormatGSICQ=1:0",
           "IncHiddenContacts=1:1"}},
         {"a stored path emptied is stored empty",
-         [](OptionsPageTest* t) { t->host().SetText(nullptr, ModuleName, "ExportPath", "out.cdb"); },
+         [](OptionsPageTest* t) { t->host().SetText(nullptr, ModuleName, ExportPathSetting, "out.cdb"); },
          [](devhost::OptionsDialog& d) { d.Type(IDC_EXPORTPATH, ""); },
          NothingStoredApplied},
         {"a box clicked twice is as it was", nullptr,
@@ -440,7 +441,8 @@ TEST_F(OptionsPageTest, LongPathsAreStoredCutTo259Characters)
     struct {
         size_t typed;
         size_t stored;
-    } rows[] = {{258, 258}, {259, 259}, {260, 259}, {300, 259}};
+    } rows[] = {{OptionPathChars - 1, OptionPathChars - 1}, {OptionPathChars, OptionPathChars},
+                {OptionPathSize, OptionPathChars}, {300, OptionPathChars}};
     OpenPage();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -519,10 +521,10 @@ TEST_F(OptionsPageTest, BrowsedPathIsStoredOnApply)
 TEST_F(OptionsPageTest, ExportContactsWorksFromTheStoredSettings)
 {
     Icq(111, "Ann");
-    host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
-    host().SetByte(nullptr, ModuleName, "IcqStyleBr", 0);
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
+    host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, 0);
     std::string startup = TempPath("startup.clb");
-    host().SetText(nullptr, ModuleName, "ExportPath", startup);
+    host().SetText(nullptr, ModuleName, ExportPathSetting, startup);
     OpenPage();
     // Edits not applied: the format, the line ends and the path.
     ASSERT_TRUE(dialog.Click(IDC_FORMATGSICQ));
@@ -550,7 +552,7 @@ TEST_F(OptionsPageTest, ImportContactsWorksFromTheStoredSettings)
     std::string startup = WriteTemp("startup.clb", "General;201;Startup;\r\n");
     std::string typed = WriteTemp("typed.clb", "General;202;Typed;\r\n");
     std::string chosen = WriteTemp("chosen.clb", "General;203;Chosen;\r\n");
-    host().SetText(nullptr, ModuleName, "ClbPath", startup);
+    host().SetText(nullptr, ModuleName, ClbPathSetting, startup);
     OpenPage();
     ASSERT_TRUE(dialog.Type(IDC_CLBPATH, typed));
     ASSERT_TRUE(dialog.Click(IDC_STARTUPIMPORT));

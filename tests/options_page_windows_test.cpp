@@ -10,10 +10,11 @@
 #include "devhost/langpack.h"
 #include "devhost/options_dialog.h"
 #include "host/names.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/options_template.h"
 #include "plugin/options.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 
 using testing_support::PlatformPath;
 
@@ -290,11 +291,11 @@ TEST_F(DllOptionsPageTest, TheDllsPageOpensAppliesAndMarksChanges)
     ASSERT_TRUE(dialog.Type(IDC_EXPORTPATH, "C:\\out\\contacts.cdb"));
     EXPECT_GE(dialog.ChangedCount(), 2);
     dialog.Apply();
-    auto startup = host().Find(nullptr, ModuleName, "StartupImport");
+    auto startup = host().Find(nullptr, ModuleName, StartupImportSetting);
     ASSERT_TRUE(startup.has_value());
     EXPECT_EQ(startup->type, DbvtByte);
     EXPECT_EQ(startup->number, 1u);
-    auto path = host().Find(nullptr, ModuleName, "ExportPath");
+    auto path = host().Find(nullptr, ModuleName, ExportPathSetting);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(path->text, "C:\\out\\contacts.cdb");
 }

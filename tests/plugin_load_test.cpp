@@ -9,6 +9,8 @@
 #include "plugin/info.h"
 #include "plugin/module.h"
 #include "plugin/registration.h"
+#include "plugin/version.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 using testing_support::ReadFileBytes;
@@ -125,9 +127,9 @@ TEST_F(PluginLoadTest, LoadOverTheFourSwitches)
         std::string in = WriteTemp("start.clb", "Friends;111;Ann;\r\n");
         std::string out = TempPath("start.cdb");
         testing_support::WriteFileBytes(out, Untouched);
-        host().SetText(nullptr, ModuleName, "ClbPath", in);
-        host().SetText(nullptr, ModuleName, "ExportPath", out);
-        host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+        host().SetText(nullptr, ModuleName, ClbPathSetting, in);
+        host().SetText(nullptr, ModuleName, ExportPathSetting, out);
+        host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
 
         EXPECT_EQ(Load(host().Link()), 0);
         EXPECT_EQ(HostLink, host().Link());
@@ -153,7 +155,7 @@ TEST_F(PluginLoadTest, LoadOverTheFourSwitches)
 
 TEST_F(PluginLoadTest, MenuItemRecordsFieldByField)
 {
-    host().SetByte(nullptr, ModuleName, "ImportMenu", 1);
+    host().SetByte(nullptr, ModuleName, ImportMenuSetting, 1);
     host().translations["Quorbel Import contacts"] = "Kontakte importieren";
     Load(host().Link());
     ASSERT_EQ(host().menuItems.size(), 2u);
@@ -183,8 +185,8 @@ TEST_F(PluginLoadTest, MenuItemRecordsFieldByField)
 
 TEST_F(PluginLoadTest, MenuCommandsRunTheDriversThroughTheChooser)
 {
-    host().SetByte(nullptr, ModuleName, "ImportMenu", 1);
-    host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+    host().SetByte(nullptr, ModuleName, ImportMenuSetting, 1);
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
     Load(host().Link());
     devhost::AnswerFileDialog(WriteTemp("in.clb", "G;5;Five;\r\n"));
     EXPECT_EQ(host().Call(SvcImportMenuCommand, 0, 0), 0);
@@ -200,10 +202,10 @@ TEST_F(PluginLoadTest, MenuCommandsRunTheDriversThroughTheChooser)
 
 TEST_F(PluginLoadTest, StartupImportFinishesBeforeTheExportBeginsAndBothBeforeLoadReturns)
 {
-    host().SetByte(nullptr, ModuleName, "StartupImport", 1);
-    host().SetByte(nullptr, ModuleName, "StartupExport", 1);
-    host().SetText(nullptr, ModuleName, "ClbPath", WriteTemp("a.clb", "G;1;a;\n;;x;\n"));
-    host().SetText(nullptr, ModuleName, "ExportPath", TempPath("b.cdb"));
+    host().SetByte(nullptr, ModuleName, StartupImportSetting, 1);
+    host().SetByte(nullptr, ModuleName, StartupExportSetting, 1);
+    host().SetText(nullptr, ModuleName, ClbPathSetting, WriteTemp("a.clb", "G;1;a;\n;;x;\n"));
+    host().SetText(nullptr, ModuleName, ExportPathSetting, TempPath("b.cdb"));
     host().recordCalls = true;
     Load(host().Link());
     auto& calls = host().calls;
@@ -220,7 +222,7 @@ TEST_F(PluginLoadTest, StartupImportFinishesBeforeTheExportBeginsAndBothBeforeLo
 
 TEST_F(PluginLoadTest, UnloadRemovesTheTwoHooksAndNothingElse)
 {
-    host().SetByte(nullptr, ModuleName, "ExportMenu", 0);
+    host().SetByte(nullptr, ModuleName, ExportMenuSetting, 0);
     Load(host().Link());
     host().recordCalls = true;
     EXPECT_EQ(Unload(), 0);
@@ -256,8 +258,10 @@ TEST_F(PluginLoadTest, ModulesLoadedRegistersWithTheUpdater)
     EXPECT_EQ(u.betaVersionPrefix, "Quorbel v");
     EXPECT_EQ(u.record.betaVersionPrefixLength, 9);
     EXPECT_FALSE(u.betaDownloadUrl.empty());
-    EXPECT_EQ(u.currentVersion, "0.0.0.2");
-    EXPECT_EQ(u.record.currentVersionLength, 7);
+    const std::string version = std::to_string(QUORBEL_VERSION_MAJOR) + "." + std::to_string(QUORBEL_VERSION_MINOR) +
+                                "." + std::to_string(QUORBEL_VERSION_PATCH) + "." + std::to_string(QUORBEL_VERSION_TWEAK);
+    EXPECT_EQ(u.currentVersion, version);
+    EXPECT_EQ(u.record.currentVersionLength, static_cast<int>(version.size()));
     EXPECT_FALSE(u.betaChangelogUrl.empty());
     Unload();
 }

@@ -12,6 +12,7 @@
 
 #include "devhost/profile/profile_store.h"
 #include "host/names.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 using devhost::Host;
@@ -121,7 +122,7 @@ TEST_P(ProfileStoresTest, KeepsContactsInTheirOrderAndEveryValueTypeAcrossRuns)
     host().SetDword(first, "ICQ", "UIN", 7);             // the same size: rewritten in place
     host().AddGroup("Friends");
     host().AddGroup("Friends\\Work");
-    host().SetByte(nullptr, ModuleName, "ExportMenu", 0);
+    host().SetByte(nullptr, ModuleName, ExportMenuSetting, 0);
     std::string before = Dump(host());
     ASSERT_TRUE(store->Close()) << store->Failure();
 

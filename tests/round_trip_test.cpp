@@ -12,6 +12,7 @@
 #include "export/export.h"
 #include "host/names.h"
 #include "import/import.h"
+#include "settings/settings.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -80,10 +81,10 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
         StartAgain();
-        host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
+        host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
         const bool withHidden = Below(2) == 0;
-        host().SetByte(nullptr, ModuleName, "IncHiddenContacts", withHidden ? 1 : 0);
-        host().SetByte(nullptr, ModuleName, "IcqStyleBr", static_cast<BYTE>(Below(2)));
+        host().SetByte(nullptr, ModuleName, IncHiddenContactsSetting, withHidden ? 1 : 0);
+        host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, static_cast<BYTE>(Below(2)));
 
         std::vector<std::string> groups;
         for (int n = Below(8); n > 0; --n) {
@@ -126,12 +127,12 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
         }
 
         std::string clb = TempPath("round.clb");
-        host().SetText(nullptr, ModuleName, "ExportPath", clb);
+        host().SetText(nullptr, ModuleName, ExportPathSetting, clb);
         ExportContacts(1);
         ASSERT_TRUE(Boxes().empty());
 
         ResetHost();
-        host().SetText(nullptr, ModuleName, "ClbPath", clb);
+        host().SetText(nullptr, ModuleName, ClbPathSetting, clb);
         ImportContacts(1);
         std::map<DWORD, Shape> back;
         for (HANDLE c : host().Contacts()) {
@@ -189,11 +190,11 @@ TEST_F(RoundTripTest, FilesThatWentWrongOnceRoundTrip)
         std::string from = WriteTemp("start.clb", row.clb);
         for (int round = 0; round < 4; ++round) {
             StartAgain();
-            host().SetByte(nullptr, ModuleName, "FormatGSICQ", 0);
-            host().SetText(nullptr, ModuleName, "ClbPath", from);
+            host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
+            host().SetText(nullptr, ModuleName, ClbPathSetting, from);
             ImportContacts(1);
             from = TempPath("round" + std::to_string(round) + ".clb");
-            host().SetText(nullptr, ModuleName, "ExportPath", from);
+            host().SetText(nullptr, ModuleName, ExportPathSetting, from);
             ExportContacts(1);
             exports.push_back(testing_support::ReadFileBytes(from));
         }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "host/names.h"
+#include "plugin/options.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -35,11 +36,16 @@ TEST_F(SettingsTest, TheTableOfThePagesSettings)
         int defaultOn;
         int control;
     } expected[] = {
-        {"ClbPath", OptionPath, 0, 1006},       {"ExportPath", OptionPath, 0, 1014},
-        {"StartupImport", OptionSwitch, 0, 1005}, {"StartupExport", OptionSwitch, 0, 1013},
-        {"ImportMenu", OptionSwitch, 0, 1000},  {"ExportMenu", OptionSwitch, 1, 1001},
-        {"IcqStyleBr", OptionSwitch, 0, 1008},  {"FormatGSICQ", OptionSwitch, 1, 1009},
-        {"IncHiddenContacts", OptionSwitch, 0, 1011},
+        // The names as stored: a profile keeps them, so they are written out here.
+        {"ClbPath", OptionPath, 0, IDC_CLBPATH},
+        {"ExportPath", OptionPath, 0, IDC_EXPORTPATH},
+        {"StartupImport", OptionSwitch, 0, IDC_STARTUPIMPORT},
+        {"StartupExport", OptionSwitch, 0, IDC_STARTUPEXPORT},
+        {"ImportMenu", OptionSwitch, 0, IDC_IMPORTMENU},
+        {"ExportMenu", OptionSwitch, 1, IDC_EXPORTMENU},
+        {"IcqStyleBr", OptionSwitch, 0, IDC_ICQSTYLEBR},
+        {"FormatGSICQ", OptionSwitch, 1, IDC_FORMATGSICQ},
+        {"IncHiddenContacts", OptionSwitch, 0, IDC_INCHIDDEN},
     };
     ASSERT_EQ(std::size(expected), std::size(OptionSettings));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -47,7 +53,7 @@ TEST_F(SettingsTest, TheTableOfThePagesSettings)
         EXPECT_STREQ(OptionSettings[i].name, expected[i].name);
         EXPECT_EQ(OptionSettings[i].kind, expected[i].kind);
         EXPECT_EQ(OptionSettings[i].defaultOn, expected[i].defaultOn);
-        EXPECT_EQ(OptionSettings[i].control, expected[i].control);
+        EXPECT_EQ(OptionControls[i], expected[i].control) << "the page's control of the row";
     }
     // Every switch of the table has its reader in Readers, and no other.
     size_t switches = 0;
@@ -114,7 +120,7 @@ TEST_F(SettingsTest, OwnTextOnlyWhenStoredAsText)
         SCOPED_TRACE(row.name);
         ResetHost();
         if (row.present)
-            host().Set(nullptr, ModuleName, "ClbPath", row.value);
+            host().Set(nullptr, ModuleName, ClbPathSetting, row.value);
         DBVARIANT v;
         int result = ReadOwnText("ClbPath", &v);
         EXPECT_EQ(result, row.result);
@@ -131,9 +137,9 @@ TEST_F(SettingsTest, WritesUseTheStoredTypes)
     WriteOwnSwitch("StartupImport", 7);
     WriteOwnSwitch("StartupExport", 0);
     WriteOwnText("ExportPath", "");
-    auto a = host().Find(nullptr, ModuleName, "StartupImport");
-    auto b = host().Find(nullptr, ModuleName, "StartupExport");
-    auto c = host().Find(nullptr, ModuleName, "ExportPath");
+    auto a = host().Find(nullptr, ModuleName, StartupImportSetting);
+    auto b = host().Find(nullptr, ModuleName, StartupExportSetting);
+    auto c = host().Find(nullptr, ModuleName, ExportPathSetting);
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(a->type, DbvtByte);
     EXPECT_EQ(a->number, 1u);

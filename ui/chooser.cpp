@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/files.h"
 #include "settings/settings.h"
 
 namespace {
@@ -23,7 +22,7 @@ constexpr char CdbDefaultName[] = "contacts.cdb";
 
 }  // namespace
 
-INT_PTR ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
+int ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
 {
     // The save dialog follows the export format; an import reads CLB files
     // only, so the open dialog always proposes one.
@@ -40,7 +39,7 @@ INT_PTR ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
     dialog.nMaxFile = ChooserPathSize;
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
-    const char* remembered = forSave ? SetLastSavePath : SetLastOpenPath;
+    const char* remembered = forSave ? LastSavePathSetting : LastOpenPathSetting;
     DBVARIANT last;
     if (ReadOwnText(remembered, &last) == 0) {
         size_t length = strlen(last.text);
@@ -55,10 +54,6 @@ INT_PTR ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
     file[ChooserPathSize - 1] = '\0';
     WriteOwnText(remembered, file);
 
-    if (pathOut == nullptr) {
-        HANDLE opened = forSave ? OpenFileToWrite(file, CREATE_ALWAYS) : OpenFileToRead(file);
-        return reinterpret_cast<INT_PTR>(opened);
-    }
     size_t length = strlen(file);
     if (pathOutSize != 0 && length >= pathOutSize)
         return 0;

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "host/platform.h"
-
-constexpr unsigned ChooserPathSize = 1024;   // file-name buffer: 1023 characters and the NUL
+#include "host/sizes.h"
 
 // Shows the open (forSave 0) or save dialog, proposing the last file chosen
-// in that direction or a default name, and remembers the choice.
-// Handle mode (pathOut null): the opened or created file, which the caller
-// closes; null when cancelled; INVALID_HANDLE_VALUE when it cannot be opened.
-// Path mode: 1 with the full path in pathOut; 0 when cancelled or when the
-// path does not fit pathOutSize (0: pathOut holds ChooserPathSize characters).
-INT_PTR ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize);
+// in that direction or a default name, and remembers the choice. Returns 1
+// with the full path in pathOut; 0 when cancelled or when the path does not
+// fit pathOutSize (0: pathOut holds ChooserPathSize characters). The file
+// itself is neither opened nor touched: the caller does that.
+int ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize);
+
+constexpr int ChooseToOpen = 0;         // forSave: the open dialog, for an import
+constexpr int ChooseToSave = 1;         // forSave: the save dialog, for an export

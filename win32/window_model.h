@@ -24,7 +24,7 @@ struct Window {
 
 // The window of handle h, or null; valid until a window is created or removed.
 Window* Find(HWND h);
-// The control id of the dialog, or null.
+// The window of dialog's control id, its handle in *handle; null when the dialog has none.
 Window* Item(HWND dialog, int id, HWND* handle = nullptr);
 // Runs the dialog's procedure; 0 for a window that is no dialog.
 LRESULT CallProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

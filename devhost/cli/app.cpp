@@ -10,7 +10,7 @@
 
 #include "devhost/cli/arguments.h"
 #include "devhost/cli/checks.h"
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/commands.h"
 #include "devhost/cli/messenger_codepage.h"
 #include "devhost/cli/output.h"
@@ -30,24 +30,6 @@ namespace {
 
 using devhost::Host;
 using devhost::Value;
-
-// A CLB file that starts with a UTF-8 byte-order mark was saved by a text
-// editor as UTF-8: the plug-in passes over the mark and imports its bytes
-// as they are, which a profile of an ANSI code page reads as other letters.
-void WarnOfUtf8File(const std::string& file, const std::string& given, int codePage)
-{
-    FILE* f = fopen(file.c_str(), "rb");
-    if (f == nullptr)
-        return;
-    unsigned char head[3] = {};
-    size_t n = fread(head, 1, sizeof head, f);
-    fclose(f);
-    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8 &&
-        !Quiet())
-        Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
-            std::to_string(codePage) + " (" + CodePageName(codePage) +
-            "): its letters outside ASCII are stored as they are and will read wrongly");
-}
 
 // The messenger's profile names no code page: it is read in the run's, else
 // in the one quorbel keeps for it.
@@ -201,8 +183,8 @@ int Run(int argc, char** argv)
         return session.CloseProfile(row->run(&session, cmd, request));
     if (cmd.dryRun)
         host.SetPersistence(nullptr);
-    if ((name == "import" || name == "convert") && !request.words.empty())
-        WarnOfUtf8File(request.file, request.words[0], codePage);
+    if (row->beforePlugin != nullptr)
+        row->beforePlugin(request, codePage);
     session.WatchBoxes(!request.toStandardOutput);
     if (cmd.dryRun)
         session.SummarizeAsDryRun();
@@ -210,9 +192,7 @@ int Run(int argc, char** argv)
         session.BeQuiet();
     else if (!cmd.json)
         session.ShowProgress();
-    // Only start is the messenger's start; the other commands are run on a
-    // messenger that is already up.
-    session.Start(profilePath, readOnly, name == "start");
+    session.Start(profilePath, readOnly, row->startsMessenger);
     int result = session.End(row->run(&session, cmd, request));
     if (cmd.dryRun && !cmd.quiet)
         Say("dry run: nothing was stored, the profile is as it was");

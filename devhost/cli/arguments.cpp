@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "devhost/cli/app.h"
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/session.h"
 #include "devhost/cli/usage.h"

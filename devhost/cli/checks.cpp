@@ -2,6 +2,7 @@
 #include "devhost/cli/checks.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include "devhost/cli/arguments.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/targets.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
+#include "devhost/codepage.h"
 #include "host/names.h"
 
 namespace quorbel_cli {
@@ -187,7 +190,7 @@ int RefuseConvertOverProfile(const std::string& profilePath, const Request& r)
 int RefuseExportPathOverProfile(const std::string& profilePath, const Request& r)
 {
     for (const Assignment& a : r.assignments) {
-        if (a.entry != FindOption(SetExportPath) || a.path.empty())
+        if (a.entry != FindOption(ExportPathSetting) || a.path.empty())
             continue;
         std::string which = ProfileFileAt(profilePath, a.path);
         if (!which.empty()) {
@@ -216,8 +219,8 @@ void HoldBack(Host& host, const char* switchName, std::vector<HeldBack>* held)
 
 void HoldBackStartupRuns(Host& host, std::vector<HeldBack>* held)
 {
-    HoldBack(host, SetStartupImport, held);
-    HoldBack(host, SetStartupExport, held);
+    HoldBack(host, StartupImportSetting, held);
+    HoldBack(host, StartupExportSetting, held);
 }
 
 bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly, std::vector<HeldBack>* held)
@@ -252,9 +255,30 @@ bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly,
             fine = false;
         }
     };
-    check(SetStartupImport, SetClbPath, "import", true);
-    check(SetStartupExport, SetExportPath, "export", false);
+    check(StartupImportSetting, ClbPathSetting, "import", true);
+    check(StartupExportSetting, ExportPathSetting, "export", false);
     return fine;
+}
+
+// A CLB file that starts with a UTF-8 byte-order mark was saved by a text
+// editor as UTF-8: the plug-in passes over the mark and imports its bytes
+// as they are, which a profile of an ANSI code page reads as other letters.
+void WarnOfUtf8Clb(const Request& r, int codePage)
+{
+    if (r.words.empty())
+        return;
+    const std::string& given = r.words[0];
+    FILE* f = fopen(r.file.c_str(), "rb");
+    if (f == nullptr)
+        return;
+    unsigned char head[3] = {};
+    size_t n = fread(head, 1, sizeof head, f);
+    fclose(f);
+    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8 &&
+        !Quiet())
+        Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
+            std::to_string(codePage) + " (" + CodePageName(codePage) +
+            "): its letters outside ASCII are stored as they are and will read wrongly");
 }
 
 }  // namespace quorbel_cli

@@ -8,7 +8,7 @@
 
 #include "devhost/cli/request.h"
 #include "devhost/host.h"
-#include "ui/chooser.h"
+#include "host/sizes.h"
 
 namespace quorbel_cli {
 
@@ -36,6 +36,10 @@ int CheckConvertFiles(const Request& r);
 int RefuseExportOverProfile(const std::string& profilePath, const Request& r);
 int RefuseConvertOverProfile(const std::string& profilePath, const Request& r);
 int RefuseExportPathOverProfile(const std::string& profilePath, const Request& r);
+
+// Warns when the CLB file of an import or a conversion starts with a UTF-8
+// byte-order mark while the run's code page codePage is another.
+void WarnOfUtf8Clb(const Request& r, int codePage);
 
 // A start-up run kept from running at this start only: its switch, and the
 // value to put back in memory once the start is over.

@@ -1,12 +1,14 @@
 // The command table and the small functions its rows name.
 #include "devhost/cli/commands.h"
 
+#include "host/sizes.h"
+
 #include <cstdio>
 #include <filesystem>
 
 #include "devhost/cli/app.h"
 #include "devhost/cli/checks.h"
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/contacts.h"
 #include "devhost/cli/messenger_codepage.h"
 #include "devhost/cli/options.h"
@@ -236,58 +238,66 @@ std::string CommandsTaking(CommandOption option)
     return out;
 }
 
+// The help of "options NAME=VALUE...", with the longest path the options page stores.
+const std::string StoreOptionsHelp =
+    "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
+    "yes/no or true/false, paths at most " + std::to_string(OptionPathChars) + " characters";
+
 }  // namespace
 
+// Fields a row leaves out are null, false or none.
 const CommandRow Commands[] = {
-    {"import",
-     {{"import [--dry-run] FILE",
-       "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import would "
-       "report and the numbers it would reach, and store nothing"}, {}},
-     ParseImport, CheckImportFile, nullptr, ProfileUse::User, true, nullptr, Plain | TakesDryRun, true, nullptr,
-     false, RunImport},
-    {"export",
-     {{"export [--clb|--cdb] FILE",
-       "export the profile to FILE (the main-menu export): as CLB or CDB by the flag, else by the extension .clb or "
-       ".cdb of FILE, else in the stored format; the flag or the extension is for this run only"},
-      {}},
-     ParseExport, CheckExportFile, RefuseExportOverProfile, ProfileUse::User, true, nullptr, Plain | TakesFormat,
-     true, nullptr, false, RunExport},
-    {"convert",
-     {{"convert [--clb|--cdb] IN OUT",
-       "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of OUT, "
-       "through the plug-in's import and export on a profile of its own that lives in memory; the user's "
-       "profile is not touched, and the summaries and problems show as for an import"}, {}},
-     ParseConvert, CheckConvertFiles, RefuseConvertOverProfile, ProfileUse::Own, true, nullptr, Plain | TakesFormat,
-     true, nullptr, false, RunConvert},
-    {"add",
-     {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
-       "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every level that "
-       "is missing is created"}, {}},
-     ParseAdd, nullptr, nullptr, ProfileUse::User, true, PrepareAdd, Plain, false, "ICQ JABBER", false, RunAddCommand},
-    {"contacts", {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
-     ParseContacts, nullptr, nullptr, ProfileUse::User, false, nullptr, Plain | TakesJson, false, nullptr,
-     false, RunContacts},
-    {"groups", {{"groups", "list the groups, each with the number that a CDB file gives it"}, {}},
-     ParseGroups, nullptr, nullptr, ProfileUse::User, false, nullptr, Plain | TakesJson, false, nullptr, false, RunGroups},
-    {"options",
-     {{"options", "show the plug-in's nine options and their defaults"},
-      {"options NAME=VALUE...",
-       "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
-       "yes/no or true/false, paths at most 259 characters"}},
-     ParseOptions, nullptr, RefuseExportPathOverProfile, ProfileUse::User, false, nullptr, Plain | TakesJson, false,
-     nullptr, true, RunOptions},
-    {"codepage",
-     {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
-      {"codepage [--force] CP",
-       "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and above, "
-       "which would read differently, unless --force is given (the bytes stay as they are, only their reading "
-       "changes)"}},
-     ParseCodePageCommand, nullptr, nullptr, ProfileUse::User, false, nullptr, TakesForce, false, ListedCodePages,
-     false, RunCodePageCommandRow},
-    {"start", {{"start", "only start the messenger: the start-up runs"}, {}},
-     ParseStart, nullptr, nullptr, ProfileUse::User, true, nullptr, Plain, false, nullptr, false, RunStart},
-    {"help", {{"help", "this text"}, {}},
-     nullptr, nullptr, nullptr, ProfileUse::None, false, nullptr, 0, false, nullptr, false, RunHelp},
+    {.name = "import",
+     .usage = {{"import [--dry-run] FILE",
+                "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
+                "would report and the numbers it would reach, and store nothing"}, {}},
+     .parse = ParseImport, .check = CheckImportFile, .profile = ProfileUse::User, .loadsPlugin = true,
+     .takes = Plain | TakesDryRun, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb, .run = RunImport},
+    {.name = "export",
+     .usage = {{"export [--clb|--cdb] FILE",
+                "export the profile to FILE (the main-menu export): as CLB or CDB by the flag, else by the "
+                "extension .clb or .cdb of FILE, else in the stored format; the flag or the extension is for this "
+                "run only"}, {}},
+     .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile, .profile = ProfileUse::User,
+     .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .run = RunExport},
+    {.name = "convert",
+     .usage = {{"convert [--clb|--cdb] IN OUT",
+                "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
+                "OUT, through the plug-in's import and export on a profile of its own that lives in memory; the "
+                "user's profile is not touched, and the summaries and problems show as for an import"}, {}},
+     .parse = ParseConvert, .check = CheckConvertFiles, .refuse = RefuseConvertOverProfile, .profile = ProfileUse::Own,
+     .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,
+     .run = RunConvert},
+    {.name = "add",
+     .usage = {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
+                "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every "
+                "level that is missing is created"}, {}},
+     .parse = ParseAdd, .profile = ProfileUse::User, .loadsPlugin = true, .prepare = PrepareAdd, .takes = Plain,
+     .firstWords = "ICQ JABBER", .run = RunAddCommand},
+    {.name = "contacts",
+     .usage = {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
+     .parse = ParseContacts, .profile = ProfileUse::User, .takes = Plain | TakesJson, .run = RunContacts},
+    {.name = "groups",
+     .usage = {{"groups", "list the groups, each with the number that a CDB file gives it"}, {}},
+     .parse = ParseGroups, .profile = ProfileUse::User, .takes = Plain | TakesJson, .run = RunGroups},
+    {.name = "options",
+     .usage = {{"options", "show the plug-in's nine options and their defaults"},
+               {"options NAME=VALUE...", StoreOptionsHelp.c_str()}},
+     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User,
+     .takes = Plain | TakesJson, .completesOptions = true, .run = RunOptions},
+    {.name = "codepage",
+     .usage = {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
+               {"codepage [--force] CP",
+                "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and "
+                "above, which would read differently, unless --force is given (the bytes stay as they are, only "
+                "their reading changes)"}},
+     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .takes = TakesForce, .firstWords = ListedCodePages,
+     .run = RunCodePageCommandRow},
+    {.name = "start",
+     .usage = {{"start", "only start the messenger: the start-up runs"}, {}},
+     .parse = ParseStart, .profile = ProfileUse::User, .loadsPlugin = true, .takes = Plain, .startsMessenger = true,
+     .run = RunStart},
+    {.name = "help", .usage = {{"help", "this text"}, {}}, .profile = ProfileUse::None, .run = RunHelp},
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 

@@ -30,27 +30,31 @@ enum CommandOption : unsigned {
 
 struct CommandRow {
     const char* name;
-    UsageItem usage[2];          // its help: a second form with a text of its own, or {}
+    UsageItem usage[2];              // its help: a second form with a text of its own, or {}
     // Reads r->words into r; false, with error set, when they do not fit.
     // Null: the command takes whatever follows.
-    bool (*parse)(const Command& c, Request* r, std::string* error);
+    bool (*parse)(const Command& c, Request* r, std::string* error) = nullptr;
     // The files it reads and writes, before the profile is looked at; the
     // exit status when it cannot run, else -1. Null: none.
-    int (*check)(const Request& r);
+    int (*check)(const Request& r) = nullptr;
     // A file it writes that is one of the profile's files at profilePath;
     // the exit status when there is one, else -1. Null: it writes none.
-    int (*refuse)(const std::string& profilePath, const Request& r);
-    ProfileUse profile;
-    bool loadsPlugin;            // false: runs on the profile alone; the plug-in is not loaded
+    int (*refuse)(const std::string& profilePath, const Request& r) = nullptr;
+    ProfileUse profile = ProfileUse::None;
+    bool loadsPlugin = false;        // false: runs on the profile alone; the plug-in is not loaded
     // Readies r for the run's code page cp; false, with error set, for a
     // usage error. Null: nothing to do.
-    bool (*prepare)(Request* r, int cp, std::string* error);
-    unsigned takes;              // the CommandOption values it goes with
-    bool completesFiles;         // its words are file names
-    const char* firstWords;      // the words its first word is completed from, or null
-    bool completesOptions;       // its words are NAME=VALUE of the plug-in's options
+    bool (*prepare)(Request* r, int cp, std::string* error) = nullptr;
+    unsigned takes = 0;              // the CommandOption values it goes with
+    bool completesFiles = false;     // its words are file names
+    const char* firstWords = nullptr;  // the words its first word is completed from, or null
+    bool completesOptions = false;   // its words are NAME=VALUE of the plug-in's options
+    // Runs once the plug-in is about to load, with the run's code page cp
+    // (a warning about the file, say). Null: nothing.
+    void (*beforePlugin)(const Request& r, int cp) = nullptr;
+    bool startsMessenger = false;    // the messenger's start: the start-up runs run; else it is already up
     // Runs it; returns the exit status. s is null for ProfileUse::None.
-    int (*run)(Session* s, const Command& c, const Request& r);
+    int (*run)(Session* s, const Command& c, const Request& r) = nullptr;
 };
 
 extern const CommandRow Commands[];

@@ -4,9 +4,10 @@
 #include <cstdio>
 
 #include "devhost/cli/app.h"
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/text.h"
+#include "clb/record.h"
 #include "host/names.h"
 
 namespace quorbel_cli {
@@ -17,7 +18,6 @@ using devhost::Host;
 using devhost::Value;
 
 constexpr size_t MaxFieldChars = 255;        // the longest JID, nickname or group add stores, in bytes
-constexpr DWORD MaxUin = 4294967295u;        // what a double word holds, and what a CLB file reads back
 
 bool HasControlCharacters(const std::string& text)
 {
@@ -100,12 +100,12 @@ bool ParseNewContact(const std::vector<std::string>& words, NewContact* c, std::
     c->icq = protocol == "icq";
     const std::string& id = words[1];
     if (c->icq) {
-        bool digits = !id.empty() && id.size() <= 10;
+        bool digits = !id.empty() && id.size() <= static_cast<size_t>(ClbMaxUinDigits);
         for (char ch : id)
             digits = digits && ch >= '0' && ch <= '9';
         unsigned long long n = digits ? std::stoull(id) : 0;
-        if (!digits || n == 0 || n > MaxUin) {
-            *error = "the UIN " + id + " is not an ICQ number (1 to " + std::to_string(MaxUin) + ")";
+        if (!digits || n == 0 || n > ClbMaxUin) {
+            *error = "the UIN " + id + " is not an ICQ number (1 to " + std::to_string(ClbMaxUin) + ")";
             return false;
         }
         c->uin = static_cast<DWORD>(n);

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "devhost/cli/app.h"
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
 
 namespace quorbel_cli {

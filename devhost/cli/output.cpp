@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/progress.h"
 #include "devhost/cli/text.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "devhost/cli/app.h"
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/option_list.h"
 #include "devhost/cli/text.h"
 #include "host/names.h"

@@ -6,7 +6,7 @@
 
 #include "devhost/cli/app.h"
 #include "devhost/cli/checks.h"
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/progress.h"
 #include "devhost/cli/write_failure.h"
@@ -16,7 +16,7 @@
 #include "host/names.h"
 #include "plugin/exports.h"
 #include "settings/settings.h"
-#include "settings/controls.h"
+#include "plugin/controls.h"
 
 namespace quorbel_cli {
 
@@ -144,7 +144,7 @@ int Session::Export(const std::string& path, int format)
     // Not stored: the override lives in memory for this export, and nothing
     // after the export reads it.
     if (format >= 0)
-        host_.Set(nullptr, ModuleName, SetFormatGsicq, Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
+        host_.Set(nullptr, ModuleName, FormatGsicqSetting, Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
     WriteFailureWatch watch;
     int errors = run_.errors;
     int result = RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");

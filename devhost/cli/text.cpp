@@ -1,7 +1,7 @@
 // Text helpers of the command line.
 #include "devhost/cli/text.h"
 
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 
 #include <cstdio>
 

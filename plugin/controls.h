@@ -1,7 +1,7 @@
-/* The options dialog's template and control ids. Plain macros: the resource
-   compiler reads this file too. */
-#ifndef QUORBEL_UI_CONTROLS_H
-#define QUORBEL_UI_CONTROLS_H
+/* The options page's dialog template and control ids. Plain macros: the
+   resource compiler reads this file too, with plugin/options.rc. */
+#ifndef QUORBEL_PLUGIN_CONTROLS_H
+#define QUORBEL_PLUGIN_CONTROLS_H
 
 #define IDD_OPTIONS 999
 

@@ -1,5 +1,5 @@
 // Code page conversion of the command line, over the C library's iconv.
-#include "devhost/cli/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 
 #include <cerrno>
 #include <cstdio>

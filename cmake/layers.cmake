@@ -1,0 +1,102 @@
+# The layers of the sources: the folders, what each may include, the
+# libraries made of them, and the checks that every file is listed and
+# every include runs down. Included by CMakeLists.txt.
+
+# The layers, each folder with the folders its files may include besides its
+# own: every arrow points down, and the same table links the libraries. One
+# library per folder; host/ reaches win32/ only off Windows, through
+# host/platform.h, and devhost/ sees the plug-in as the messenger does: its
+# exports, its records and names, its settings. tests/, bench/ and fuzz/ stand
+# above everything and may use it all; nothing may include them.
+set(QUORBEL_FOLDERS plugin import export ui clb settings host win32 devhost tests bench fuzz)
+set(QUORBEL_USES_plugin  import export ui clb settings host)
+set(QUORBEL_USES_import  ui clb settings host)
+set(QUORBEL_USES_export  ui clb settings host)
+set(QUORBEL_USES_ui      settings host)
+set(QUORBEL_USES_clb     host)
+set(QUORBEL_USES_settings host)
+set(QUORBEL_USES_host    win32)
+set(QUORBEL_USES_win32   )
+set(QUORBEL_USES_devhost plugin settings host win32)
+
+# Fails the build of target, before it compiles, when one of its files
+# includes a folder that folder may not use: the table's row, and the extra
+# folders given after it.
+function(quorbel_check_arrows target folder)
+  set(uses ${QUORBEL_USES_${folder}} ${ARGN})
+  get_target_property(files ${target} SOURCES)
+  get_target_property(folder_of_target ${target} SOURCE_DIR)
+  list(FILTER files EXCLUDE REGEX "^${CMAKE_BINARY_DIR}/")   # generated
+  list(TRANSFORM files PREPEND ${folder_of_target}/ REGEX "^[^/]")
+  string(JOIN "|" file_list ${files})
+  string(JOIN "|" use_list ${uses})
+  string(JOIN "|" folder_list ${QUORBEL_FOLDERS})
+  set(stamp ${CMAKE_BINARY_DIR}/arrows/${target}.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DFOLDER=${folder} "-DUSES=${use_list}"
+            "-DFOLDERS=${folder_list}" "-DFILES=${file_list}" -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake
+    COMMENT "Checking the includes of ${target} against the layers"
+    VERBATIM)
+  add_custom_target(${target}_arrows DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_arrows)
+endfunction()
+
+# quorbel_library(folder file...): the static library quorbel_<folder> of the
+# files listed (headers too, so that the check reads them), linked to the
+# libraries of the folders it uses.
+function(quorbel_library folder)
+  add_library(quorbel_${folder} STATIC ${ARGN})
+  target_include_directories(quorbel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+  foreach(used IN LISTS QUORBEL_USES_${folder})
+    if(TARGET quorbel_${used})
+      target_link_libraries(quorbel_${folder} PUBLIC quorbel_${used})
+    endif()
+  endforeach()
+  quorbel_check_arrows(quorbel_${folder} ${folder})
+endfunction()
+
+# Stops the configure when a file under one of FOLDERS (their subfolders
+# too, but for those of EXCEPT) is in no list: a file added but not listed would be neither built nor
+# checked. Listed are the sources of every target of this project, headers
+# included, and the files of LISTED (those of the other platform's build,
+# scripts, data). Called once, after every target is made.
+function(quorbel_require_listed)
+  cmake_parse_arguments(arg "" "" "FOLDERS;EXCEPT;LISTED" ${ARGN})
+  set(listed ${arg_LISTED})
+  set(directories ${CMAKE_SOURCE_DIR})
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    list(FILTER subdirectories INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/")   # not GoogleTest's
+    list(APPEND directories ${subdirectories})
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(files ${target} SOURCES)
+      get_target_property(target_folder ${target} SOURCE_DIR)
+      foreach(file IN LISTS files)
+        if(NOT IS_ABSOLUTE "${file}")
+          set(file ${target_folder}/${file})
+        endif()
+        file(RELATIVE_PATH file ${CMAKE_SOURCE_DIR} ${file})
+        list(APPEND listed ${file})
+      endforeach()
+    endforeach()
+  endwhile()
+  set(globs ${arg_FOLDERS})
+  list(TRANSFORM globs APPEND /*)
+  file(GLOB_RECURSE found RELATIVE ${CMAKE_SOURCE_DIR} ${globs})
+  foreach(folder IN LISTS arg_EXCEPT)
+    list(FILTER found EXCLUDE REGEX "^${folder}/")
+  endforeach()
+  set(missing "")
+  foreach(file IN LISTS found)
+    if(NOT file IN_LIST listed)
+      string(APPEND missing " ${file}")
+    endif()
+  endforeach()
+  if(missing)
+    message(FATAL_ERROR "in no list of CMakeLists.txt, so neither built nor checked:${missing}")
+  endif()
+endfunction()

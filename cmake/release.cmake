@@ -1,0 +1,94 @@
+# The release: the publisher's fields, the version in its four parts, the
+# updater's three files, and on Windows the package target that writes the
+# zip archives and their sums. Included by CMakeLists.txt.
+
+# What whoever publishes the DLL fills in; the defaults are placeholders.
+set(QUORBEL_AUTHOR "Quorbel developers" CACHE STRING "Author shown in the plug-in information")
+set(QUORBEL_AUTHOR_EMAIL "quorbel@example.org" CACHE STRING "Author's e-mail")
+set(QUORBEL_COPYRIGHT "(c) 2026 Quorbel developers" CACHE STRING "Copyright notice")
+set(QUORBEL_HOMEPAGE "https://example.org/quorbel/" CACHE STRING "Home page")
+set(QUORBEL_UPDATE_VERSION_URL "https://example.org/quorbel/version.txt" CACHE STRING "Text file carrying the current version")
+set(QUORBEL_UPDATE_DOWNLOAD_URL "https://example.org/quorbel/K_Quorbel.zip" CACHE STRING "The plug-in's zip archive")
+set(QUORBEL_UPDATE_CHANGELOG_URL "https://example.org/quorbel/K_Quorbel-readme.txt" CACHE STRING "The plug-in's read-me text")
+configure_file(plugin/publisher.h.in ${CMAKE_BINARY_DIR}/generated/plugin/publisher.h @ONLY)
+
+# The version above is the only one: the information record shows its four
+# parts as one byte each.
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if(NOT PROJECT_VERSION_${part} MATCHES "^[0-9]+$" OR PROJECT_VERSION_${part} GREATER 255)
+    message(FATAL_ERROR "the version ${PROJECT_VERSION} needs four parts of 0 to 255")
+  endif()
+endforeach()
+# What the updater looks for on the version page, just before the version.
+set(QUORBEL_UPDATE_PREFIX "Quorbel v")
+configure_file(plugin/version.h.in ${CMAKE_BINARY_DIR}/generated/plugin/version.h @ONLY)
+configure_file(plugin/version.rc.in ${CMAKE_BINARY_DIR}/generated/plugin/version.rc @ONLY)
+
+# The three files the updater's addresses name, by the last part of each
+# address: the version text, the zip archive (the package target) and the
+# read-me. The version text is the updater's prefix, then the version as the
+# record gives it.
+foreach(kind VERSION DOWNLOAD CHANGELOG)
+  string(REGEX MATCH "[^/]+$" QUORBEL_${kind}_FILE "${QUORBEL_UPDATE_${kind}_URL}")
+  if(NOT QUORBEL_${kind}_FILE)
+    message(FATAL_ERROR "QUORBEL_UPDATE_${kind}_URL (${QUORBEL_UPDATE_${kind}_URL}) names no file")
+  endif()
+endforeach()
+if(NOT QUORBEL_DOWNLOAD_FILE MATCHES "\\.zip$")
+  message(FATAL_ERROR "QUORBEL_UPDATE_DOWNLOAD_URL (${QUORBEL_UPDATE_DOWNLOAD_URL}) names no .zip file")
+endif()
+# The defaults are addresses of the reserved example domains: a release built
+# with them would send every installed copy's updater nowhere.
+set(QUORBEL_PLACEHOLDERS "")
+foreach(kind VERSION DOWNLOAD CHANGELOG)
+  if(QUORBEL_UPDATE_${kind}_URL MATCHES "^[a-z]+://([^/]*\\.)?example\\.(org|com|net)(/|:|$)")
+    list(APPEND QUORBEL_PLACEHOLDERS QUORBEL_UPDATE_${kind}_URL)
+  endif()
+endforeach()
+if(QUORBEL_PLACEHOLDERS AND WIN32)
+  string(JOIN ", " placeholders ${QUORBEL_PLACEHOLDERS})
+  message(WARNING "The updater's addresses ${placeholders} are the placeholders of example.org: the DLL and its "
+                  "zip are fine for testing, not for publishing. Set them (see the README, Making a release).")
+endif()
+configure_file(docs/version.txt.in ${CMAKE_BINARY_DIR}/${QUORBEL_VERSION_FILE} @ONLY NEWLINE_STYLE CRLF)
+configure_file(docs/readme.txt.in ${CMAKE_BINARY_DIR}/${QUORBEL_CHANGELOG_FILE} @ONLY NEWLINE_STYLE CRLF)
+
+# The release (Windows build): cmake --build --preset win32 --target package
+# writes the zip archive the updater downloads, the same under a name with the
+# version, and the sums of the files to publish, beside the version text and
+# the read-me written at configure time.
+if(WIN32)
+  string(REGEX REPLACE "\\.zip$" "-${PROJECT_VERSION}.zip" QUORBEL_VERSIONED_ZIP_FILE "${QUORBEL_DOWNLOAD_FILE}")
+  set(QUORBEL_SUMS_FILE SHA256SUMS)
+  # The read-me is published under the change-log address's name, and is
+  # Docs/K_Quorbel-readme.txt in the zip whatever that name is.
+  set(QUORBEL_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/${QUORBEL_CHANGELOG_FILE})
+  set(QUORBEL_PACKAGE_DOC_NAMES K_Quorbel-readme.txt)
+  set(QUORBEL_PACKAGE_DEPENDS K_Quorbel ${CMAKE_SOURCE_DIR}/cmake/package.cmake ${QUORBEL_PACKAGE_DOCS})
+  list(APPEND QUORBEL_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/K_Quorbel-langpack-template.txt)
+  list(APPEND QUORBEL_PACKAGE_DOC_NAMES K_Quorbel-langpack-template.txt)
+  list(APPEND QUORBEL_PACKAGE_DEPENDS quorbel_langpack_template ${CMAKE_BINARY_DIR}/K_Quorbel-langpack-template.txt)
+  string(JOIN "|" docs ${QUORBEL_PACKAGE_DOCS})
+  string(JOIN "|" doc_names ${QUORBEL_PACKAGE_DOC_NAMES})
+  string(JOIN "|" placeholders ${QUORBEL_PLACEHOLDERS})
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${QUORBEL_DOWNLOAD_FILE} ${CMAKE_BINARY_DIR}/${QUORBEL_VERSIONED_ZIP_FILE}
+           ${CMAKE_BINARY_DIR}/${QUORBEL_SUMS_FILE}
+    COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:K_Quorbel> -DDOCS=${docs} -DDOC_NAMES=${doc_names}
+            -DPLACEHOLDERS=${placeholders} -DOUT=${CMAKE_BINARY_DIR}
+            -DZIP=${QUORBEL_DOWNLOAD_FILE} -DVERSIONED_ZIP=${QUORBEL_VERSIONED_ZIP_FILE}
+            -DPUBLISHED=${QUORBEL_VERSION_FILE}|${QUORBEL_CHANGELOG_FILE} -DSUMS=${QUORBEL_SUMS_FILE}
+            -P ${CMAKE_SOURCE_DIR}/cmake/package.cmake
+    DEPENDS ${QUORBEL_PACKAGE_DEPENDS} ${CMAKE_BINARY_DIR}/${QUORBEL_VERSION_FILE}
+    VERBATIM)
+  add_custom_target(package ALL DEPENDS ${CMAKE_BINARY_DIR}/${QUORBEL_DOWNLOAD_FILE})
+  if(QUORBEL_TESTS)
+    add_test(NAME k_quorbel_package
+             COMMAND ${CMAKE_COMMAND} -DZIP=${CMAKE_BINARY_DIR}/${QUORBEL_DOWNLOAD_FILE}
+                     -DVERSIONED_ZIP=${CMAKE_BINARY_DIR}/${QUORBEL_VERSIONED_ZIP_FILE}
+                     -DDLL=$<TARGET_FILE:K_Quorbel> -DDOCS=${docs} -DDOC_NAMES=${doc_names}
+                     -DSUMS=${CMAKE_BINARY_DIR}/${QUORBEL_SUMS_FILE}
+                     -DPUBLISHED=${QUORBEL_VERSION_FILE}|${QUORBEL_CHANGELOG_FILE}
+                     -P ${CMAKE_SOURCE_DIR}/tests/package_check.cmake)
+  endif()
+endif()

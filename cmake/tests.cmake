@@ -1,0 +1,152 @@
+# The test suite: GoogleTest's program of both builds, the checks of the
+# layers' guards, and under Wine the DLL's own checks and the tests in the
+# real messenger. Included by CMakeLists.txt when QUORBEL_TESTS is on.
+
+enable_testing()
+include(GoogleTest)
+if(WIN32)
+  if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+    message(FATAL_ERROR "/usr/src/googletest, from which GoogleTest is cross-built, was not found: "
+                        "install googletest (bash scripts/setup.sh windows does), or configure with -DQUORBEL_TESTS=OFF")
+  endif()
+  find_program(QUORBEL_WINE wine)
+  if(NOT QUORBEL_WINE)
+    message(FATAL_ERROR "wine, which runs the Windows tests, was not found: install wine and wine32:i386 "
+                        "(bash scripts/setup.sh windows does), or configure with -DQUORBEL_TESTS=OFF")
+  endif()
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(QUORBEL_GTEST GTest::gtest GTest::gmock)
+else()
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    message(FATAL_ERROR "GoogleTest was not found: install libgtest-dev and libgmock-dev "
+                        "(bash scripts/setup.sh native does), or configure with -DQUORBEL_TESTS=OFF")
+  endif()
+  set(QUORBEL_GTEST GTest::gtest GTest::gmock)
+endif()
+set(QUORBEL_TEST_SOURCES
+  tests/support/main.cpp tests/support/fixture.h tests/support/fixture.cpp tests/support/full_device.h
+  tests/support/full_device.cpp tests/support/langpack_template.h tests/support/langpack_template.cpp
+  tests/support/line_cases.h tests/support/line_cases.cpp tests/support/options_template.h
+  tests/chooser_test.cpp tests/clb_reader_test.cpp tests/database_test.cpp tests/export_driver_test.cpp
+  tests/export_writer_test.cpp
+  tests/export_writer_reads_test.cpp tests/format_test.cpp
+  tests/import_contacts_test.cpp tests/import_driver_test.cpp tests/langpack_example_test.cpp
+  tests/langpack_template_test.cpp tests/langpack_test.cpp tests/options_page_test.cpp
+  tests/plugin_load_test.cpp tests/release_files_test.cpp tests/round_trip_test.cpp tests/settings_test.cpp
+  tests/win32_write_test.cpp)
+# The DLL itself, real windows and the WH_CBT desktop, under Wine.
+set(QUORBEL_TEST_WINDOWS_SOURCES
+  tests/desktop_windows_test.cpp tests/dll_windows_test.cpp tests/langpack_dll_windows_test.cpp
+  tests/options_page_windows_test.cpp)
+# The dialog model, the chooser's record and the file calls' fault seams of win32/.
+set(QUORBEL_TEST_NATIVE_SOURCES
+  tests/support/child_process.h
+  tests/chooser_record_native_test.cpp tests/dialog_template_native_test.cpp tests/file_faults_native_test.cpp
+  tests/allocation_failure_native_test.cpp tests/child_process_native_test.cpp tests/export_writer_calls_native_test.cpp)
+# The command line and its profile store.
+set(QUORBEL_TEST_CLI_SOURCES
+  tests/support/cli_run.h tests/cli_codepage_native_test.cpp tests/cli_docs_native_test.cpp
+  tests/cli_native_test.cpp tests/cli_profile_codepage_native_test.cpp tests/cli_session_native_test.cpp
+  tests/profile_store_native_test.cpp tests/profile_stores_native_test.cpp tests/dat_store_native_test.cpp)
+# The suite's scripts and data, and the sources of the other platform's suite.
+set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}
+  tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
+  tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
+  tests/messenger/dat_profile_test.sh tests/messenger/contacts.clb tests/messenger/expected.cdb
+  tests/messenger/expected.clb tests/data/profile-schema1.db)
+if(WIN32)
+  list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
+else()
+  list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_NATIVE_SOURCES})
+  if(QUORBEL_CLI)
+    list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_CLI_SOURCES})
+  endif()
+endif()
+add_executable(quorbel_tests ${QUORBEL_TEST_SOURCES})
+target_link_libraries(quorbel_tests PRIVATE quorbel_devhost ${QUORBEL_GTEST} ${QUORBEL_STATIC_RUNTIME})
+target_compile_definitions(quorbel_tests PRIVATE QUORBEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORBEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(quorbel_tests quorbel_langpack_template)
+add_dependencies(quorbel_tests quorbel_res)
+if(WIN32)
+  target_link_options(quorbel_tests PRIVATE ${QUORBEL_RES_OBJ})
+  set_property(TARGET quorbel_tests APPEND PROPERTY LINK_DEPENDS ${QUORBEL_RES_OBJ})
+endif()
+# The layers' check refuses a file of ui/ that includes import/ (as
+# <import/...> too), and names that include and no other.
+set(fixture ${CMAKE_BINARY_DIR}/arrows-fixture)
+file(WRITE ${fixture}/ui/upward.cpp
+     "#include \"ui/chooser.h\"\n#include \"host/link.h\"\n#include <sys/stat.h>\n#include <import/import.h>\n")
+add_test(NAME include_arrows_refuse_upward
+         COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DFOLDER=ui "-DUSES=settings|host"
+                 "-DFOLDERS=plugin|import|export|ui|clb|settings|host" -DFILES=ui/upward.cpp
+                 -DSTAMP=${fixture}/checked -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake)
+set_tests_properties(include_arrows_refuse_upward PROPERTIES
+  PASS_REGULAR_EXPRESSION "\n *ui/upward\\.cpp includes import/import\\.h\n\n *ui/ may use settings/, host/"
+  FAIL_REGULAR_EXPRESSION "includes (ui|host|sys)/")
+# ... and a header of the command line that includes ui/, which devhost/
+# may not use.
+file(WRITE ${fixture}/devhost/cli/checks.h
+     "#pragma once\n#include \"devhost/host.h\"\n#include \"clb/reader.h\"\n#include \"ui/chooser.h\"\n")
+string(JOIN "|" uses ${QUORBEL_USES_devhost} clb)
+string(JOIN "|" folders ${QUORBEL_FOLDERS})
+add_test(NAME include_arrows_refuse_upward_header
+         COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DFOLDER=devhost "-DUSES=${uses}" "-DFOLDERS=${folders}"
+                 -DFILES=devhost/cli/checks.h -DSTAMP=${fixture}/checked-header
+                 -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake)
+set_tests_properties(include_arrows_refuse_upward_header PROPERTIES
+  PASS_REGULAR_EXPRESSION "\n *devhost/cli/checks\\.h includes ui/chooser\\.h\n\n *devhost/ may use"
+  FAIL_REGULAR_EXPRESSION "includes (devhost|clb)/")
+if(NOT WIN32 AND QUORBEL_CLI)
+  # A file in devhost/cli/ that no list names stops the configure.
+  add_test(NAME stray_file_stops_configure
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/stray-fixture
+                   -P ${CMAKE_SOURCE_DIR}/tests/stray_file_check.cmake)
+  set_tests_properties(stray_file_stops_configure PROPERTIES TIMEOUT 300)
+endif()
+if(WIN32)
+  add_dependencies(quorbel_tests K_Quorbel)
+  # /dev/full under a name Wine's file dialogs accept (they refuse
+  # Z:\dev\...): the full device of tests/support/full_device.cpp.
+  file(CREATE_LINK /dev/full ${CMAKE_BINARY_DIR}/full-device SYMBOLIC)
+  # A link to a file on another file system, which the export through a
+  # link writes (a test program under Wine cannot make a Unix link); the
+  # folder it points into is made and removed by the test, one per build tree.
+  string(MD5 QUORBEL_LINK_KEY "${CMAKE_BINARY_DIR}")
+  set(QUORBEL_LINK_FOLDER /dev/shm/quorbel-link-${QUORBEL_LINK_KEY})
+  file(CREATE_LINK ${QUORBEL_LINK_FOLDER}/real.clb ${CMAKE_BINARY_DIR}/link-elsewhere.clb SYMBOLIC)
+  target_compile_definitions(quorbel_tests PRIVATE QUORBEL_LINK_FOLDER="${QUORBEL_LINK_FOLDER}")
+  add_test(NAME quorbel_tests_wine COMMAND quorbel_tests)
+  find_program(QUORBEL_OBJDUMP NAMES i686-w64-mingw32-objdump REQUIRED)
+  add_test(NAME k_quorbel_dll_check
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dll_check.sh $<TARGET_FILE:K_Quorbel> ${QUORBEL_OBJDUMP} ${CMAKE_C_COMPILER}
+                   ${PROJECT_VERSION})
+  set_tests_properties(quorbel_tests_wine PROPERTIES TIMEOUT 900)
+  add_test(NAME wine_prefix_of_the_build_tree
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine_prefix_check.sh $<TARGET_FILE:quorbel_tests> ${CMAKE_BINARY_DIR})
+
+  # The DLL in the real messenger, under Wine (tests/messenger/): where a
+  # messenger folder is given, else the test says why it is skipped.
+  set(QUORBEL_MESSENGER_DIR "" CACHE PATH "A Miranda IM folder (with miranda32.exe) for the messenger test")
+  add_executable(messenger_hand tests/messenger/hand.cpp)
+  target_link_libraries(messenger_hand PRIVATE ${QUORBEL_STATIC_RUNTIME})
+  add_dependencies(quorbel_tests messenger_hand)
+  add_test(NAME messenger
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/messenger_test.sh "${QUORBEL_MESSENGER_DIR}"
+                   $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-test)
+  set_tests_properties(messenger PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # quorbel (a native program) on the messenger's own profiles, judged by the messenger.
+  set(QUORBEL_NATIVE_PROGRAM ${CMAKE_SOURCE_DIR}/build/native-sanitize/quorbel CACHE FILEPATH
+      "The native quorbel for the messenger's profile test")
+  set(QUORBEL_MESSENGER_PROFILES ${CMAKE_SOURCE_DIR}/../shared/messenger-profiles CACHE PATH
+      "Profiles the messenger wrote (history-1251.dat)")
+  add_test(NAME messenger_dat_profiles
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/dat_profile_test.sh "${QUORBEL_MESSENGER_DIR}"
+                   $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-dat-test
+                   ${QUORBEL_NATIVE_PROGRAM} ${QUORBEL_MESSENGER_PROFILES})
+  set_tests_properties(messenger_dat_profiles PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
+else()
+  gtest_discover_tests(quorbel_tests DISCOVERY_TIMEOUT 60)
+endif()
