@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "devhost/cli/arguments.h"
+#include "devhost/cli/commands.h"
+#include "devhost/cli/flag_table.h"
 #include "tests/support/fixture.h"
 
 using testing_support::FileExists;
@@ -303,3 +308,46 @@ TEST(CliDocsTest, InstallPutsTheProgramItsManualPageAndItsCompletionInPlace)
 }
 
 }  // namespace
+
+// Every row of the option table is taken by the parser under each of its
+// names, asks for its value when it has one, and is refused in the row's own
+// words by a command that does not take it.
+TEST(CliFlagsTest, EveryRowOfTheOptionTableIsParsedAndRefusedWhereItDoesNotGo)
+{
+    using namespace quorbel_cli;
+    for (size_t i = 0; i < FlagRowCount; ++i) {
+        const FlagRow& row = FlagRows[i];
+        SCOPED_TRACE(row.forms);
+        for (const char* name : row.names) {
+            if (name == nullptr)
+                continue;
+            std::vector<std::string> words = {"quorbel", name};
+            if (row.value != nullptr)
+                words.push_back(std::string(name) == "--codepage" ? "1251" : "file");
+            words.push_back("contacts");
+            std::vector<char*> argv;
+            for (std::string& w : words)
+                argv.push_back(w.data());
+            Command c;
+            std::string error;
+            ASSERT_TRUE(ParseArguments(static_cast<int>(argv.size()), argv.data(), &c, &error)) << name << ": " << error;
+            EXPECT_EQ(c.words, std::vector<std::string>{"contacts"}) << name;
+            if (row.value != nullptr) {
+                char* alone[] = {words[0].data(), words[1].data()};
+                Command bare;
+                EXPECT_FALSE(ParseArguments(2, alone, &bare, &error)) << name;
+                EXPECT_EQ(error, std::string(name) + " needs " + row.value);
+            }
+            if (row.onlyWith == 0)
+                continue;
+            EXPECT_TRUE(row.given(c)) << name;
+            const CommandRow* other = nullptr;
+            for (size_t k = 0; k < CommandCount && other == nullptr; ++k)
+                if (Commands[k].profile != ProfileUse::None && (Commands[k].takes & row.onlyWith) == 0)
+                    other = &Commands[k];
+            ASSERT_NE(other, nullptr) << "every command takes " << name;
+            EXPECT_FALSE(CommandTakes(*other, c, &error)) << other->name;
+            EXPECT_EQ(error.rfind(row.misplaced, 0), 0u) << error;
+        }
+    }
+}

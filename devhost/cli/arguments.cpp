@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "devhost/cli/app.h"
-#include "devhost/cli/terminal_codepage.h"
+#include "devhost/cli/flag_table.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/session.h"
 #include "devhost/cli/usage.h"
@@ -22,10 +22,6 @@ bool ParseArguments(int argc, char** argv, Command* c, std::string* error)
             c->words.push_back(a);
             continue;
         }
-        if (a == "--") {
-            optionsEnded = true;
-            continue;
-        }
         std::string name = a, value;
         bool hasValue = false;
         size_t eq = a.find('=');
@@ -34,66 +30,27 @@ bool ParseArguments(int argc, char** argv, Command* c, std::string* error)
             value = a.substr(eq + 1);
             hasValue = true;
         }
-        if (name == "--codepage") {
-            if (!hasValue) {
-                if (i + 1 >= argc) {
-                    *error = "--codepage needs a code page";
-                    return false;
-                }
-                value = argv[++i];
-            }
-            if (!ParseCodePage(value, &c->codePage, error))
-                return false;
+        const FlagRow* row = FindFlag(name);
+        if (row == nullptr) {
+            *error = "unknown option " + name;
+            return false;
+        }
+        if (row->apply == nullptr) {
+            optionsEnded = true;
             continue;
         }
-        if (name == "--profile" || name == "--langpack") {
-            if (!hasValue) {
-                if (i + 1 >= argc) {
-                    *error = name + " needs a file name";
-                    return false;
-                }
-                value = argv[++i];
-            }
-            if (value.empty()) {
-                *error = name + " needs a file name";
+        if (row->value != nullptr && !hasValue) {
+            if (i + 1 >= argc) {
+                *error = name + " needs " + row->value;
                 return false;
             }
-            if (name == "--profile") {
-                c->profile = value;
-                c->profileGiven = true;
-            } else {
-                c->langpack = value;
-                c->langpackGiven = true;
-            }
-            continue;
-        }
-        if (hasValue) {
+            value = argv[++i];
+        } else if (row->value == nullptr && hasValue) {
             *error = "the option " + name + " takes no value";
             return false;
         }
-        if (a == "--json")
-            c->json = true;
-        else if (a == "--dry-run")
-            c->dryRun = true;
-        else if (a == "--force")
-            c->force = true;
-        else if (a == "-q" || a == "--quiet")
-            c->quiet = true;
-        else if (a == "--clb" || a == "--cdb") {
-            int format = a == "--cdb" ? 1 : 0;
-            if (c->format >= 0 && c->format != format) {
-                *error = "--clb and --cdb cannot be given together";
-                return false;
-            }
-            c->format = format;
-        } else if (a == "-h" || a == "--help")
-            c->help = true;
-        else if (a == "-V" || a == "--version")
-            c->version = true;
-        else {
-            *error = "unknown option " + a;
+        if (!row->apply(c, name, value, error))
             return false;
-        }
     }
     return true;
 }

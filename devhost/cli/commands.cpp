@@ -11,6 +11,7 @@
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/contacts.h"
 #include "devhost/cli/messenger_codepage.h"
+#include "devhost/cli/flag_table.h"
 #include "devhost/cli/options.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/profile_codepage.h"
@@ -207,24 +208,6 @@ int RunHelp(Session*, const Command&, const Request&)
 // What every command that loads the plug-in takes: a code page for its run.
 constexpr unsigned Plain = TakesRunCodePage;
 
-// An option that goes with some commands only, and what is said when it is
-// given to another.
-struct OptionRule {
-    CommandOption option;
-    bool (*given)(const Command& c);
-    const char* goesWith;        // followed by the commands that take it; null: fixed is said
-    const char* fixed;
-};
-
-const OptionRule OptionRules[] = {
-    {TakesJson, [](const Command& c) { return c.json; }, "--json goes with", nullptr},
-    {TakesFormat, [](const Command& c) { return c.format >= 0; }, "--clb and --cdb go with", nullptr},
-    {TakesDryRun, [](const Command& c) { return c.dryRun; }, "--dry-run goes with", nullptr},
-    {TakesForce, [](const Command& c) { return c.force; }, "--force goes with", nullptr},
-    {TakesRunCodePage, [](const Command& c) { return c.codePage != 0; }, nullptr,
-     "--codepage is for one run; 'quorbel codepage CP' sets the profile's code page"},
-};
-
 // "a", "a and b", "a, b and c": the commands that take option.
 std::string CommandsTaking(CommandOption option)
 {
@@ -311,11 +294,13 @@ const CommandRow* FindCommand(const std::string& name)
 
 bool CommandTakes(const CommandRow& row, const Command& c, std::string* error)
 {
-    for (const OptionRule& rule : OptionRules) {
-        if (!rule.given(c) || (row.takes & rule.option) != 0)
+    for (size_t i = 0; i < FlagRowCount; ++i) {
+        const FlagRow& option = FlagRows[i];
+        if (option.onlyWith == 0 || !option.given(c) || (row.takes & option.onlyWith) != 0)
             continue;
-        *error = rule.goesWith != nullptr ? std::string(rule.goesWith) + " " + CommandsTaking(rule.option)
-                                          : std::string(rule.fixed);
+        *error = option.misplacedAlone
+                     ? std::string(option.misplaced)
+                     : std::string(option.misplaced) + " " + CommandsTaking(static_cast<CommandOption>(option.onlyWith));
         return false;
     }
     return true;

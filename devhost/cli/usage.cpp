@@ -6,6 +6,7 @@
 
 #include "devhost/cli/commands.h"
 #include "devhost/cli/option_list.h"
+#include "devhost/cli/flag_table.h"
 
 namespace quorbel_cli {
 
@@ -206,30 +207,16 @@ std::string Upper(std::string text)
     return text;
 }
 
-}  // namespace
+// The options as the help shows them, from their table.
+std::vector<UsageItem> OptionUsage()
+{
+    std::vector<UsageItem> items;
+    for (size_t i = 0; i < FlagRowCount; ++i)
+        items.push_back({FlagRows[i].forms, FlagRows[i].help});
+    return items;
+}
 
-const UsageItem UsageOptions[] = {
-    {"--profile PATH",
-     "the profile database (default: $XDG_DATA_HOME/quorbel/profile.db, else ~/.local/share/quorbel/profile.db; "
-     "made on first use), or the messenger's own profile, a NAME.dat file (see below)"},
-    {"--codepage CP",
-     "the ANSI code page of the profile's texts for this run only: 1250, 1251, 1252, 1253, 1254, 1257, 866, or "
-     "another that the C library's iconv knows as CP<number> and that keeps ASCII as it is (cp1251 and "
-     "windows-1251 are taken too); without it, convert's own profile is windows-1252"},
-    {"--langpack FILE",
-     "translate the plug-in's texts with the language pack FILE, a langpack_<language>.txt of the messenger"},
-    {"--json", "contacts, groups and options as JSON, for scripts (always UTF-8)"},
-    {"--clb, --cdb", "the format of this export or conversion only"},
-    {"--dry-run", "with import: show what it would do, store nothing"},
-    {"--force", "with codepage: change it even where texts would read differently"},
-    {"-q, --quiet",
-     "show only what went wrong: the errors and the lines the plug-in refused, not the summaries, warnings or "
-     "progress (an import shows how far it has read its file on a terminal, on standard error)"},
-    {"-h, --help", "show this help and exit"},
-    {"-V, --version", "show the version and exit"},
-    {"--", "what follows is no option (a NICK starting with -)"},
-};
-const size_t UsageOptionCount = sizeof UsageOptions / sizeof UsageOptions[0];
+}  // namespace
 
 const UsageNote UsageNotes[] = {
     {"Code pages",
@@ -304,9 +291,10 @@ const size_t UsageNoteCount = sizeof UsageNotes / sizeof UsageNotes[0];
 std::string HelpText()
 {
     std::vector<UsageItem> commands = CommandUsage();
+    std::vector<UsageItem> options = OptionUsage();
     std::string out = std::string("Usage: ") + Synopsis + "\n" + HelpParagraphs(Description) + "\n" +
                       HelpItems("Commands", commands.data(), commands.size()) + "\n" +
-                      HelpItems("Options", UsageOptions, UsageOptionCount);
+                      HelpItems("Options", options.data(), options.size());
     for (size_t i = 0; i < UsageNoteCount; ++i)
         out += "\n" + std::string(UsageNotes[i].title) + ":\n" + HelpParagraphs(UsageNotes[i].text);
     return out;
@@ -320,7 +308,8 @@ std::string ManualPage(const std::string& version)
     out += ".SH DESCRIPTION\n" + ManParagraphs(Description);
     std::vector<UsageItem> commands = CommandUsage();
     out += ".SH COMMANDS\n" + ManItems(commands.data(), commands.size());
-    out += ".SH OPTIONS\n" + ManItems(UsageOptions, UsageOptionCount);
+    std::vector<UsageItem> options = OptionUsage();
+    out += ".SH OPTIONS\n" + ManItems(options.data(), options.size());
     for (size_t i = 0; i < UsageNoteCount; ++i)
         out += ".SH " + Upper(UsageNotes[i].title) + "\n" + ManParagraphs(UsageNotes[i].text);
     return out;
@@ -332,8 +321,8 @@ std::string BashCompletion()
     std::string commands, options, valued;
     for (size_t i = 0; i < CommandCount; ++i)
         commands += (commands.empty() ? "" : " ") + std::string(Commands[i].name);
-    for (size_t i = 0; i < UsageOptionCount; ++i) {
-        std::vector<std::string> words = Split(UsageOptions[i].forms, ' ');
+    for (size_t i = 0; i < FlagRowCount; ++i) {
+        std::vector<std::string> words = Split(FlagRows[i].forms, ' ');
         for (size_t w = 0; w < words.size(); ++w) {
             std::string word = words[w];
             if (!word.empty() && word.back() == ',')

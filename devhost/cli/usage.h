@@ -23,8 +23,6 @@ struct UsageNote {
     const char* text;
 };
 
-extern const UsageItem UsageOptions[];
-extern const size_t UsageOptionCount;
 extern const UsageNote UsageNotes[];
 extern const size_t UsageNoteCount;
 
