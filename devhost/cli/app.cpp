@@ -60,11 +60,28 @@ bool SpoolStandardStreams(const std::string& command, Request* r, Spool* spool, 
     return true;
 }
 
-}  // namespace
-
-int Run(int argc, char** argv)
-{
+// What one run carries from phase to phase.
+struct RunContext {
     Command cmd;
+    const CommandRow* row = nullptr;
+    Request request;
+    Spool spool;                 // the files standing in for "-"
+    int busyMs = 0;
+    std::string profilePath;
+    bool useProfile = false;     // the user's profile is opened; else the run's own lives in memory
+    std::unique_ptr<devhost::profile::ProfileStore> store;
+    bool readOnly = false;
+    int codePage = 0;
+};
+
+// A phase's result that lets the run go on; any other is the exit status.
+constexpr int GoOn = -1;
+
+// The options and the command's words, everything the command line says
+// checked before any profile is looked at.
+int ReadCommandLine(int argc, char** argv, RunContext* run)
+{
+    Command& cmd = run->cmd;
     std::string error;
     if (!ParseArguments(argc, argv, &cmd, &error))
         return Usage(error);
@@ -78,99 +95,117 @@ int Run(int argc, char** argv)
     if (cmd.words.empty())
         return Usage("no command given");
     const std::string& name = cmd.words[0];
-    const CommandRow* row = FindCommand(name);
-    if (row == nullptr)
+    run->row = FindCommand(name);
+    if (run->row == nullptr)
         return Usage("unknown command \"" + name + "\"");
-    Request request;
-    request.words.assign(cmd.words.begin() + 1, cmd.words.end());
-    if (row->profile == ProfileUse::None)
-        return row->run(nullptr, cmd, request);
-    if (!CommandTakes(*row, cmd, &error))
+    const CommandRow& row = *run->row;
+    run->request.words.assign(cmd.words.begin() + 1, cmd.words.end());
+    if (row.profile == ProfileUse::None)
+        return row.run(nullptr, cmd, run->request);
+    if (!CommandTakes(row, cmd, &error))
         return Usage(error);
-
-    // Everything the command line says is checked before the profile is opened.
-    if (row->parse != nullptr && !row->parse(cmd, &request, &error))
+    if (row.parse != nullptr && !row.parse(cmd, &run->request, &error))
         return Usage(error);
-    Spool spool;
-    if (!SpoolStandardStreams(name, &request, &spool, &error)) {
+    if (!SpoolStandardStreams(name, &run->request, &run->spool, &error)) {
         Say(error);
         return ExitFailed;
     }
-    int busyMs;
-    if (!BusyTimeout(&busyMs, &error))
+    if (!BusyTimeout(&run->busyMs, &error))
         return Usage(error);
-    if (row->check != nullptr) {
-        int refused = row->check(request);
+    if (row.check != nullptr) {
+        int refused = row.check(run->request);
         if (refused >= 0)
             return refused;
     }
-    // A conversion runs on a profile of its own that lives in memory only,
-    // and so does a dry run where there is no profile yet: the user's
-    // profile is not even made. Neither may write over it.
-    std::string profilePath = cmd.profile;
-    bool useProfile = row->profile == ProfileUse::User;
+    return GoOn;
+}
+
+// Where the profile is, and whether this run opens it at all. A conversion
+// runs on a profile of its own that lives in memory only, and so does a dry
+// run where there is no profile yet: the user's profile is not even made.
+// Neither may write over it.
+int ChooseProfile(RunContext* run)
+{
+    const Command& cmd = run->cmd;
+    std::string error;
+    run->profilePath = cmd.profile;
+    run->useProfile = run->row->profile == ProfileUse::User;
     if (!cmd.profileGiven) {
-        profilePath = DefaultProfilePath();
-        if (useProfile && profilePath.empty()) {
+        run->profilePath = DefaultProfilePath();
+        if (run->useProfile && run->profilePath.empty()) {
             Say("neither XDG_DATA_HOME nor HOME is set: name the profile with --profile PATH");
             return ExitFailed;
         }
     }
     struct stat profileStat;
-    if (cmd.dryRun && stat(profilePath.c_str(), &profileStat) != 0 && errno == ENOENT)
-        useProfile = false;
-    if (useProfile && !cmd.profileGiven && !MakeFolders(FolderOf(profilePath), &error)) {
+    if (cmd.dryRun && stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT)
+        run->useProfile = false;
+    if (run->useProfile && !cmd.profileGiven && !MakeFolders(FolderOf(run->profilePath), &error)) {
         Say(error);
         return ExitFailed;
     }
-    if (row->refuse != nullptr && !profilePath.empty()) {
-        int refused = row->refuse(profilePath, request);
+    if (run->row->refuse != nullptr && !run->profilePath.empty()) {
+        int refused = run->row->refuse(run->profilePath, run->request);
         if (refused >= 0)
             return refused;
     }
-    std::unique_ptr<devhost::profile::ProfileStore> store;
-    bool readOnly = false;
-    if (useProfile) {
-        store = OpenProfile(profilePath, busyMs, MessengerCodePage(cmd, profilePath), !request.changes, name,
-                            &readOnly, &error);
-        if (store == nullptr) {
+    return GoOn;
+}
+
+// The profile opened and read into the host, which is reset first.
+int LoadProfile(Host& host, RunContext* run)
+{
+    std::string error;
+    if (run->useProfile) {
+        run->store = OpenProfile(run->profilePath, run->busyMs, MessengerCodePage(run->cmd, run->profilePath),
+                                 !run->request.changes, run->row->name, &run->readOnly, &error);
+        if (run->store == nullptr) {
             Say(error);
             return ExitFailed;
         }
     }
-
-    Host& host = Host::Get();
     host.Reset();
-    if (store != nullptr && !store->LoadInto(host, &error)) {
+    if (run->store == nullptr)
+        return GoOn;
+    if (!run->store->LoadInto(host, &error)) {
         Say(error);
         return ExitFailed;
     }
-    if (store != nullptr && !Quiet()) {
+    if (!Quiet()) {
         // The first few say what kind of texts they are; the count says the rest.
         constexpr size_t ShownWarnings = 8;
-        const std::vector<std::string>& warnings = store->Warnings();
+        const std::vector<std::string>& warnings = run->store->Warnings();
         for (size_t i = 0; i < warnings.size() && i < ShownWarnings; ++i)
             Say("warning: " + warnings[i]);
         if (warnings.size() > ShownWarnings)
             Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
     }
-    Session session(host, store.get());
-    int codePage = cmd.codePage;
-    if (store != nullptr && store->IsMessengerProfile())
-        codePage = MessengerCodePage(cmd, profilePath);
-    if ((row->takes & TakesRunCodePage) != 0) {
-        if (codePage == 0 && !ProfileCodePage(host, &codePage, &error)) {
-            Say(error);
-            return ExitFailed;
-        }
-        SetRunCodePage(codePage);
-        if (row->prepare != nullptr && !row->prepare(&request, codePage, &error))
-            return Usage(error);
+    return GoOn;
+}
+
+// The run's code page, the command's own preparation in it, and the
+// language pack read in it.
+int PrepareRun(Host& host, RunContext* run)
+{
+    const Command& cmd = run->cmd;
+    const CommandRow& row = *run->row;
+    std::string error;
+    run->codePage = cmd.codePage;
+    if (run->store != nullptr && run->store->IsMessengerProfile())
+        run->codePage = MessengerCodePage(cmd, run->profilePath);
+    if ((row.takes & TakesRunCodePage) == 0)
+        return GoOn;
+    if (run->codePage == 0 && !ProfileCodePage(host, &run->codePage, &error)) {
+        Say(error);
+        return ExitFailed;
     }
-    if (cmd.langpackGiven && (row->takes & TakesRunCodePage) != 0) {
+    SetRunCodePage(run->codePage);
+    if (row.prepare != nullptr && !row.prepare(&run->request, run->codePage, &error))
+        return Usage(error);
+    if (cmd.langpackGiven) {
         devhost::Langpack langpack;
         std::vector<std::string> warnings;
-        if (!devhost::ReadLangpack(cmd.langpack, codePage, &langpack, &warnings, &error)) {
+        if (!devhost::ReadLangpack(cmd.langpack, run->codePage, &langpack, &warnings, &error)) {
             Say(error);
             return ExitFailed;
         }
@@ -179,23 +214,51 @@ int Run(int argc, char** argv)
                 Say(w);
         host.translations = langpack.translations;
     }
-    if (!row->loadsPlugin)
-        return session.CloseProfile(row->run(&session, cmd, request));
+    return GoOn;
+}
+
+// The command itself: on the profile alone, or through the plug-in loaded
+// as the messenger loads it.
+int RunCommand(Host& host, RunContext* run)
+{
+    const Command& cmd = run->cmd;
+    const CommandRow& row = *run->row;
+    Session session(host, run->store.get());
+    if (!row.loadsPlugin)
+        return session.CloseProfile(row.run(&session, cmd, run->request));
     if (cmd.dryRun)
         host.SetPersistence(nullptr);
-    if (row->beforePlugin != nullptr)
-        row->beforePlugin(request, codePage);
-    session.WatchBoxes(!request.toStandardOutput);
+    if (row.beforePlugin != nullptr)
+        row.beforePlugin(run->request, run->codePage);
+    session.WatchBoxes(!run->request.toStandardOutput);
     if (cmd.dryRun)
         session.SummarizeAsDryRun();
     if (cmd.quiet)
         session.BeQuiet();
     else if (!cmd.json)
         session.ShowProgress();
-    session.Start(profilePath, readOnly, row->startsMessenger);
-    int result = session.End(row->run(&session, cmd, request));
+    session.Start(run->profilePath, run->readOnly, row.startsMessenger);
+    int result = session.End(row.run(&session, cmd, run->request));
     if (cmd.dryRun && !cmd.quiet)
         Say("dry run: nothing was stored, the profile is as it was");
+    return result;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv)
+{
+    RunContext run;
+    Host& host = Host::Get();
+    int result = ReadCommandLine(argc, argv, &run);
+    if (result == GoOn)
+        result = ChooseProfile(&run);
+    if (result == GoOn)
+        result = LoadProfile(host, &run);
+    if (result == GoOn)
+        result = PrepareRun(host, &run);
+    if (result == GoOn)
+        result = RunCommand(host, &run);
     return result;
 }
 
