@@ -79,12 +79,18 @@ public:
             if (o.kind == OptionSwitch)
                 host().SetByte(nullptr, ModuleName, o.name, value);
     }
-    // The page's check boxes, as "1005=1 1013=0 ..." in reading order.
+    // The page's check boxes by the settings they show, as "StartupImport=1
+    // StartupExport=0 ..." in reading order.
     std::string Boxes()
     {
         std::string all;
-        for (int id : SwitchBoxes())
-            all += (all.empty() ? "" : " ") + std::to_string(id) + "=" + (dialog.Checked(id) ? "1" : "0");
+        for (int id : SwitchBoxes()) {
+            const char* name = "?";
+            for (int i = 0; i < OptionCount; ++i)
+                if (OptionControls[i] == id)
+                    name = OptionSettings[i].name;
+            all += (all.empty() ? "" : " ") + std::string(name) + "=" + (dialog.Checked(id) ? "1" : "0");
+        }
         return all;
     }
     HANDLE Icq(DWORD uin, const std::string& nick)
@@ -182,7 +188,8 @@ TEST_F(OptionsPageTest, FirstOpeningWithNothingStored)
     EXPECT_EQ(dialog.PageCount(), 1u);
     EXPECT_EQ(dialog.Text(IDC_CLBPATH), "");
     EXPECT_EQ(dialog.Text(IDC_EXPORTPATH), "");
-    EXPECT_EQ(Boxes(), "1005=0 1013=0 1000=0 1001=1 1008=0 1009=1 1011=0")
+    EXPECT_EQ(Boxes(), "StartupImport=0 StartupExport=0 ImportMenu=0 "
+        "ExportMenu=1 IcqStyleBr=0 FormatGSICQ=1 IncHiddenContacts=0")
         << "only the export menu item and the mChat format are checked";
     EXPECT_EQ(dialog.ChangedCount(), 0) << "nothing was put into a field";
     ASSERT_EQ(host().dialogTranslations.size(), 1u);
@@ -235,29 +242,37 @@ TEST_F(OptionsPageTest, OpeningShowsTheStoredSettings)
         const char* boxes;
     } rows[] = {
         {"all on", [](OptionsPageTest* t) { t->StoreSwitches(1); },
-         "", "", "1005=1 1013=1 1000=1 1001=1 1008=1 1009=1 1011=1"},
+         "", "", "StartupImport=1 StartupExport=1 ImportMenu=1 "
+             "ExportMenu=1 IcqStyleBr=1 FormatGSICQ=1 IncHiddenContacts=1"},
         {"all off", [](OptionsPageTest* t) { t->StoreSwitches(0); },
-         "", "", "1005=0 1013=0 1000=0 1001=0 1008=0 1009=0 1011=0"},
+         "", "", "StartupImport=0 StartupExport=0 ImportMenu=0 "
+             "ExportMenu=0 IcqStyleBr=0 FormatGSICQ=0 IncHiddenContacts=0"},
         {"any nonzero byte is on", [](OptionsPageTest* t) { t->StoreSwitches(2); },
-         "", "", "1005=1 1013=1 1000=1 1001=1 1008=1 1009=1 1011=1"},
+         "", "", "StartupImport=1 StartupExport=1 ImportMenu=1 "
+             "ExportMenu=1 IcqStyleBr=1 FormatGSICQ=1 IncHiddenContacts=1"},
         {"255 is on", [](OptionsPageTest* t) { t->StoreSwitches(255); },
-         "", "", "1005=1 1013=1 1000=1 1001=1 1008=1 1009=1 1011=1"},
+         "", "", "StartupImport=1 StartupExport=1 ImportMenu=1 "
+             "ExportMenu=1 IcqStyleBr=1 FormatGSICQ=1 IncHiddenContacts=1"},
         {"one at a time", [](OptionsPageTest* t) {
              t->host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, 1);
              t->host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
-         }, "", "", "1005=0 1013=0 1000=0 1001=1 1008=1 1009=0 1011=0"},
+         }, "", "", "StartupImport=0 StartupExport=0 ImportMenu=0 "
+             "ExportMenu=1 IcqStyleBr=1 FormatGSICQ=0 IncHiddenContacts=0"},
         {"both paths", [](OptionsPageTest* t) {
              t->host().SetText(nullptr, ModuleName, ClbPathSetting, "C:\\in\\list.clb");
              t->host().SetText(nullptr, ModuleName, ExportPathSetting, "D:\\out\\contacts.cdb");
-         }, "C:\\in\\list.clb", "D:\\out\\contacts.cdb", "1005=0 1013=0 1000=0 1001=1 1008=0 1009=1 1011=0"},
+         }, "C:\\in\\list.clb", "D:\\out\\contacts.cdb", "StartupImport=0 StartupExport=0 ImportMenu=0 "
+             "ExportMenu=1 IcqStyleBr=0 FormatGSICQ=1 IncHiddenContacts=0"},
         {"a path stored as a number counts as missing", [](OptionsPageTest* t) {
              t->host().SetDword(nullptr, ModuleName, ClbPathSetting, 1234);
              t->host().SetByte(nullptr, ModuleName, ExportPathSetting, 65);
-         }, "", "", "1005=0 1013=0 1000=0 1001=1 1008=0 1009=1 1011=0"},
+         }, "", "", "StartupImport=0 StartupExport=0 ImportMenu=0 "
+             "ExportMenu=1 IcqStyleBr=0 FormatGSICQ=1 IncHiddenContacts=0"},
         {"the last remembered paths are not shown", [](OptionsPageTest* t) {
              t->host().SetText(nullptr, ModuleName, LastOpenPathSetting, "x.clb");
              t->host().SetText(nullptr, ModuleName, LastSavePathSetting, "y.cdb");
-         }, "", "", "1005=0 1013=0 1000=0 1001=1 1008=0 1009=1 1011=0"},
+         }, "", "", "StartupImport=0 StartupExport=0 ImportMenu=0 "
+             "ExportMenu=1 IcqStyleBr=0 FormatGSICQ=1 IncHiddenContacts=0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -336,7 +351,8 @@ TEST_F(OptionsPageTest, EveryCommandMarksThePageChanged)
     EXPECT_EQ(devhost::FileDialogsSeen().size(), 4u) << "the two actions and the two Browse buttons";
     EXPECT_EQ(dialog.Text(IDC_CLBPATH), "typed.clb") << "a cancelled Browse leaves the field";
     EXPECT_EQ(dialog.Text(IDC_EXPORTPATH), "typed.cdb");
-    EXPECT_EQ(Boxes(), "1005=1 1013=1 1000=1 1001=0 1008=1 1009=0 1011=1") << "each box toggled once";
+    EXPECT_EQ(Boxes(), "StartupImport=1 StartupExport=1 ImportMenu=1 "
+        "ExportMenu=0 IcqStyleBr=1 FormatGSICQ=0 IncHiddenContacts=1") << "each box toggled once";
     EXPECT_EQ(SettingsInModule(nullptr, ModuleName), 0) << "nothing is stored before apply";
 }
 
@@ -542,7 +558,8 @@ TEST_F(OptionsPageTest, ExportContactsWorksFromTheStoredSettings)
     EXPECT_EQ(ReadFileBytes(chosen), "General;111;Ann;\r\n") << "a CLB line with CR LF, as stored";
     EXPECT_FALSE(FileExists(startup));
     EXPECT_FALSE(FileExists(typed));
-    EXPECT_EQ(Boxes(), "1005=0 1013=0 1000=0 1001=1 1008=1 1009=1 1011=0") << "the edits stay on the page";
+    EXPECT_EQ(Boxes(), "StartupImport=0 StartupExport=0 ImportMenu=0 "
+        "ExportMenu=1 IcqStyleBr=1 FormatGSICQ=1 IncHiddenContacts=0") << "the edits stay on the page";
     EXPECT_EQ(Stored("FormatGSICQ"), "FormatGSICQ=1:0") << "the button applies nothing";
     EXPECT_EQ(Stored("ExportPath"), "ExportPath=text:" + startup);
 }
