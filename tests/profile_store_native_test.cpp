@@ -13,6 +13,7 @@
 #include "devhost/profile/store.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
+#include "tests/support/profile_runs.h"
 
 using devhost::Host;
 using devhost::Value;
@@ -24,28 +25,10 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-// Everything the host holds, in a form that compares and prints: each
-// owner's settings sorted, as the order of writing is not kept.
+// Everything the host holds, each contact headed by its handle.
 std::string Dump(const Host& host)
 {
-    std::string out;
-    auto settings = [&](HANDLE owner) {
-        std::vector<std::string> lines;
-        host.ForEachSetting(owner, [&](const devhost::SettingView& v) {
-            lines.push_back("  " + std::string(v.module) + "/" + v.setting + " = " + std::to_string(v.type) + ":" +
-                            (v.type == DbvtText ? "[" + std::string(v.text) + "]" : std::to_string(v.number)) + "\n");
-        });
-        std::sort(lines.begin(), lines.end());
-        for (const std::string& line : lines)
-            out += line;
-    };
-    out += "global\n";
-    settings(nullptr);
-    for (HANDLE c : host.Contacts()) {
-        out += "contact " + std::to_string(Host::IdOf(c)) + "\n";
-        settings(c);
-    }
-    return out;
+    return testing_support::DumpHost(host, true);
 }
 
 // What a second program sees when it opens the file on its own.
@@ -88,36 +71,15 @@ protected:
         return store;
     }
 
-    void SafetyMode(int on) { host().Call(SvcSetSafetyMode, static_cast<WPARAM>(on), 0); }
+    void SafetyMode(int on) { testing_support::SetSafetyMode(host(), on); }
 
-    // Runs body in a child process that then dies by SIGKILL without closing
-    // anything, as a killed program would.
-    void RunAndKill(const std::function<void()>& body)
-    {
-        fflush(nullptr);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            body();
-            raise(SIGKILL);
-            _exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not get as far as the kill";
-    }
+    void RunAndKill(const std::function<void()>& body) { testing_support::RunAndKill(body); }
 
     // A small profile: two contacts and a group, committed.
     std::string MakeProfile()
     {
         auto store = OpenInto(OpenStatus::Created);
-        HANDLE a = host().AddContact();
-        host().SetDword(a, "ICQ", "UIN", 111);
-        host().SetText(a, "CList", "MyHandle", "Ann");
-        host().AddGroup("Friends");
-        host().SetText(a, "CList", "Group", "Friends");
-        HANDLE b = host().AddContact();
-        host().SetText(b, "JABBER", "jid", "bob@example.org");
+        testing_support::AddSmallProfile(host());
         EXPECT_TRUE(store->Close()) << store->Failure();
         return Dump(host());
     }

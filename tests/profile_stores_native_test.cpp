@@ -14,6 +14,7 @@
 #include "host/names.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
+#include "tests/support/profile_runs.h"
 
 using devhost::Host;
 using devhost::Value;
@@ -27,27 +28,10 @@ namespace {
 
 // Everything the host holds, contacts in their order: a messenger profile's
 // handles are the contacts' places in the file, which a new contact gets
-// only once it is stored.
+// only once it is stored, so none is shown.
 std::string Dump(const Host& host)
 {
-    std::string out;
-    auto settings = [&](HANDLE owner) {
-        std::vector<std::string> lines;
-        host.ForEachSetting(owner, [&](const devhost::SettingView& v) {
-            lines.push_back("  " + std::string(v.module) + "/" + v.setting + " = " + std::to_string(v.type) + ":" +
-                            (v.type == DbvtText ? "[" + std::string(v.text) + "]" : std::to_string(v.number)) + "\n");
-        });
-        std::sort(lines.begin(), lines.end());
-        for (const std::string& line : lines)
-            out += line;
-    };
-    out += "global\n";
-    settings(nullptr);
-    for (HANDLE c : host.Contacts()) {
-        out += "contact\n";
-        settings(c);
-    }
-    return out;
+    return testing_support::DumpHost(host, false);
 }
 
 class ProfileStoresTest : public HostTest, public ::testing::WithParamInterface<const char*> {
@@ -69,36 +53,15 @@ protected:
         return store;
     }
 
-    void SafetyMode(int on) { host().Call(SvcSetSafetyMode, static_cast<WPARAM>(on), 0); }
+    void SafetyMode(int on) { testing_support::SetSafetyMode(host(), on); }
 
-    // Runs body in a child process that then dies by SIGKILL without closing
-    // anything, as a killed program would.
-    void RunAndKill(const std::function<void()>& body)
-    {
-        fflush(nullptr);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            body();
-            raise(SIGKILL);
-            _exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not get as far as the kill";
-    }
+    void RunAndKill(const std::function<void()>& body) { testing_support::RunAndKill(body); }
 
     // A small profile: two contacts and a group, stored.
     std::string MakeProfile()
     {
         auto store = OpenInto(OpenStatus::Created);
-        HANDLE a = host().AddContact();
-        host().SetDword(a, "ICQ", "UIN", 111);
-        host().SetText(a, "CList", "MyHandle", "Ann");
-        host().AddGroup("Friends");
-        host().SetText(a, "CList", "Group", "Friends");
-        HANDLE b = host().AddContact();
-        host().SetText(b, "JABBER", "jid", "bob@example.org");
+        testing_support::AddSmallProfile(host());
         EXPECT_TRUE(store->Close()) << store->Failure();
         return Dump(host());
     }
