@@ -31,7 +31,7 @@ set(QUORBEL_TEST_SOURCES
   tests/support/full_device.cpp tests/support/langpack_template.h tests/support/langpack_template.cpp
   tests/support/line_cases.h tests/support/line_cases.cpp tests/support/options_template.h
   tests/chooser_test.cpp tests/clb_reader_test.cpp tests/database_test.cpp tests/export_driver_test.cpp
-  tests/export_writer_test.cpp
+  tests/export_writer_test.cpp tests/file_codepage_test.cpp
   tests/export_writer_reads_test.cpp tests/format_test.cpp
   tests/import_contacts_test.cpp tests/import_driver_test.cpp tests/langpack_example_test.cpp
   tests/langpack_template_test.cpp tests/langpack_test.cpp tests/options_page_test.cpp

@@ -37,3 +37,96 @@ int AnsiCodePageOfLocale(unsigned lcid)
 }
 
 }  // namespace devhost
+
+namespace devhost {
+
+bool Utf16FromUtf8(const std::string& utf8, std::string* utf16)
+{
+    utf16->clear();
+    auto put = [utf16](unsigned long unit) {
+        *utf16 += static_cast<char>(unit & 0xFF);
+        *utf16 += static_cast<char>(unit >> 8);
+    };
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t at = 0; at < utf8.size();) {
+        unsigned lead = in[at];
+        size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || at + length > utf8.size())
+            return false;
+        unsigned long code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (size_t i = 1; i < length; ++i) {
+            if ((in[at + i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (in[at + i] & 0x3F);
+        }
+        static const unsigned long least[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        if (code >= 0x10000) {
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            put(code);
+        }
+        at += length;
+    }
+    return true;
+}
+
+bool Utf8FromUtf16(const std::string& utf16, std::string* utf8)
+{
+    utf8->clear();
+    auto unit = [&utf16](size_t i) {
+        return static_cast<unsigned long>(static_cast<unsigned char>(utf16[2 * i])) |
+               (static_cast<unsigned long>(static_cast<unsigned char>(utf16[2 * i + 1])) << 8);
+    };
+    size_t units = utf16.size() / 2;
+    for (size_t i = 0; i < units; ++i) {
+        unsigned long code = unit(i);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            return false;
+        }
+        if (code < 0x80) {
+            *utf8 += static_cast<char>(code);
+        } else if (code < 0x800) {
+            *utf8 += static_cast<char>(0xC0 | (code >> 6));
+            *utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *utf8 += static_cast<char>(0xE0 | (code >> 12));
+            *utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            *utf8 += static_cast<char>(0xF0 | (code >> 18));
+            *utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return true;
+}
+
+std::string LossyFromUtf8(const std::string& utf8, int codePage)
+{
+    std::string out;
+    if (ConvertCodePage(utf8, CodePageUtf8, codePage, &out))
+        return out;
+    out.clear();
+    for (size_t at = 0; at < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[at]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::string one;
+        if (at + length <= utf8.size() && ConvertCodePage(utf8.substr(at, length), CodePageUtf8, codePage, &one)) {
+            out += one;
+            at += length;
+        } else {
+            out += '?';
+            at += lead >= 0xC0 && at + length <= utf8.size() ? length : 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace devhost

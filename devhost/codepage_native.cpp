@@ -52,4 +52,9 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
     return fine;
 }
 
+int SystemCodePage()
+{
+    return DefaultCodePage;
+}
+
 }  // namespace devhost

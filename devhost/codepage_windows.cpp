@@ -35,4 +35,9 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
     return !usedDefault;
 }
 
+int SystemCodePage()
+{
+    return static_cast<int>(GetACP());
+}
+
 }  // namespace devhost

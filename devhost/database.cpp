@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "devhost/codepage.h"
 #include "host/names.h"
 
 namespace devhost {
@@ -160,11 +161,17 @@ Value Host::ValueOf(const SettingList& list, const SettingEntry& entry) const
 {
     Value v;
     v.type = entry.type;
-    if (entry.type == DbvtText)
+    if (IsTextType(entry.type))
         v.text = list.Text(entry);
     else
         v.number = entry.value;
     return v;
+}
+
+std::string Host::AnsiText(const SettingList& list, const SettingEntry& entry) const
+{
+    std::string_view text = list.Text(entry);
+    return entry.type == DbvtUtf8 ? LossyFromUtf8(std::string(text), codePage_) : std::string(text);
 }
 
 bool Host::Put(HANDLE contact, const char* module, const char* setting, BYTE type, DWORD number, const char* text,
@@ -174,7 +181,8 @@ bool Host::Put(HANDLE contact, const char* module, const char* setting, BYTE typ
     if (list == nullptr || !list->Put(names_.Intern(module, setting), type, number, text, length))
         return false;
     if (notify && persistence_ != nullptr) {
-        Value v{type, type == DbvtText ? 0 : number, type == DbvtText ? std::string(text, length) : std::string()};
+        bool isText = IsTextType(type);
+        Value v{type, isText ? 0 : number, isText ? std::string(text, length) : std::string()};
         persistence_->SettingWritten(IdOf(contact), module, setting, v);
     }
     return true;
@@ -195,6 +203,17 @@ std::optional<Value> Host::Find(HANDLE contact, const char* module, const char* 
     const SettingEntry* e = EntryOf(contact, module, setting);
     if (e == nullptr)
         return std::nullopt;
+    Value v = ValueOf(*ListOf(contact), *e);
+    if (v.type == DbvtUtf8)
+        v = Value{DbvtText, 0, AnsiText(*ListOf(contact), *e)};
+    return v;
+}
+
+std::optional<Value> Host::FindStored(HANDLE contact, const char* module, const char* setting) const
+{
+    const SettingEntry* e = EntryOf(contact, module, setting);
+    if (e == nullptr)
+        return std::nullopt;
     return ValueOf(*ListOf(contact), *e);
 }
 
@@ -204,12 +223,41 @@ void Host::ForEachSetting(HANDLE contact, const std::function<void(const Setting
     if (list == nullptr)
         return;
     for (const SettingEntry& e : *list) {
-        bool text = e.type == DbvtText;
+        bool text = IsTextType(e.type);
         visit(SettingView{names_.Module(e.key), names_.Setting(e.key), e.type, text ? 0 : e.value,
                           text ? list->Text(e) : std::string_view()});
     }
 }
 
+void Host::HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t width)
+{
+    char* copy = new char[bytes.size() + width];
+    memcpy(copy, bytes.data(), bytes.size());
+    memset(copy + bytes.size(), 0, width);
+    outstanding_.insert(copy);
+    out->type = type;
+    out->text = copy;
+    out->textLength = static_cast<WORD>(bytes.size() / width);
+}
+
+namespace {
+
+// A UTF-8 text as 16-bit characters, little-endian as the host's WCHARs.
+std::string Utf16Of(const std::string& utf8)
+{
+    std::string wide, fixed;
+    if (!Utf16FromUtf8(utf8, &wide))
+        Utf16FromUtf8(LossyFromUtf8(utf8, CodePageUtf8), &wide);
+    return wide;
+}
+
+}  // namespace
+
+// As the messenger's database answers: a read asking for UTF-8 gets it
+// (an ANSI text converted from the code page); one asking for an ANSI text
+// gets a UTF-8 text in the code page, with ? for what it lacks; one asking
+// for no type gets the ANSI text when the UTF-8 text fits the code page, its
+// 16-bit text otherwise.
 INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
 {
     const DBCONTACTGETSETTING* request = reinterpret_cast<const DBCONTACTGETSETTING*>(l);
@@ -220,20 +268,35 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     if (v == nullptr)
         return 1;
     DBVARIANT* out = request->value;
+    const BYTE asked = out->type;
     memset(out, 0, sizeof *out);
     out->type = v->type;
     switch (v->type) {
     case DbvtByte: out->byteValue = static_cast<BYTE>(v->value); break;
     case DbvtWord: out->wordValue = static_cast<WORD>(v->value); break;
     case DbvtDword: out->dwordValue = v->value; break;
-    case DbvtText: {
-        std::string_view text = ListOf(contact)->Text(*v);
-        char* copy = new char[text.size() + 1];
-        memcpy(copy, text.data(), text.size());
-        copy[text.size()] = '\0';
-        outstanding_.insert(copy);
-        out->text = copy;
-        out->textLength = static_cast<WORD>(text.size());
+    case DbvtText:
+    case DbvtUtf8: {
+        std::string stored(ListOf(contact)->Text(*v));
+        std::string utf8;
+        if (asked == DbvtUtf8 || asked == DbvtWchar) {
+            if (v->type == DbvtUtf8)
+                utf8 = stored;
+            else if (!ConvertCodePage(stored, codePage_, CodePageUtf8, &utf8))
+                utf8 = LossyFromUtf8(stored, CodePageUtf8);
+            if (asked == DbvtUtf8)
+                HandOut(out, DbvtUtf8, utf8, 1);
+            else
+                HandOut(out, DbvtWchar, Utf16Of(utf8), 2);
+        } else if (v->type == DbvtText) {
+            HandOut(out, DbvtText, stored, 1);
+        } else {
+            std::string ansi;
+            if (asked == DbvtText || ConvertCodePage(stored, CodePageUtf8, codePage_, &ansi))
+                HandOut(out, DbvtText, asked == DbvtText ? LossyFromUtf8(stored, codePage_) : ansi, 1);
+            else
+                HandOut(out, DbvtWchar, Utf16Of(stored), 2);
+        }
         break;
     }
     default: break;
@@ -246,7 +309,7 @@ INT_PTR Host::FreeVariantService(LPARAM l)
     DBVARIANT* v = reinterpret_cast<DBVARIANT*>(l);
     if (v == nullptr)
         return 1;
-    if (v->type == DbvtText && v->text != nullptr) {
+    if ((v->type == DbvtText || v->type == DbvtUtf8 || v->type == DbvtWchar) && v->text != nullptr) {
         auto it = outstanding_.find(v->text);
         if (it == outstanding_.end()) {
             ++badFrees_;
@@ -268,14 +331,31 @@ INT_PTR Host::WriteSettingService(WPARAM w, LPARAM l)
     const DBVARIANT& in = request->value;
     DWORD number = 0;
     const char* text = "";
+    BYTE type = in.type;
+    std::string converted;
     switch (in.type) {
     case DbvtByte: number = in.byteValue; break;
     case DbvtWord: number = in.wordValue; break;
     case DbvtDword: number = in.dwordValue; break;
-    case DbvtText: text = in.text ? in.text : ""; break;
+    case DbvtText:
+    case DbvtUtf8: text = in.text ? in.text : ""; break;
+    case DbvtWchar: {
+        // Kept as UTF-8, as the messenger's database keeps it.
+        const WCHAR* wide = reinterpret_cast<const WCHAR*>(in.text);
+        std::string bytes;
+        for (size_t i = 0; wide != nullptr && wide[i] != 0; ++i) {
+            bytes += static_cast<char>(wide[i] & 0xFF);
+            bytes += static_cast<char>(wide[i] >> 8);
+        }
+        if (!Utf8FromUtf16(bytes, &converted))
+            return 1;
+        text = converted.c_str();
+        type = DbvtUtf8;
+        break;
+    }
     default: return 1;
     }
-    return Put(contact, request->module, request->setting, in.type, number, text, strlen(text), true) ? 0 : 1;
+    return Put(contact, request->module, request->setting, type, number, text, strlen(text), true) ? 0 : 1;
 }
 
 INT_PTR Host::FindFirstService()

@@ -2,6 +2,8 @@
 // reset to an empty database and a registry of its own services.
 #include "devhost/host.h"
 
+#include "devhost/codepage.h"
+
 namespace devhost {
 
 Host& Host::Get()
@@ -13,6 +15,14 @@ Host& Host::Get()
 Host::Host()
 {
     Reset();
+}
+
+void Host::SetCodePage(int codePage)
+{
+    codePage_ = codePage;
+#ifndef _WIN32
+    win32_SetAnsiCodePage(static_cast<UINT>(codePage));
+#endif
 }
 
 void Host::Reset()
@@ -38,6 +48,8 @@ void Host::Reset()
     static_cast<HostSpy&>(*this) = HostSpy{};
     translations.clear();
     persistence_ = nullptr;
+    SetCodePage(SystemCodePage());
+    unicodeCore_ = true;
 
     CreateLinkTable();
     CreateDatabaseServices();

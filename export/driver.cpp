@@ -9,7 +9,9 @@
 #include "export/writer.h"
 #include "host/allocation_barrier.h"
 #include "host/format.h"
+#include "host/groups.h"
 #include "host/link.h"
+#include "host/name_conversion.h"
 #include "host/names.h"
 #include "host/sizes.h"
 #include "settings/settings.h"
@@ -30,6 +32,17 @@ std::vector<ExportEntry> ReadContacts()
     std::vector<ExportEntry> all;
     WalkContacts([&all](HANDLE c) {
         ExportEntry e{c, false, {}, false};
+        if (ConvertingNames()) {
+            // Compared in the file's code page, as the lines will hold them.
+            std::string name;
+            bool lost = false;
+            if (ReadNameSetting(c, ClistModule, GroupSetting, &name)) {
+                e.hasGroup = true;
+                e.group = DatabaseNameToFile(name, &lost);
+            }
+            all.push_back(std::move(e));
+            return false;
+        }
         DBVARIANT value = {};
         if (ReadSetting(c, ClistModule, GroupSetting, &value) == 0) {
             if (value.type == DbvtText && value.text != nullptr) {
@@ -49,6 +62,16 @@ std::vector<ExportEntry> ReadContacts()
 std::vector<std::string> ReadGroupNames()
 {
     std::vector<std::string> names;
+    if (ConvertingNames()) {
+        // The group service gives names only in the system's code page: the
+        // list itself is read, entry n being group n + 1.
+        WalkGroupList([&names](int, const char* name) {
+            bool lost = false;
+            names.push_back(name != nullptr ? DatabaseNameToFile(name, &lost) : std::string());
+            return false;
+        });
+        return names;
+    }
     for (WPARAM number = 1;; ++number) {
         const char* name = reinterpret_cast<const char*>(CallHost(SvcGroupGetName2, number, 0));
         if (name == nullptr)
@@ -139,6 +162,7 @@ int ExportContacts(int fromStartup)
         return 0;
     HANDLE file = out.file;
 
+    BeginNameConversion(FileCodePage());
     int saved = 0;
     bool going = true;
     bool complete = RunUnlessOutOfMemory([&] {
@@ -167,20 +191,26 @@ int ExportContacts(int fromStartup)
     });
     EndExportLookups();
     if (!complete) {
+        EndNameConversion();
         AbandonExportFile(&out);
         ShowMessage(Translate("Insufficient memory available"), Translate("Error"));
         return 0;
     }
     if (!going) {
+        EndNameConversion();
         AbandonExportFile(&out);
         return 0;
     }
     if (!FinishExportFile(&out)) {
+        EndNameConversion();
         ShowWriteError();
         return 0;
     }
-    if (fromStartup)
+    if (fromStartup) {
+        ShowLostNames(true);
+        EndNameConversion();
         return 0;
+    }
 
     int total = static_cast<int>(CallHost(SvcGetCount, 0, 0));
     char summary[ExportSummarySize], caption[ExportSummarySize];
@@ -195,5 +225,7 @@ int ExportContacts(int fromStartup)
         FormatBounded(caption, sizeof caption, "%s", Translate("Backup done"));
     }
     ShowMessage(summary, caption);
+    ShowLostNames(true);
+    EndNameConversion();
     return 0;
 }

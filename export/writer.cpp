@@ -9,6 +9,7 @@
 #include "clb/reader.h"
 #include "host/groups.h"
 #include "host/link.h"
+#include "host/name_conversion.h"
 #include "host/names.h"
 #include "settings/settings.h"
 
@@ -38,6 +39,35 @@ int ReadTextField(HANDLE contact, const char* module, const char* setting, char*
     }
     FreeSetting(&value);
     return result;
+}
+
+// A name setting in the file's code page, cut as ReadTextField cuts; 0 when
+// present as text. *lost tells whether a character had no place there.
+int ReadNameField(HANDLE contact, const char* module, const char* setting, char* out, bool* lost)
+{
+    std::string name;
+    *lost = false;
+    if (!ReadNameSetting(contact, module, setting, &name))
+        return 1;
+    snprintf(out, LineFieldSize, "%s", DatabaseNameToFile(name, lost).c_str());
+    return 0;
+}
+
+// The nickname the contact list shows, in the file's code page: the user's
+// own as the database keeps it, else what the display name service gives,
+// in the system's code page.
+void ReadConvertedNick(HANDLE contact, char* out, bool* lost)
+{
+    if (ReadNameField(contact, ClistModule, MyHandleSetting, out, lost) == 0)
+        return;
+    const char* shown = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
+                                                               reinterpret_cast<WPARAM>(contact), 0));
+    DBVARIANT value = {};
+    value.type = DbvtText;
+    value.text = const_cast<char*>(shown != nullptr ? shown : Translate(ClbUnknownNick));
+    std::string name;
+    DatabaseNameOf(value, &name);
+    snprintf(out, LineFieldSize, "%s", DatabaseNameToFile(name, lost).c_str());
 }
 
 // Appends piece to line if the line stays within LineSize - 1 characters.
@@ -77,7 +107,8 @@ void BeginExportLookups()
     EndExportLookups();
     Lookups = new ExportLookups;
     FindInGroupList([](int position, const char* name) {
-        Lookups->positions.emplace(name, position);   // keeps the first entry of a name
+        bool lost = false;
+        Lookups->positions.emplace(DatabaseNameToFile(name, &lost), position);   // keeps the first entry of a name
         return false;
     });
 }
@@ -111,7 +142,10 @@ int FindGroupPosition(const char* name)
         auto it = Lookups->positions.find(name);
         return it == Lookups->positions.end() ? -1 : it->second;
     }
-    return FindInGroupList([name](int, const char* entry) { return strcmp(entry, name) == 0; });
+    return FindInGroupList([name](int, const char* entry) {
+        bool lost = false;
+        return DatabaseNameToFile(entry, &lost) == name;
+    });
 }
 
 namespace {
@@ -144,8 +178,12 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     if (kind == ProtocolNone)
         return LineNoIdentifier;
 
+    // Names that lose characters in the file's code page count once the line is written.
+    const bool converting = ConvertingNames();
+    bool groupLost = false, nickLost = false;
     char group[LineFieldSize] = "";
-    if (ReadTextField(contact, ClistModule, GroupSetting, group) == 0) {
+    if ((converting ? ReadNameField(contact, ClistModule, GroupSetting, group, &groupLost)
+                    : ReadTextField(contact, ClistModule, GroupSetting, group)) == 0) {
         ReplaceSemicolons(group);
         ReplaceLineBreaks(group);
     }
@@ -154,9 +192,13 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
         snprintf(group, sizeof group, "%s", ClbNoGroup);
 
     char nick[LineFieldSize];
-    const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
-                                                              reinterpret_cast<WPARAM>(contact), 0));
-    snprintf(nick, sizeof nick, "%s", name != nullptr ? name : Translate(ClbUnknownNick));
+    if (converting) {
+        ReadConvertedNick(contact, nick, &nickLost);
+    } else {
+        const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
+                                                                  reinterpret_cast<WPARAM>(contact), 0));
+        snprintf(nick, sizeof nick, "%s", name != nullptr ? name : Translate(ClbUnknownNick));
+    }
     ReplaceSemicolons(nick);
     ReplaceLineBreaks(nick);
 
@@ -191,7 +233,12 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
 
     DWORD written = 0;
     WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
-    return written == length ? LineWritten : LineWriteFailed;
+    if (written != length)
+        return LineWriteFailed;
+    for (bool lost : {groupLost, nickLost})
+        if (lost)
+            CountLostName();
+    return LineWritten;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "clb/reader.h"
 #include "host/groups.h"
 #include "host/link.h"
+#include "host/name_conversion.h"
 #include "host/names.h"
 
 namespace {
@@ -125,11 +126,14 @@ int AddImportedContact(const char* group, DWORD uin, const char* nick)
         Lookups->firstByUin.emplace(uin, contact);
     WriteDwordSetting(contact, IcqModule, UinSetting, uin);
     WriteTextSetting(contact, ProtocolModule, ProtocolSetting, IcqModule);
+    // The names in the file's bytes decide what is no name; then they are
+    // written as the database keeps them.
     if (strcmp(nick, ClbUnknownNick) != 0)
-        WriteTextSetting(contact, ClistModule, MyHandleSetting, nick);
+        WriteNameSetting(contact, ClistModule, MyHandleSetting, FileNameToDatabase(nick));
     if (strcmp(group, ClbNoGroup) != 0) {
-        CreateGroup(group);
-        WriteTextSetting(contact, ClistModule, GroupSetting, group);
+        std::string name = FileNameToDatabase(group);
+        CreateGroup(name.c_str());
+        WriteNameSetting(contact, ClistModule, GroupSetting, name);
     }
     return AddCreated;
 }

@@ -200,6 +200,7 @@ int PrepareRun(Host& host, RunContext* run)
         return ExitFailed;
     }
     SetRunCodePage(run->codePage);
+    host.SetCodePage(run->codePage);
     if (row.prepare != nullptr && !row.prepare(&run->request, run->codePage, &error))
         return Usage(error);
     if (cmd.langpackGiven) {

@@ -26,7 +26,8 @@ bool ValueOf(sqlite3_stmt* s, int typeColumn, int numberColumn, int textColumn, 
     case DbvtByte: v->number &= 0xff; break;
     case DbvtWord: v->number &= 0xffff; break;
     case DbvtDword: break;
-    case DbvtText: v->text = ColumnBytes(s, textColumn); v->number = 0; break;
+    case DbvtText:
+    case DbvtUtf8: v->text = ColumnBytes(s, textColumn); v->number = 0; break;
     default: return false;
     }
     return true;
