@@ -323,7 +323,8 @@ TEST(CliFlagsTest, EveryRowOfTheOptionTableIsParsedAndRefusedWhereItDoesNotGo)
                 continue;
             std::vector<std::string> words = {"quorbel", name};
             if (row.value != nullptr)
-                words.push_back(std::string(name) == "--codepage" ? "1251" : "file");
+                words.push_back(std::string(name) == "--codepage" || std::string(name) == "--file-codepage" ? "1251"
+                                                                                                         : "file");
             words.push_back("contacts");
             std::vector<char*> argv;
             for (std::string& w : words)

@@ -229,6 +229,10 @@ int RunCommand(Host& host, RunContext* run)
         return session.CloseProfile(row.run(&session, cmd, run->request));
     if (cmd.dryRun)
         host.SetPersistence(nullptr);
+    // Not stored: the code page of this run's files lives in memory only.
+    if (cmd.fileCodePage >= 0)
+        host.Set(nullptr, ModuleName, FileCodePageSetting,
+                 devhost::Value{DbvtDword, static_cast<DWORD>(cmd.fileCodePage), {}}, false);
     if (row.beforePlugin != nullptr)
         row.beforePlugin(run->request, run->codePage);
     session.WatchBoxes(!run->request.toStandardOutput);

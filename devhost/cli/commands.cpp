@@ -107,9 +107,9 @@ bool ParseGroups(const Command&, Request* r, std::string* error)
 
 bool ParseOptions(const Command&, Request* r, std::string* error)
 {
-    if (!ParseAssignments(r->words, &r->assignments, error))
+    if (!ParseAssignments(r->words, &r->assignments, &r->fileCodePage, error))
         return false;
-    r->changes = !r->assignments.empty();
+    r->changes = !r->assignments.empty() || r->fileCodePage >= 0;
     return true;
 }
 
@@ -181,6 +181,8 @@ int RunOptions(Session* s, const Command& c, const Request& r)
 {
     if (!r.assignments.empty())
         ApplyOptions(s->host(), r.assignments);
+    if (r.fileCodePage >= 0)
+        StoreFileCodePage(s->host(), r.fileCodePage);
     return ShowOptions(s->host(), c.json);
 }
 
@@ -235,22 +237,23 @@ const CommandRow Commands[] = {
                 "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
                 "would report and the numbers it would reach, and store nothing"}, {}},
      .parse = ParseImport, .check = CheckImportFile, .profile = ProfileUse::User, .loadsPlugin = true,
-     .takes = Plain | TakesDryRun, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb, .run = RunImport},
+     .takes = Plain | TakesDryRun | TakesFileCodePage, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,
+     .run = RunImport},
     {.name = "export",
      .usage = {{"export [--clb|--cdb] FILE",
                 "export the profile to FILE (the main-menu export): as CLB or CDB by the flag, else by the "
                 "extension .clb or .cdb of FILE, else in the stored format; the flag or the extension is for this "
                 "run only"}, {}},
      .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile, .profile = ProfileUse::User,
-     .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .run = RunExport},
+     .loadsPlugin = true, .takes = Plain | TakesFormat | TakesFileCodePage, .completesFiles = true, .run = RunExport},
     {.name = "convert",
      .usage = {{"convert [--clb|--cdb] IN OUT",
                 "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
                 "OUT, through the plug-in's import and export on a profile of its own that lives in memory; the "
                 "user's profile is not touched, and the summaries and problems show as for an import"}, {}},
      .parse = ParseConvert, .check = CheckConvertFiles, .refuse = RefuseConvertOverProfile, .profile = ProfileUse::Own,
-     .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,
-     .run = RunConvert},
+     .loadsPlugin = true, .takes = Plain | TakesFormat | TakesFileCodePage, .completesFiles = true,
+     .beforePlugin = WarnOfUtf8Clb, .run = RunConvert},
     {.name = "add",
      .usage = {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
                 "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every "
