@@ -57,7 +57,8 @@ set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOU
   tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
   tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/contacts.clb tests/messenger/expected.cdb
-  tests/messenger/expected.clb tests/data/profile-schema1.db)
+  tests/messenger/expected.clb tests/messenger/file_codepage_test.sh tests/messenger/expected-1251.cdb
+  tests/data/profile-schema1.db)
 if(WIN32)
   list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
 else()
@@ -138,6 +139,10 @@ if(WIN32)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/messenger_test.sh "${QUORBEL_MESSENGER_DIR}"
                    $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-test)
   set_tests_properties(messenger PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
+  add_test(NAME messenger_file_codepage
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/file_codepage_test.sh "${QUORBEL_MESSENGER_DIR}"
+                   $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-codepage-test)
+  set_tests_properties(messenger_file_codepage PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
   # quorbel (a native program) on the messenger's own profiles, judged by the messenger.
   set(QUORBEL_NATIVE_PROGRAM ${CMAKE_SOURCE_DIR}/build/native-sanitize/quorbel CACHE FILEPATH
       "The native quorbel for the messenger's profile test")
