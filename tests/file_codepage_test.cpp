@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 #include "export/export.h"
 #include "host/link.h"
 #include "host/name_conversion.h"

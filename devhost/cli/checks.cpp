@@ -16,7 +16,7 @@
 #include "devhost/cli/targets.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 #include "host/link.h"
 #include "host/names.h"
 #include "settings/settings.h"

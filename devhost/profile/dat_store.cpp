@@ -15,7 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "devhost/codepage.h"
+#include "devhost/core/texts.h"
+#include "devhost/text/codepage.h"
 
 namespace devhost::profile {
 
@@ -88,7 +89,7 @@ bool CopyFile(int from, int to, const unsigned char* mapped, size_t size)
 // keeps its numbers and no write of the plug-in takes the place of the text.
 std::string Lossy(const std::string& utf8, int codePage)
 {
-    return LossyFromUtf8(utf8, codePage);
+    return AnsiOfUtf8(utf8, codePage);
 }
 
 }  // namespace

@@ -20,18 +20,4 @@ int AnsiCodePageOfLocale(unsigned lcid);
 // place in to, or a code page is unknown to the platform.
 bool ConvertCodePage(const std::string& text, int from, int to, std::string* out);
 
-// A UTF-8 text in the code page, with a ? for each character the code page
-// cannot hold (and for each byte that is no UTF-8): what the messenger's
-// database gives an ANSI read of a UTF-8 text.
-std::string LossyFromUtf8(const std::string& utf8, int codePage);
-
-// UTF-8 and the little-endian bytes of 16-bit characters, both ways; a byte
-// that is no UTF-8, or a lone surrogate, gives false.
-bool Utf16FromUtf8(const std::string& utf8, std::string* utf16);
-bool Utf8FromUtf16(const std::string& utf16, std::string* utf8);
-
-// The code page of the system the stand-in runs on: the real one on
-// Windows, DefaultCodePage elsewhere.
-int SystemCodePage();
-
 }  // namespace devhost

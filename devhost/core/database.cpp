@@ -1,10 +1,10 @@
 // The stand-in's contact database: contacts and their settings, the null
 // contact's global settings, and the database services the plug-in calls.
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 #include <cstring>
 
-#include "devhost/codepage.h"
+#include "devhost/core/texts.h"
 #include "host/names.h"
 
 namespace devhost {
@@ -171,7 +171,7 @@ Value Host::ValueOf(const SettingList& list, const SettingEntry& entry) const
 std::string Host::AnsiText(const SettingList& list, const SettingEntry& entry) const
 {
     std::string_view text = list.Text(entry);
-    return entry.type == DbvtUtf8 ? LossyFromUtf8(std::string(text), codePage_) : std::string(text);
+    return entry.type == DbvtUtf8 ? AnsiOfUtf8(std::string(text), codePage_) : std::string(text);
 }
 
 bool Host::Put(HANDLE contact, const char* module, const char* setting, BYTE type, DWORD number, const char* text,
@@ -240,18 +240,6 @@ void Host::HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t w
     out->textLength = static_cast<WORD>(bytes.size() / width);
 }
 
-namespace {
-
-// A UTF-8 text as 16-bit characters, little-endian as the host's WCHARs.
-std::string Utf16Of(const std::string& utf8)
-{
-    std::string wide, fixed;
-    if (!Utf16FromUtf8(utf8, &wide))
-        Utf16FromUtf8(LossyFromUtf8(utf8, CodePageUtf8), &wide);
-    return wide;
-}
-
-}  // namespace
 
 // As the messenger's database answers: a read asking for UTF-8 gets it
 // (an ANSI text converted from the code page); one asking for an ANSI text
@@ -280,22 +268,20 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
         std::string stored(ListOf(contact)->Text(*v));
         std::string utf8;
         if (asked == DbvtUtf8 || asked == DbvtWchar) {
-            if (v->type == DbvtUtf8)
-                utf8 = stored;
-            else if (!ConvertCodePage(stored, codePage_, CodePageUtf8, &utf8))
-                utf8 = LossyFromUtf8(stored, CodePageUtf8);
+            utf8 = v->type == DbvtUtf8 ? stored : Utf8OfAnsi(stored, codePage_);
             if (asked == DbvtUtf8)
                 HandOut(out, DbvtUtf8, utf8, 1);
             else
-                HandOut(out, DbvtWchar, Utf16Of(utf8), 2);
+                HandOut(out, DbvtWchar, Utf16OfUtf8(utf8), 2);
         } else if (v->type == DbvtText) {
             HandOut(out, DbvtText, stored, 1);
         } else {
-            std::string ansi;
-            if (asked == DbvtText || ConvertCodePage(stored, CodePageUtf8, codePage_, &ansi))
-                HandOut(out, DbvtText, asked == DbvtText ? LossyFromUtf8(stored, codePage_) : ansi, 1);
+            bool fits = false;
+            std::string ansi = AnsiOfUtf8(stored, codePage_, &fits);
+            if (asked == DbvtText || fits)
+                HandOut(out, DbvtText, ansi, 1);
             else
-                HandOut(out, DbvtWchar, Utf16Of(stored), 2);
+                HandOut(out, DbvtWchar, Utf16OfUtf8(stored), 2);
         }
         break;
     }
@@ -347,8 +333,7 @@ INT_PTR Host::WriteSettingService(WPARAM w, LPARAM l)
             bytes += static_cast<char>(wide[i] & 0xFF);
             bytes += static_cast<char>(wide[i] >> 8);
         }
-        if (!Utf8FromUtf16(bytes, &converted))
-            return 1;
+        converted = Utf8OfUtf16(bytes);
         text = converted.c_str();
         type = DbvtUtf8;
         break;

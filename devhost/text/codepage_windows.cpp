@@ -1,5 +1,5 @@
 // Code page conversion on Windows, through the system's tables.
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 
 #include <vector>
 #include <windows.h>
@@ -33,11 +33,6 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
     out->resize(static_cast<size_t>(bytes));
     WideCharToMultiByte(static_cast<UINT>(to), flags, unicode.data(), wide, &(*out)[0], bytes, nullptr, defaultFlag);
     return !usedDefault;
-}
-
-int SystemCodePage()
-{
-    return static_cast<int>(GetACP());
 }
 
 }  // namespace devhost

@@ -1,5 +1,5 @@
 // Code page conversion off Windows, through iconv.
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -50,11 +50,6 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
     }
     iconv_close(cd);
     return fine;
-}
-
-int SystemCodePage()
-{
-    return DefaultCodePage;
 }
 
 }  // namespace devhost
