@@ -13,7 +13,12 @@
 #   2. the same locale: the start-up CDB export, which must be
 #      expected-1251.cdb; and with FileCodePage 0 a CLB export that reads
 #      the names as an ANSI plug-in always did;
-#   3. under a windows-1251 locale: both exports again, the same two files.
+#   3. under a windows-1251 locale: both exports again, the same two files;
+#   4. under windows-1252 again, every group opened in the contact list and
+#      two contacts renamed there (F2), in Cyrillic and with a letter
+#      windows-1251 lacks: the CLB export holds the new names in
+#      windows-1251, that letter as ? with one notice, and every group as it
+#      was.
 # Every message box is compared with what it must be; the messenger must
 # still run after each start's work and exit cleanly. Exits 0 when
 # everything held, 77 (skipped) when MESSENGER_DIR is empty, 1 otherwise.
@@ -186,6 +191,67 @@ ExportPath=s$(path east.cdb)
 EOF
 run "CDB export under windows-1251" east.cdb <<<"$no_messaging"
 same_file "CDB export under windows-1251" "$here/expected-1251.cdb" "$files/east.cdb"
+
+# 4. Back on the Western system, the user at the contact list: every group
+# opened (the list rewrites an opened group's entry), then a contact renamed
+# in Cyrillic (F2). The window is put where a click reaches its first row;
+# Right opens a group and steps into it, Down goes on; the third row is then
+# Ольга, the fourth Дима, renamed Zoë, whose ë windows-1251 lacks. The next
+# export holds the new names in windows-1251, the ë as ? and counted, and
+# every group as it was.
+export LANG=C.UTF-8
+messenger_ini start5 <<EOF
+[CList]
+x=d40
+y=d40
+Width=d260
+Height=d420
+[K_Quorbel]
+StartupExport=b0
+EOF
+messenger_start
+if messenger_wait_events 1 40 && messenger_wait_window '^Miranda IM$' 30; then
+    sleep 1
+    xdotool mousemove 100 97 click 1
+    sleep 0.5
+    for i in $(seq 1 14); do
+        xdotool key Right Right Right Down
+    done
+    xdotool key Home
+    sleep 0.5
+    xdotool key Down Down
+    sleep 0.3
+    xdotool key F2
+    sleep 0.5
+    xdotool type --delay 100 'Лена'
+    sleep 0.3
+    xdotool key Return
+    sleep 1
+    xdotool key Down F2
+    sleep 0.5
+    xdotool type --delay 100 'Zoë'
+    sleep 0.3
+    xdotool key Return
+    sleep 1
+else
+    fail "the contact list did not come up"
+fi
+if messenger_exit 30; then pass "the contact list's work: it exited cleanly"; else fail "the contact list's work: it did not exit cleanly"; fi
+holds "the new name Лена as UTF-8" '\x08MyHandle\xfd\x08\x00\xd0\x9b\xd0\xb5\xd0\xbd\xd0\xb0'
+messenger_ini start6 <<EOF
+[K_Quorbel]
+StartupExport=b1
+FormatGSICQ=b0
+ExportPath=s$(path renamed.clb)
+EOF
+run "CLB export after the contact list's work" renamed.clb <<EOF
+box${tab}Warning${tab}1 name lost characters that code page 1251 lacks: each was written as ?
+$no_messaging
+EOF
+# Ольга and Лена, Дима and Zo? in windows-1251.
+LC_ALL=C sed -e 's/\xce\xeb\xfc\xe3\xe0;/\xcb\xe5\xed\xe0;/' -e 's/\xc4\xe8\xec\xe0;/Zo?;/' "$files/good.clb" \
+    >"$files/renamed-expected.clb"
+same_lines "CLB export after a group opened and a contact renamed" "$files/renamed-expected.clb" "$files/renamed.clb"
 
 messenger_cleanup
 echo "$checks passed, $failures failed ($((SECONDS - started)) s)"
