@@ -5,7 +5,9 @@
 // U+FFFD unless the caller asks for an error.
 #include <cerrno>
 #include <iconv.h>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32/windows.h"
@@ -27,6 +29,24 @@ std::string IconvName(UINT codePage)
 }
 
 constexpr char16_t Replacement = 0xFFFD;
+
+// The conversions opened so far, by code page and direction (true: into
+// UTF-16): opening one costs more than converting a name, and the calls
+// come once per name. Kept for the process; -1 for a code page iconv lacks.
+iconv_t Converter(UINT codePage, bool decoding)
+{
+    static std::map<std::pair<UINT, bool>, iconv_t> open;
+    auto key = std::make_pair(codePage, decoding);
+    auto it = open.find(key);
+    if (it != open.end()) {
+        iconv(it->second, nullptr, nullptr, nullptr, nullptr);   // back to the initial state
+        return it->second;
+    }
+    iconv_t cd = decoding ? iconv_open("UTF-16LE", IconvName(codePage).c_str())
+                          : iconv_open(IconvName(codePage).c_str(), "UTF-16LE");
+    open.emplace(key, cd);
+    return cd;
+}
 
 // UTF-8 into UTF-16; false at a byte that is no UTF-8 when strict.
 bool DecodeUtf8(const unsigned char* in, size_t size, bool strict, std::vector<char16_t>* out)
@@ -101,11 +121,7 @@ BOOL IsValidCodePage(UINT codePage)
         return TRUE;
     if (codePage == CP_ACP)
         return FALSE;
-    iconv_t cd = iconv_open("UTF-16LE", IconvName(codePage).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return FALSE;
-    iconv_close(cd);
-    return TRUE;
+    return Converter(codePage, true) != reinterpret_cast<iconv_t>(-1) ? TRUE : FALSE;
 }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR out, int outChars)
@@ -125,7 +141,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWS
             return 0;
         }
     } else {
-        iconv_t cd = iconv_open("UTF-16LE", IconvName(cp).c_str());
+        iconv_t cd = Converter(cp, true);
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
@@ -142,7 +158,6 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWS
                                                      (static_cast<unsigned char>(p[1]) << 8)));
             if (r == static_cast<size_t>(-1) && (errno == EILSEQ || errno == EINVAL)) {
                 if (strict) {
-                    iconv_close(cd);
                     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
                     return 0;
                 }
@@ -152,7 +167,6 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWS
                 --fromLeft;
             }
         }
-        iconv_close(cd);
     }
     if (outChars == 0)
         return static_cast<int>(wide.size());
@@ -192,7 +206,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int chars, LPS
     std::string bytes;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
     if (cp != CP_UTF8) {
-        cd = iconv_open(IconvName(cp).c_str(), "UTF-16LE");
+        cd = Converter(cp, false);
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
@@ -230,8 +244,6 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int chars, LPS
         }
         at += units;
     }
-    if (cd != reinterpret_cast<iconv_t>(-1))
-        iconv_close(cd);
     if (outBytes == 0)
         return static_cast<int>(bytes.size());
     if (bytes.size() > static_cast<size_t>(outBytes)) {
