@@ -32,10 +32,22 @@ constexpr char16_t Replacement = 0xFFFD;
 
 // The conversions opened so far, by code page and direction (true: into
 // UTF-16): opening one costs more than converting a name, and the calls
-// come once per name. Kept for the process; -1 for a code page iconv lacks.
+// come once per name. Kept until the process ends; -1 for a code page
+// iconv lacks.
+struct Converters {
+    std::map<std::pair<UINT, bool>, iconv_t> open;
+    ~Converters()
+    {
+        for (auto& c : open)
+            if (c.second != reinterpret_cast<iconv_t>(-1))
+                iconv_close(c.second);
+    }
+};
+
 iconv_t Converter(UINT codePage, bool decoding)
 {
-    static std::map<std::pair<UINT, bool>, iconv_t> open;
+    static Converters converters;
+    std::map<std::pair<UINT, bool>, iconv_t>& open = converters.open;
     auto key = std::make_pair(codePage, decoding);
     auto it = open.find(key);
     if (it != open.end()) {
