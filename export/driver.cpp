@@ -34,11 +34,12 @@ std::vector<ExportEntry> ReadContacts()
         ExportEntry e{c, false, {}, false};
         if (ConvertingNames()) {
             // Compared in the file's code page, as the lines will hold them.
-            std::string name;
+            char name[NameBufferSize], group[LineFieldSize];
             bool lost = false;
-            if (ReadNameSetting(c, ClistModule, GroupSetting, &name)) {
+            if (ReadNameSetting(c, ClistModule, GroupSetting, name, sizeof name)) {
+                DatabaseNameToFile(name, group, sizeof group, &lost);
                 e.hasGroup = true;
-                e.group = DatabaseNameToFile(name, &lost);
+                e.group = group;
             }
             all.push_back(std::move(e));
             return false;
@@ -66,8 +67,11 @@ std::vector<std::string> ReadGroupNames()
         // The group service gives names only in the system's code page: the
         // list itself is read, entry n being group n + 1.
         WalkGroupList([&names](int, const char* name) {
+            char converted[LineFieldSize] = "";
             bool lost = false;
-            names.push_back(name != nullptr ? DatabaseNameToFile(name, &lost) : std::string());
+            if (name != nullptr)
+                DatabaseNameToFile(name, converted, sizeof converted, &lost);
+            names.push_back(converted);
             return false;
         });
         return names;

@@ -45,11 +45,11 @@ int ReadTextField(HANDLE contact, const char* module, const char* setting, char*
 // present as text. *lost tells whether a character had no place there.
 int ReadNameField(HANDLE contact, const char* module, const char* setting, char* out, bool* lost)
 {
-    std::string name;
+    char name[NameBufferSize];
     *lost = false;
-    if (!ReadNameSetting(contact, module, setting, &name))
+    if (!ReadNameSetting(contact, module, setting, name, sizeof name))
         return 1;
-    snprintf(out, LineFieldSize, "%s", DatabaseNameToFile(name, lost).c_str());
+    DatabaseNameToFile(name, out, LineFieldSize, lost);
     return 0;
 }
 
@@ -65,9 +65,9 @@ void ReadConvertedNick(HANDLE contact, char* out, bool* lost)
     DBVARIANT value = {};
     value.type = DbvtText;
     value.text = const_cast<char*>(shown != nullptr ? shown : Translate(ClbUnknownNick));
-    std::string name;
-    DatabaseNameOf(value, &name);
-    snprintf(out, LineFieldSize, "%s", DatabaseNameToFile(name, lost).c_str());
+    char name[NameBufferSize] = "";
+    DatabaseNameOf(value, name, sizeof name);
+    DatabaseNameToFile(name, out, LineFieldSize, lost);
 }
 
 // Appends piece to line if the line stays within LineSize - 1 characters.
@@ -107,8 +107,10 @@ void BeginExportLookups()
     EndExportLookups();
     Lookups = new ExportLookups;
     FindInGroupList([](int position, const char* name) {
+        char key[LineFieldSize];
         bool lost = false;
-        Lookups->positions.emplace(DatabaseNameToFile(name, &lost), position);   // keeps the first entry of a name
+        DatabaseNameToFile(name, key, sizeof key, &lost);
+        Lookups->positions.emplace(key, position);   // keeps the first entry of a name
         return false;
     });
 }
@@ -143,8 +145,10 @@ int FindGroupPosition(const char* name)
         return it == Lookups->positions.end() ? -1 : it->second;
     }
     return FindInGroupList([name](int, const char* entry) {
+        char key[LineFieldSize];
         bool lost = false;
-        return DatabaseNameToFile(entry, &lost) == name;
+        DatabaseNameToFile(entry, key, sizeof key, &lost);
+        return strcmp(key, name) == 0;
     });
 }
 

@@ -26,12 +26,12 @@ int ReadGroupEntry(int number, DBVARIANT* value)
     return ReadSetting(nullptr, GroupsModule, entry, value);
 }
 
-const char* GroupEntryName(const DBVARIANT& value, std::string* converted)
+const char* GroupEntryName(const DBVARIANT& value, char* converted)
 {
     if (ConvertingNames()) {
-        if (!DatabaseNameOf(value, converted) || converted->empty())
+        if (!DatabaseNameOf(value, converted, NameBufferSize) || converted[0] == '\0')
             return nullptr;
-        return converted->c_str() + 1;
+        return converted + 1;
     }
     if (value.type != DbvtText || value.text == nullptr || value.text[0] == '\0')
         return nullptr;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <climits>
-#include <string>
 
 #include "host/link.h"
 #include "host/name_conversion.h"
@@ -17,8 +16,9 @@ int ReadGroupEntry(int number, DBVARIANT* value);
 
 // The full name an entry holds (its text after the flags character); null for
 // an entry that is no text or is empty. While a run converts its names, the
-// text of any text type, in the database's form, is kept in converted.
-const char* GroupEntryName(const DBVARIANT& value, std::string* converted);
+// text of any text type, in the database's form, is kept in converted, of
+// NameBufferSize bytes.
+const char* GroupEntryName(const DBVARIANT& value, char* converted);
 
 // Writes entry number as a new group of the full name name (in the form
 // names are written in, DatabaseNameType), which shows closed; returns false
@@ -33,12 +33,12 @@ template <typename Visit>
 int WalkGroupList(Visit visit, int from = 0, int end = INT_MAX)
 {
     int number = from;
-    std::string converted;
+    char converted[NameBufferSize];
     for (; number < end; ++number) {
         DBVARIANT value;
         if (ReadGroupEntry(number, &value) != 0)
             break;
-        bool stop = visit(number, GroupEntryName(value, &converted));
+        bool stop = visit(number, GroupEntryName(value, converted));
         FreeSetting(&value);
         if (stop)
             break;

@@ -1,8 +1,8 @@
 // The conversion of one run's names.
 #include "host/name_conversion.h"
 
+#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "host/format.h"
 #include "host/link.h"
@@ -21,41 +21,47 @@ NameConversion Run;
 constexpr char UnicodeMark[] = "Unicode";
 constexpr size_t VersionTextSize = 256;
 
-// text of code page codePage (bytes long) in UTF-16; empty for an empty text.
-std::vector<WCHAR> ToWide(UINT codePage, const char* text, size_t bytes)
+// A name on its way: its 16-bit characters.
+struct WideName {
+    WCHAR text[NameWideChars];
+    int length;
+};
+
+// At most NameWideChars bytes of text, not ending inside a UTF-8 character.
+int CutLength(UINT codePage, const char* text)
 {
-    std::vector<WCHAR> wide;
-    if (bytes == 0)
-        return wide;
-    int chars = MultiByteToWideChar(codePage, 0, text, static_cast<int>(bytes), nullptr, 0);
-    if (chars <= 0)
-        return wide;
-    wide.resize(static_cast<size_t>(chars));
-    MultiByteToWideChar(codePage, 0, text, static_cast<int>(bytes), wide.data(), chars);
-    return wide;
+    size_t length = strnlen(text, NameWideChars);
+    if (length == NameWideChars && codePage == CP_UTF8)
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    return static_cast<int>(length);
 }
 
-// UTF-16 into codePage, with no look-alike letters: *lost tells whether a
-// character had no place there and became "?".
-std::string FromWide(UINT codePage, const std::vector<WCHAR>& wide, bool* lost)
+// text of codePage in UTF-16, cut as CutLength cuts it.
+void ToWide(UINT codePage, const char* text, WideName* out)
+{
+    int bytes = CutLength(codePage, text);
+    out->length = bytes == 0 ? 0 : MultiByteToWideChar(codePage, 0, text, bytes, out->text, NameWideChars);
+}
+
+// UTF-16 into codePage, with no look-alike letters, into out (cut to fit,
+// never past it): *lost tells whether a character had no place there and
+// became "?".
+void FromWide(UINT codePage, const WideName& wide, char* out, size_t outSize, bool* lost)
 {
     *lost = false;
-    std::string out;
-    if (wide.empty())
-        return out;
-    const int chars = static_cast<int>(wide.size());
+    out[0] = '\0';
+    if (wide.length <= 0)
+        return;
     // UTF-8 holds every character and takes neither flag nor default.
     const bool utf8 = codePage == CP_UTF8;
     BOOL usedDefault = FALSE;
-    DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL* used = utf8 ? nullptr : &usedDefault;
-    int bytes = WideCharToMultiByte(codePage, flags, wide.data(), chars, nullptr, 0, nullptr, used);
-    if (bytes <= 0)
-        return out;
-    out.resize(static_cast<size_t>(bytes));
-    WideCharToMultiByte(codePage, flags, wide.data(), chars, &out[0], bytes, nullptr, used);
+    char converted[NameBufferSize];
+    int bytes = WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.text, wide.length, converted,
+                                    static_cast<int>(sizeof converted - 1), nullptr, utf8 ? nullptr : &usedDefault);
+    converted[bytes > 0 ? bytes : 0] = '\0';
+    snprintf(out, outSize, "%s", converted);
     *lost = usedDefault != FALSE;
-    return out;
 }
 
 UINT DatabaseCodePage()
@@ -109,68 +115,84 @@ void CountLostName()
     ++Run.lostNames;
 }
 
-std::string FileNameToDatabase(const char* name)
+void FileNameToDatabase(const char* name, char* out, size_t outSize)
 {
-    if (!ConvertingNames())
-        return name;
+    if (!ConvertingNames()) {
+        snprintf(out, outSize, "%s", name);
+        return;
+    }
+    WideName wide;
+    ToWide(Run.fileCodePage, name, &wide);
     bool lost = false;
-    std::string out = FromWide(DatabaseCodePage(), ToWide(Run.fileCodePage, name, strlen(name)), &lost);
+    FromWide(DatabaseCodePage(), wide, out, outSize, &lost);
     if (lost)
         CountLostName();
-    return out;
 }
 
-bool DatabaseNameOf(const DBVARIANT& value, std::string* out)
+bool DatabaseNameOf(const DBVARIANT& value, char* out, size_t outSize)
 {
     if (value.text == nullptr)
         return false;
-    bool lost = false;
+    WideName wide;
     switch (value.type) {
     case DbvtText:
-        *out = DatabaseNameType() == DbvtUtf8 ? FromWide(CP_UTF8, ToWide(CP_ACP, value.text, strlen(value.text)), &lost)
-                                              : std::string(value.text);
-        return true;
-    case DbvtUtf8:
-        *out = DatabaseNameType() == DbvtUtf8 ? std::string(value.text)
-                                              : FromWide(CP_ACP, ToWide(CP_UTF8, value.text, strlen(value.text)), &lost);
-        return true;
+    case DbvtUtf8: {
+        UINT from = value.type == DbvtUtf8 ? CP_UTF8 : CP_ACP;
+        if (from == DatabaseCodePage()) {
+            snprintf(out, outSize, "%s", value.text);
+            return true;
+        }
+        ToWide(from, value.text, &wide);
+        break;
+    }
     case DbvtWchar: {
-        const WCHAR* wide = reinterpret_cast<const WCHAR*>(value.text);
-        size_t chars = 0;
-        while (wide[chars] != 0)
-            ++chars;
-        *out = FromWide(DatabaseCodePage(), std::vector<WCHAR>(wide, wide + chars), &lost);
-        return true;
+        const WCHAR* text = reinterpret_cast<const WCHAR*>(value.text);
+        int length = 0;
+        while (length < NameWideChars && text[length] != 0)
+            ++length;
+        // A pair of surrogates stays whole.
+        if (length == NameWideChars && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+            --length;
+        memcpy(wide.text, text, static_cast<size_t>(length) * sizeof(WCHAR));
+        wide.length = length;
+        break;
     }
     default:
         return false;
     }
+    bool lost = false;
+    FromWide(DatabaseCodePage(), wide, out, outSize, &lost);
+    return true;
 }
 
-std::string DatabaseNameToFile(const std::string& name, bool* lost)
+void DatabaseNameToFile(const char* name, char* out, size_t outSize, bool* lost)
 {
     *lost = false;
-    if (!ConvertingNames())
-        return name;
-    return FromWide(Run.fileCodePage, ToWide(DatabaseCodePage(), name.data(), name.size()), lost);
+    if (!ConvertingNames()) {
+        snprintf(out, outSize, "%s", name);
+        return;
+    }
+    WideName wide;
+    ToWide(DatabaseCodePage(), name, &wide);
+    FromWide(Run.fileCodePage, wide, out, outSize, lost);
 }
 
-bool ReadNameSetting(HANDLE contact, const char* module, const char* setting, std::string* out)
+bool ReadNameSetting(HANDLE contact, const char* module, const char* setting, char* out, size_t outSize)
 {
     DBVARIANT value = {};
     value.type = DatabaseNameType();
     if (ReadSetting(contact, module, setting, &value) != 0)
         return false;
-    bool text = DatabaseNameOf(value, out);
+    bool text = DatabaseNameOf(value, out, outSize);
     FreeSetting(&value);
     return text;
 }
 
-void WriteNameSetting(HANDLE contact, const char* module, const char* setting, const std::string& name)
+void WriteNameSetting(HANDLE contact, const char* module, const char* setting, const char* name)
 {
     DBVARIANT v = {};
     v.type = DatabaseNameType();
-    v.text = const_cast<char*>(name.c_str());
+    v.text = const_cast<char*>(name);
     WriteSetting(contact, module, setting, v);
 }
 

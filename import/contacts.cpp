@@ -128,11 +128,14 @@ int AddImportedContact(const char* group, DWORD uin, const char* nick)
     WriteTextSetting(contact, ProtocolModule, ProtocolSetting, IcqModule);
     // The names in the file's bytes decide what is no name; then they are
     // written as the database keeps them.
-    if (strcmp(nick, ClbUnknownNick) != 0)
-        WriteNameSetting(contact, ClistModule, MyHandleSetting, FileNameToDatabase(nick));
+    char name[NameBufferSize];
+    if (strcmp(nick, ClbUnknownNick) != 0) {
+        FileNameToDatabase(nick, name, sizeof name);
+        WriteNameSetting(contact, ClistModule, MyHandleSetting, name);
+    }
     if (strcmp(group, ClbNoGroup) != 0) {
-        std::string name = FileNameToDatabase(group);
-        CreateGroup(name.c_str());
+        FileNameToDatabase(group, name, sizeof name);
+        CreateGroup(name);
         WriteNameSetting(contact, ClistModule, GroupSetting, name);
     }
     return AddCreated;

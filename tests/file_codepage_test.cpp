@@ -219,6 +219,27 @@ TEST_F(FileCodePageTest, AnExportCountsTheNamesThatTheCodePageCannotHold)
     EXPECT_NE(exported.find(In(1251, "Друзья;2;Иван;3;0;0;ICQ;\r\n")), std::string::npos) << exported;
 }
 
+// A field's length is its length in the file: 300 Cyrillic letters take 600
+// bytes as UTF-8 and 300 in windows-1251, and fit; 3000 do not, and their
+// contact is refused as too long, whatever the database holds.
+TEST_F(FileCodePageTest, ANameIsMeasuredInTheFilesCodePage)
+{
+    std::string d300, d3000;
+    for (int i = 0; i < 300; ++i)
+        d300 += "Д";
+    for (int i = 0; i < 10; ++i)
+        d3000 += d300;
+    HANDLE fits = Icq(1, "x"), tooLong = Icq(2, "x");
+    host().Set(fits, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, d300});
+    host().Set(tooLong, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, d3000});
+    host().Set(tooLong, "CList", "Group", devhost::Value{DbvtUtf8, 0, d3000});
+    Name(1251);
+    Clb();
+    EXPECT_EQ(Export(), "General;1;" + In(1251, d300) + ";\r\n");
+    EXPECT_EQ(Notices(), std::vector<std::string>{
+                             "Error|One contact had too long nickname or groupname.\nThe contact was not saved."});
+}
+
 // With the setting absent or 0, a name the user gave in UTF-8 is read as an
 // ANSI plug-in reads it, as before.
 TEST_F(FileCodePageTest, WithNoCodePageNamedTheNamesAreTheSystemsBytes)
