@@ -110,6 +110,19 @@ std::string Lossy(const std::string& utf8, int codePage)
     return out;
 }
 
+// The refusal of the profile at path for the fault the reader found.
+Refusal Refused(const std::string& path, const dat::Fault& fault)
+{
+    const std::string unreadable = path + " is not a profile this program can read: " + fault.message + Untouched;
+    switch (fault.status) {
+    case dat::FaultStatus::NotAProfile: return {OpenStatus::NotAProfile, unreadable};
+    case dat::FaultStatus::OtherVersion: return {OpenStatus::NewerSchema, unreadable};
+    case dat::FaultStatus::BadHeader: return {OpenStatus::Damaged, unreadable};
+    case dat::FaultStatus::Damaged: break;
+    }
+    return {OpenStatus::Damaged, "the profile " + path + " is damaged: " + fault.message + Untouched};
+}
+
 }  // namespace
 
 DatStore::~DatStore()
@@ -221,20 +234,11 @@ bool DatStore::Read(Refusal* why)
         }
         bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
     }
-    std::string fault;
-    dat::Header header;
-    if (!dat::ReadHeader(bytes_, &header, &fault)) {
-        OpenStatus s = bytes_.size >= sizeof dat::Signature &&
-                               memcmp(bytes_.data, dat::Signature, sizeof dat::Signature) == 0
-                           ? (header.version != dat::Version ? OpenStatus::NewerSchema : OpenStatus::Damaged)
-                           : OpenStatus::NotAProfile;
-        *why = {s, path_ + " is not a profile this program can read: " + fault + Untouched};
-        return false;
-    }
     // Every setting is checked now; LoadInto reads them again for the host.
     const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
+    dat::Fault fault;
     if (!dat::ReadProfile(bytes_, &loaded_, &fault, &none)) {
-        *why = {OpenStatus::Damaged, "the profile " + path_ + " is damaged: " + fault + Untouched};
+        *why = Refused(path_, fault);
         return false;
     }
     return true;
@@ -285,9 +289,9 @@ bool DatStore::LoadInto(Host& host, std::string* error)
     };
     // The settings are read again from the file, now that their contacts are there.
     dat::Profile again;
-    std::string fault;
+    dat::Fault fault;
     if (!dat::ReadProfile(bytes_, &again, &fault, &give)) {
-        *error = "cannot read the profile " + path_ + ": " + fault;
+        *error = "cannot read the profile " + path_ + ": " + fault.message;
         return false;
     }
     editor_ = std::make_unique<dat::Editor>(bytes_, std::move(loaded_));
@@ -423,7 +427,7 @@ bool DatStore::Commit()
     mapSize_ = size;
     map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
     dat::Header header;
-    std::string fault;
+    dat::Fault fault;
     if (map_ == MAP_FAILED) {
         map_ = nullptr;
         mapSize_ = 0;
@@ -432,7 +436,7 @@ bool DatStore::Commit()
     }
     bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
     if (!dat::ReadHeader(bytes_, &header, &fault) || header.ofsFileEnd != editor_->header().ofsFileEnd) {
-        Fail("the changes after these", "the new profile reads back wrongly: " + fault);
+        Fail("the changes after these", "the new profile reads back wrongly: " + fault.message);
         return false;
     }
     editor_->Rebase(bytes_);

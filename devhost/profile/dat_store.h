@@ -71,7 +71,7 @@ private:
     void* map_ = nullptr;
     size_t mapSize_ = 0;
     std::string fresh_;            // a new profile's bytes, before its first write
-    dat::Bytes bytes_;
+    dat::View bytes_;
     std::unique_ptr<dat::Editor> editor_;
     dat::Profile loaded_;          // what Read found, until the editor takes it
     int codePage_ = 0;
