@@ -22,7 +22,7 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
-#include "devhost/profile/schema.h"
+#include "devhost/profile/sqlite_schema.h"
 #include "host/sizes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cli_run.h"

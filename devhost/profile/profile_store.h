@@ -1,5 +1,5 @@
 // The interface between the stand-in's database and the file that keeps it
-// between runs: a quorbel profile (SQLite, store.h) or the messenger's own
+// between runs: a quorbel profile (SQLite, sqlite_store.h) or the messenger's own
 // profile (dat_store.h). The host cannot tell which one is underneath.
 #pragma once
 
@@ -74,7 +74,7 @@ public:
 bool IsMessengerProfilePath(const std::string& path);
 
 // Opens the profile at path with the store its file calls for, as
-// Store::Open and DatStore::Open do. codePage is what the messenger's
+// SqliteStore::Open and DatStore::Open do. codePage is what the messenger's
 // profile is read in (it names none of its own); the SQLite store keeps its
 // own. Null, with status and error set, when it cannot be opened.
 std::unique_ptr<ProfileStore> OpenProfileStore(const std::string& path, int busyTimeoutMs, int codePage,

@@ -1,5 +1,5 @@
 // The profile store over SQLite: opening a profile, or refusing it with the reason.
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include <sqlite3.h>
 
-#include "devhost/profile/schema.h"
+#include "devhost/profile/sqlite_schema.h"
 
 namespace devhost::profile {
 
@@ -231,7 +231,7 @@ sqlite3* OpenLocked(const std::string& path, bool writing, bool fresh, int busyT
 
 }  // namespace
 
-bool Store::CheckContents(bool fresh, bool* created, Refusal* why)
+bool SqliteStore::CheckContents(bool fresh, bool* created, Refusal* why)
 {
     const std::string& path = path_;
     sqlite3* db = db_;
@@ -291,16 +291,16 @@ bool Store::CheckContents(bool fresh, bool* created, Refusal* why)
     return true;
 }
 
-std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
-                                   std::string* error, Access access)
+std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
+                                               std::string* error, Access access)
 {
     const bool writing = access == Access::ReadWrite;
     Refusal why;
     bool fresh = false, created = false;
-    std::unique_ptr<Store> store;
+    std::unique_ptr<SqliteStore> store;
     if (LookAtFile(path, writing, &fresh, &why)) {
         if (sqlite3* db = OpenLocked(path, writing, fresh, busyTimeoutMs, &why)) {
-            store.reset(new Store);   // from here its destructor closes the connection
+            store.reset(new SqliteStore);   // from here its destructor closes the connection
             store->path_ = path;
             store->db_ = db;
             store->readOnly_ = !writing;
@@ -322,12 +322,12 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
     return store;
 }
 
-Store::~Store()
+SqliteStore::~SqliteStore()
 {
     Shut();
 }
 
-void Store::Shut()
+void SqliteStore::Shut()
 {
     if (db_ == nullptr)
         return;
@@ -340,7 +340,7 @@ void Store::Shut()
     db_ = nullptr;
 }
 
-void Store::FinalizeStatements()
+void SqliteStore::FinalizeStatements()
 {
     for (sqlite3_stmt** s : {&insertContact_, &insertRow_, &writeSetting_, &deleteSetting_, &sameSetting_}) {
         sqlite3_finalize(*s);
@@ -353,12 +353,12 @@ void Store::FinalizeStatements()
     }
 }
 
-bool Store::Exec(const char* sql)
+bool SqliteStore::Exec(const char* sql)
 {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool Store::Prepare(const char* sql, sqlite3_stmt** statement)
+bool SqliteStore::Prepare(const char* sql, sqlite3_stmt** statement)
 {
     return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
 }
