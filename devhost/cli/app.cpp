@@ -190,9 +190,10 @@ int PrepareRun(Host& host, RunContext* run)
     const Command& cmd = run->cmd;
     const CommandRow& row = *run->row;
     std::string error;
+    // --codepage's, else the one the store reads in, else the one the profile keeps.
     run->codePage = cmd.codePage;
-    if (run->store != nullptr && run->store->IsMessengerProfile())
-        run->codePage = MessengerCodePage(cmd, run->profilePath);
+    if (run->codePage == 0 && run->store != nullptr)
+        run->codePage = run->store->ReadsInCodePage();
     if ((row.takes & TakesRunCodePage) == 0)
         return GoOn;
     if (run->codePage == 0 && !ProfileCodePage(host, &run->codePage, &error)) {

@@ -186,9 +186,10 @@ int RunOptions(Session* s, const Command& c, const Request& r)
 
 int RunCodePageCommandRow(Session* s, const Command& c, const Request& r)
 {
-    // The messenger's profile has no code page of its own, and keeps nothing of quorbel's.
-    if (s->store() != nullptr && s->store()->IsMessengerProfile())
-        return RunMessengerCodePageCommand(c.profile, MessengerProfileCodePage(c.profile), r.codePage);
+    // A profile that keeps no code page of its own keeps nothing of quorbel's:
+    // quorbel keeps the one it is read in.
+    if (s->store() != nullptr && s->store()->ReadsInCodePage() != 0)
+        return RunMessengerCodePageCommand(c.profile, s->store()->ReadsInCodePage(), r.codePage);
     return RunCodePageCommand(s->host(), r.codePage, c.force);
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "devhost/profile/profile_file.h"
 #include "devhost/text/codepage.h"
 
 namespace devhost::profile {
@@ -155,30 +156,20 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         return nullptr;
     };
 
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
-        return refuse(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
-    if (exists && S_ISDIR(st.st_mode))
-        return refuse(OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file");
-    if (exists && !S_ISREG(st.st_mode))
-        return refuse(OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + Untouched);
-    if (!writing && (!exists || st.st_size == 0))
-        return refuse(OpenStatus::Failed, exists ? "the profile " + path + " is empty: it holds no profile yet"
-                                                 : "there is no profile " + path);
+    ProfileFile file;
+    if (!LookAtProfileFile(path, writing, &file, &why))
+        return refuse(why.status, why.message);
+    const bool exists = file.exists;
+    struct stat st = file.st;
     if (writing) {
+        // The new profile is written beside the file, in the folder its path names.
         std::string folder = FolderOf(path);
         struct stat there;
         if (stat(folder.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
             return refuse(OpenStatus::Failed, "cannot " + std::string(exists ? "open" : "create") + " the profile " +
                                                   path + ": its folder " + folder + " is not there");
-        if (exists && ::access(path.c_str(), W_OK) != 0)
-            return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: the file cannot be written (" +
-                                                    strerror(errno) + ")");
-        if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: its folder " + folder +
-                                                    " cannot be written, so no change could be kept (" +
-                                                    strerror(errno) + ")");
+        if (!RefuseUnwritable(path, exists, folder, &why))
+            return refuse(why.status, why.message);
     }
 
     // The file is locked, then checked to be still the one at path: a run

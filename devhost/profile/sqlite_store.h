@@ -45,8 +45,9 @@ public:
     ~SqliteStore() override;
 
     // Opens the profile at path, or, for writing, creates it when no file is
-    // there (or an empty one). On failure the result is null, status says why
-    // and error holds a message for the user.
+    // there (or an empty one); Access::Showing opens it for writing, or for
+    // reading when it cannot be written. On failure the result is null,
+    // status says why and error holds a message for the user.
     static std::unique_ptr<SqliteStore> Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
                                              std::string* error, Access access = Access::ReadWrite);
 
@@ -64,6 +65,7 @@ public:
     // True once a write could not be stored; from then on nothing more is
     // written, so the profile keeps its last committed state.
     bool Failed() const override { return failed_; }
+    bool ReadOnly() const override { return readOnly_; }
     // What went wrong, for the user: which change, why, and what the profile holds.
     const std::string& Failure() const override { return failure_; }
 
