@@ -33,7 +33,7 @@ struct CommandRow {
     UsageItem usage[2];              // its help: a second form with a text of its own, or {}
     // Reads r->words into r; false, with error set, when they do not fit.
     // Null: the command takes whatever follows.
-    bool (*parse)(const Command& c, Request* r, std::string* error) = nullptr;
+    bool (*parse)(const Flags& c, Request* r, std::string* error) = nullptr;
     // The files it reads and writes, before the profile is looked at; the
     // exit status when it cannot run, else -1. Null: none.
     int (*check)(const Request& r) = nullptr;
@@ -54,7 +54,7 @@ struct CommandRow {
     void (*beforePlugin)(const Request& r, int cp) = nullptr;
     bool startsMessenger = false;    // the messenger's start: the start-up runs run; else it is already up
     // Runs it; returns the exit status. s is null for ProfileUse::None.
-    int (*run)(Session* s, const Command& c, const Request& r) = nullptr;
+    int (*run)(Session* s, const Flags& c, const Request& r) = nullptr;
 };
 
 extern const CommandRow Commands[];
@@ -64,6 +64,6 @@ extern const size_t CommandCount;
 const CommandRow* FindCommand(const std::string& name);
 
 // False, with error set, when c gives an option that row does not go with.
-bool CommandTakes(const CommandRow& row, const Command& c, std::string* error);
+bool CommandTakes(const CommandRow& row, const Flags& c, std::string* error);
 
 }  // namespace quorbel_cli
