@@ -41,16 +41,16 @@ int MessengerCodePage(const Flags& flags, const std::string& profilePath)
 // Puts files of spool in place of "-": standard input read into one for the
 // file a command reads, and one for the file it writes, which goes to
 // standard output when the command is done.
-bool SpoolStandardStreams(const std::string& command, Request* r, Spool* spool, std::string* error)
+bool SpoolStandardStreams(const CommandRow& row, Request* r, Spool* spool, std::string* error)
 {
-    bool reads = command == "import" || command == "convert";
-    if (reads && r->file == StandardStreamName) {
-        r->file = spool->Path("standard-input", error);
-        if (r->file.empty() || !SaveStandardInput(r->file, error))
+    std::string* read = row.fileFromInput != nullptr ? &(r->*row.fileFromInput) : nullptr;
+    if (read != nullptr && *read == StandardStreamName) {
+        *read = spool->Path("standard-input", error);
+        if (read->empty() || !SaveStandardInput(*read, error))
             return false;
         r->fromStandardInput = true;
     }
-    std::string* written = command == "export" ? &r->file : command == "convert" ? &r->target : nullptr;
+    std::string* written = row.fileToOutput != nullptr ? &(r->*row.fileToOutput) : nullptr;
     if (written != nullptr && *written == StandardStreamName) {
         *written = spool->Path("standard-output", error);
         if (written->empty())
@@ -106,7 +106,7 @@ int ReadCommandLine(int argc, char** argv, RunContext* run)
         return Usage(error);
     if (row.parse != nullptr && !row.parse(flags, &run->request, &error))
         return Usage(error);
-    if (!SpoolStandardStreams(name, &run->request, &run->spool, &error)) {
+    if (!SpoolStandardStreams(row, &run->request, &run->spool, &error)) {
         Say(error);
         return ExitFailed;
     }

@@ -235,21 +235,24 @@ const CommandRow Commands[] = {
      .usage = {{"import [--dry-run] FILE",
                 "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
                 "would report and the numbers it would reach, and store nothing"}, {}},
-     .parse = ParseImport, .check = CheckImportFile, .profile = ProfileUse::User, .loadsPlugin = true,
-     .takes = Plain | TakesDryRun, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb, .run = RunImport},
+     .parse = ParseImport, .check = CheckImportFile, .fileFromInput = &Request::file, .profile = ProfileUse::User,
+     .loadsPlugin = true, .takes = Plain | TakesDryRun, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,
+     .run = RunImport},
     {.name = "export",
      .usage = {{"export [--clb|--cdb] FILE",
                 "export the profile to FILE (the main-menu export): as CLB or CDB by the flag, else by the "
                 "extension .clb or .cdb of FILE, else in the stored format; the flag or the extension is for this "
                 "run only"}, {}},
-     .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile, .profile = ProfileUse::User,
-     .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .run = RunExport},
+     .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile,
+     .fileToOutput = &Request::file, .profile = ProfileUse::User, .loadsPlugin = true, .takes = Plain | TakesFormat,
+     .completesFiles = true, .run = RunExport},
     {.name = "convert",
      .usage = {{"convert [--clb|--cdb] IN OUT",
                 "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
                 "OUT, through the plug-in's import and export on a profile of its own that lives in memory; the "
                 "user's profile is not touched, and the summaries and problems show as for an import"}, {}},
-     .parse = ParseConvert, .check = CheckConvertFiles, .refuse = RefuseConvertOverProfile, .profile = ProfileUse::Own,
+     .parse = ParseConvert, .check = CheckConvertFiles, .refuse = RefuseConvertOverProfile,
+     .fileFromInput = &Request::file, .fileToOutput = &Request::target, .profile = ProfileUse::Own,
      .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,
      .run = RunConvert},
     {.name = "add",

@@ -40,6 +40,11 @@ struct CommandRow {
     // A file it writes that is one of the profile's files at profilePath;
     // the exit status when there is one, else -1. Null: it writes none.
     int (*refuse)(const std::string& profilePath, const Request& r) = nullptr;
+    // The files of r that "-" may name: the one it reads, then read from
+    // standard input, and the one it writes, then written to standard
+    // output. Null: none.
+    std::string Request::*fileFromInput = nullptr;
+    std::string Request::*fileToOutput = nullptr;
     ProfileUse profile = ProfileUse::None;
     bool loadsPlugin = false;        // false: runs on the profile alone; the plug-in is not loaded
     // Readies r for the run's code page cp; false, with error set, for a
