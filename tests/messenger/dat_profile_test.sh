@@ -20,11 +20,8 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4 quorbel=$5 profiles=$6
 
-if [ -z "$messenger_dir" ]; then
-    echo "skipped: no messenger folder was given; configure the win32 build with" \
-         "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe>"
-    exit 77
-fi
+. "$here/lib.sh"
+messenger_given "$messenger_dir" || exit 77
 if [ ! -x "$quorbel" ]; then
     echo "skipped: no native quorbel at $quorbel (build the native-sanitize preset first, or set QUORBEL_NATIVE_PROGRAM)"
     exit 77
@@ -33,18 +30,7 @@ if [ ! -f "$profiles/history-1251.dat" ]; then
     echo "skipped: no history-1251.dat in $profiles (set QUORBEL_MESSENGER_PROFILES)"
     exit 77
 fi
-if ! locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'; then
-    echo "FAIL: no ru_RU.UTF-8 locale, under which the messenger runs in windows-1251"
-    exit 1
-fi
-export LANG=ru_RU.UTF-8
-unset LC_ALL
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-. "$here/lib.sh"
+messenger_ready || exit 1
 messenger_init "$work" "$messenger_dir" "$hand" "$dll" || exit 1
 
 # A CLB file in windows-1251: a contact into a group the profile holds as
@@ -123,6 +109,5 @@ start made
 same made
 
 messenger_cleanup
-[ $failures -eq 0 ] && { echo "all held"; exit 0; }
-echo "$failures failed"
-exit 1
+messenger_verdict
+exit $?

@@ -24,40 +24,9 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4
 
-if [ -z "$messenger_dir" ]; then
-    echo "skipped: no messenger folder was given; configure the win32 build with" \
-         "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe> (.ci/run gives ../shared/messenger)"
-    exit 77
-fi
-
-failures=0
-checks=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() {
-    echo "ok: $*"
-    checks=$((checks + 1))
-}
-
-missing=()
-for tool in wine wineserver Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "FAIL: missing ${missing[*]} (QUORBEL_MESSENGER_DIR=... bash scripts/setup.sh installs them)"
-    exit 1
-fi
-if ! locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'; then
-    echo "FAIL: no ru_RU.UTF-8 locale, under which the messenger runs in windows-1251" \
-         "(QUORBEL_MESSENGER_DIR=... bash scripts/setup.sh generates it)"
-    exit 1
-fi
-export LANG=ru_RU.UTF-8
-unset LC_ALL
-
 . "$here/lib.sh"
+messenger_given "$messenger_dir" || exit 77
+messenger_ready || exit 1
 
 # same_file WHAT EXPECTED ACTUAL
 same_file() {
@@ -137,7 +106,6 @@ startup_run() {
 tab=$'\t'
 no_messaging="box${tab}Miranda IM${tab}No messaging plugins loaded. Please install/enable one of the messaging plugins, for instance, \"srmm.dll\""
 
-started=$SECONDS
 if ! messenger_init "$work" "$messenger_dir" "$hand" "$dll"; then
     echo "FAIL: the messenger could not be set up"
     exit 1
@@ -146,7 +114,7 @@ files=$MESSENGER_WORK/files
 mkdir -p "$files"
 cp "$here/contacts.clb" "$files/contacts.clb"
 path() { messenger_windows_path "$files/$1"; }
-echo "set up in $((SECONDS - started)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
+echo "set up in $((SECONDS - MESSENGER_STARTED)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
 
 # 1. The start-up import, then the start-up export as CDB.
 messenger_profile one
@@ -216,10 +184,6 @@ $no_messaging
 EOF
 
 messenger_cleanup
-echo "$checks passed, $failures failed ($((SECONDS - started)) s)"
-if [ $failures -ne 0 ]; then
-    echo "the logs are in $MESSENGER_WORK/run*/"
-    exit 1
-fi
+messenger_verdict || exit 1
 rm -rf "$MESSENGER_WORK/prefix"
 exit 0
