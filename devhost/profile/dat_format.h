@@ -183,7 +183,8 @@ struct Fault {
 // Reads the header of file; false, with fault set, when its signature,
 // version or used space is wrong.
 bool ReadHeader(View file, Header* out, Fault* fault);
-// The part of file that h counts as used: where every record lies.
+// The part of file that h counts as used, where every record lies; no more
+// than file holds.
 View UsedSpace(View file, const Header& h);
 // Each reader: false, with fault set, when the record at ofs does not lie
 // wholly inside used, or its signature is wrong.
