@@ -44,7 +44,7 @@ MESSENGER_DESKTOP_SIZE=${MESSENGER_DESKTOP_SIZE:-1024x768}
 # A test's frame, the same for every test of the messenger:
 #   messenger_given MESSENGER_DIR || exit 77   # says why it is skipped without one
 #   messenger_ready || exit 1                  # wine, Xvfb, xdotool, ru_RU.UTF-8; sets LANG
-#   pass WHAT; fail WHAT                       # one check each, printed and counted
+#   messenger_pass WHAT; messenger_fail WHAT   # one check each, printed and counted
 #   messenger_verdict; exit $?                 # the counts; 1 when a check failed
 
 # messenger_given MESSENGER_DIR: false, saying that the test is skipped and
@@ -80,11 +80,11 @@ messenger_ready() {
 MESSENGER_CHECKS=0
 MESSENGER_FAILURES=0
 MESSENGER_STARTED=$SECONDS
-pass() {
+messenger_pass() {
     echo "ok: $*"
     MESSENGER_CHECKS=$((MESSENGER_CHECKS + 1))
 }
-fail() {
+messenger_fail() {
     echo "FAIL: $*"
     MESSENGER_FAILURES=$((MESSENGER_FAILURES + 1))
 }

@@ -31,11 +31,11 @@ messenger_ready || exit 1
 # same_file WHAT EXPECTED ACTUAL
 same_file() {
     if [ ! -f "$3" ]; then
-        fail "$1: $3 was not written"
+        messenger_fail "$1: $3 was not written"
     elif cmp -s "$2" "$3"; then
-        pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
+        messenger_pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
     else
-        fail "$1: $3 differs from $2:"
+        messenger_fail "$1: $3 differs from $2:"
         diff <(od -An -c "$2") <(od -An -c "$3") | head -20
     fi
 }
@@ -48,9 +48,9 @@ same_events() {
     expected=$(cat)
     actual=$(messenger_events | awk -F'\t' 'BEGIN { OFS = "\t" } $1 == "dialog" { $2 = "" } { print }')
     if [ "$expected" = "$actual" ]; then
-        pass "$1: the boxes and dialogs shown"
+        messenger_pass "$1: the boxes and dialogs shown"
     else
-        fail "$1: the boxes and dialogs shown differ (expected, then shown):"
+        messenger_fail "$1: the boxes and dialogs shown differ (expected, then shown):"
         printf '%s\n' "$expected" | iconv -f cp1251 -t utf-8
         echo "--"
         printf '%s\n' "$actual" | iconv -f cp1251 -t utf-8
@@ -60,18 +60,18 @@ same_events() {
 # still_running WHAT
 still_running() {
     if messenger_running; then
-        pass "$1: the messenger still runs"
+        messenger_pass "$1: the messenger still runs"
     else
-        fail "$1: the messenger is gone"
+        messenger_fail "$1: the messenger is gone"
     fi
 }
 
 # exits WHAT
 exits() {
     if messenger_exit 30; then
-        pass "$1: the messenger exited cleanly, no window left"
+        messenger_pass "$1: the messenger exited cleanly, no window left"
     else
-        fail "$1: the messenger did not exit cleanly"
+        messenger_fail "$1: the messenger did not exit cleanly"
     fi
 }
 
@@ -84,7 +84,7 @@ menu() {
         messenger_tray_menu "$@" && messenger_wait_events "$count" 15 2>/dev/null && return 0
         xdotool key Escape Escape 2>/dev/null
     done
-    fail "$what: the tray menu ($*) gave no window"
+    messenger_fail "$what: the tray menu ($*) gave no window"
     return 1
 }
 
