@@ -116,6 +116,21 @@ inline constexpr Field<EventRecord> EventFields[] = {
     {26, 4, &EventRecord::cbBlob},
 };
 
+// Whether the table's fields lie back to back from start, in its order.
+template <typename Record, size_t N>
+constexpr bool BackToBack(const Field<Record> (&fields)[N], uint32_t start)
+{
+    for (const Field<Record>& f : fields) {
+        if (f.offset != start)
+            return false;
+        start += f.size;
+    }
+    return true;
+}
+static_assert(BackToBack(HeaderFields, sizeof Signature) && BackToBack(ContactFields, 4) &&
+                  BackToBack(ModuleFields, 4) && BackToBack(SettingsFields, 4) && BackToBack(EventFields, 4),
+              "every field follows the signature or the field before it");
+
 // Where the table's fields end.
 template <typename Record, size_t N>
 constexpr uint32_t EndOf(const Field<Record> (&fields)[N])
