@@ -26,32 +26,11 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4
 
-if [ -z "$messenger_dir" ]; then
-    echo "skipped: no messenger folder was given; configure the win32 build with" \
-         "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe> (.ci/run gives ../shared/messenger)"
-    exit 77
-fi
-for tool in wine wineserver Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: missing $tool (QUORBEL_MESSENGER_DIR=... bash scripts/setup.sh installs it)"
-        exit 1
-    fi
-done
-if ! locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'; then
-    echo "FAIL: no ru_RU.UTF-8 locale, under which the messenger runs in windows-1251" \
-         "(QUORBEL_MESSENGER_DIR=... bash scripts/setup.sh generates it)"
-    exit 1
-fi
-# Wine's default locale: windows-1252.
-export LANG=C.UTF-8
-unset LC_ALL
-
-failures=0
-checks=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; checks=$((checks + 1)); }
-
 . "$here/lib.sh"
+messenger_given "$messenger_dir" || exit 77
+messenger_ready || exit 1
+# Wine's default locale, windows-1252, but for the third start.
+export LANG=C.UTF-8
 
 tab=$'\t'
 no_messaging="box${tab}Miranda IM${tab}No messaging plugins loaded. Please install/enable one of the messaging plugins, for instance, \"srmm.dll\""
@@ -68,36 +47,36 @@ run() {
         messenger_wait_file "$files/$f" 40
     done
     messenger_wait_events "$(printf '%s\n' "$events" | wc -l)" 20
-    if messenger_running; then pass "$what: the messenger still runs"; else fail "$what: the messenger is gone"; fi
+    if messenger_running; then messenger_pass "$what: the messenger still runs"; else messenger_fail "$what: the messenger is gone"; fi
     actual=$(messenger_events)
     if [ "$actual" = "$events" ]; then
-        pass "$what: the boxes shown"
+        messenger_pass "$what: the boxes shown"
     else
-        fail "$what: the boxes shown differ (expected, then shown):"
+        messenger_fail "$what: the boxes shown differ (expected, then shown):"
         printf '%s\n--\n%s\n' "$events" "$actual"
     fi
-    if messenger_exit 30; then pass "$what: it exited cleanly"; else fail "$what: it did not exit cleanly"; fi
+    if messenger_exit 30; then messenger_pass "$what: it exited cleanly"; else messenger_fail "$what: it did not exit cleanly"; fi
 }
 
 # same_lines WHAT EXPECTED ACTUAL: the same lines, in any order, byte for byte.
 same_lines() {
     if [ ! -f "$3" ]; then
-        fail "$1: $3 was not written"
+        messenger_fail "$1: $3 was not written"
     elif cmp -s <(LC_ALL=C sort "$2") <(LC_ALL=C sort "$3"); then
-        pass "$1: $(basename "$3") holds the lines of $(basename "$2") byte for byte"
+        messenger_pass "$1: $(basename "$3") holds the lines of $(basename "$2") byte for byte"
     else
-        fail "$1: $3 differs from $2:"
+        messenger_fail "$1: $3 differs from $2:"
         diff <(LC_ALL=C sort "$2" | od -An -c) <(LC_ALL=C sort "$3" | od -An -c) | head -20
     fi
 }
 
 same_file() {
     if [ ! -f "$3" ]; then
-        fail "$1: $3 was not written"
+        messenger_fail "$1: $3 was not written"
     elif cmp -s "$2" "$3"; then
-        pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
+        messenger_pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
     else
-        fail "$1: $3 differs from $2:"
+        messenger_fail "$1: $3 differs from $2:"
         diff <(od -An -c "$2") <(od -An -c "$3") | head -20
     fi
 }
@@ -105,13 +84,12 @@ same_file() {
 # holds WHAT PATTERN: the profile holds the bytes (a grep -P pattern of \xNN).
 holds() {
     if LC_ALL=C grep -qaP "$2" "$(messenger_profile_file west)"; then
-        pass "the profile holds $1"
+        messenger_pass "the profile holds $1"
     else
-        fail "the profile does not hold $1"
+        messenger_fail "the profile does not hold $1"
     fi
 }
 
-started=$SECONDS
 if ! messenger_init "$work" "$messenger_dir" "$hand" "$dll"; then
     echo "FAIL: the messenger could not be set up"
     exit 1
@@ -121,7 +99,7 @@ mkdir -p "$files"
 cp "$here/../../examples/contacts-1251.clb" "$files/in.clb"
 grep -av 5678x013 "$files/in.clb" >"$files/good.clb"
 path() { messenger_windows_path "$files/$1"; }
-echo "set up in $((SECONDS - started)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
+echo "set up in $((SECONDS - MESSENGER_STARTED)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
 
 # 1. The import and a CLB export, on a Western system.
 messenger_profile west
@@ -168,9 +146,9 @@ ExportPath=s$(path bytes.clb)
 EOF
 run "CLB export under windows-1252, no code page named" bytes.clb <<<"$no_messaging"
 if LC_ALL=C grep -qa '^General;12345678;????;' "$files/bytes.clb"; then
-    pass "with no code page named, the names read in windows-1252"
+    messenger_pass "with no code page named, the names read in windows-1252"
 else
-    fail "with no code page named, the names do not read in windows-1252:"
+    messenger_fail "with no code page named, the names do not read in windows-1252:"
     od -An -c "$files/bytes.clb" | head -5
 fi
 
@@ -234,9 +212,9 @@ if messenger_wait_events 1 40 && messenger_wait_window '^Miranda IM$' 30; then
     xdotool key Return
     sleep 1
 else
-    fail "the contact list did not come up"
+    messenger_fail "the contact list did not come up"
 fi
-if messenger_exit 30; then pass "the contact list's work: it exited cleanly"; else fail "the contact list's work: it did not exit cleanly"; fi
+if messenger_exit 30; then messenger_pass "the contact list's work: it exited cleanly"; else messenger_fail "the contact list's work: it did not exit cleanly"; fi
 holds "the new name Лена as UTF-8" '\x08MyHandle\xfd\x08\x00\xd0\x9b\xd0\xb5\xd0\xbd\xd0\xb0'
 messenger_ini start6 <<EOF
 [K_Quorbel]
@@ -254,10 +232,6 @@ LC_ALL=C sed -e 's/\xce\xeb\xfc\xe3\xe0;/\xcb\xe5\xed\xe0;/' -e 's/\xc4\xe8\xec\
 same_lines "CLB export after a group opened and a contact renamed" "$files/renamed-expected.clb" "$files/renamed.clb"
 
 messenger_cleanup
-echo "$checks passed, $failures failed ($((SECONDS - started)) s)"
-if [ $failures -ne 0 ]; then
-    echo "the logs are in $MESSENGER_WORK/run*/"
-    exit 1
-fi
+messenger_verdict || exit 1
 rm -rf "$MESSENGER_WORK/prefix"
 exit 0
