@@ -1003,15 +1003,15 @@ TEST_F(CliTest, AFailedWriteOfAnExportIsFollowedByTheSystemsReason)
         rlim_t fileLimit;
         const char* reason;
     } cases[] = {
-        {"a full disk", "/dev/full", 0, "the disk is full (No space left on device)"},
-        {"the largest file allowed", TempPath("limited.clb"), 4096,
-         "the file would grow past the largest size allowed (File too large)"},
+        {"a full disk", "/dev/full", 0, "No space left on device"},
+        {"the largest file allowed", TempPath("limited.clb"), 4096, "File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome o = Quorbel({"export", "--clb", c.target}, {}, c.fileLimit);
         EXPECT_EQ(o.exit, 1);
-        EXPECT_NE(o.err.find("[Error] Error writing to the file. Is the disk full?\nquorbel: the system's reason: " +
+        // The plug-in's box itself, its second line under the first.
+        EXPECT_NE(o.err.find("[Error] Error writing to the file. Is the disk full?\n        The system's reason: " +
                              std::string(c.reason) + "\n"),
                   std::string::npos)
             << o.err;

@@ -9,7 +9,6 @@
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/progress.h"
-#include "devhost/cli/write_failure.h"
 #include "devhost/cli/text.h"
 #include "devhost/desktop.h"
 #include "devhost/options_dialog.h"
@@ -145,13 +144,7 @@ int Session::Export(const std::string& path, int format)
     // after the export reads it.
     if (format >= 0)
         host_.Set(nullptr, ModuleName, FormatGsicqSetting, Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
-    WriteFailureWatch watch;
-    int errors = run_.errors;
-    int result = RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
-    // The plug-in's message for a failed write names no reason.
-    if (run_.errors != errors && !watch.Reason().empty())
-        Say("the system's reason: " + watch.Reason());
-    return result;
+    return RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
 }
 
 int Session::End(int result)
