@@ -54,6 +54,7 @@ set(QUORBEL_TEST_CLI_SOURCES
 # The suite's scripts and data, and the sources of the other platform's suite.
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}
   tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
+  tests/placeholders_check.cmake
   tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/contacts.clb tests/messenger/expected.cdb
   tests/messenger/expected.clb tests/data/profile-schema1.db)
@@ -99,6 +100,8 @@ add_test(NAME include_arrows_refuse_upward_header
 set_tests_properties(include_arrows_refuse_upward_header PROPERTIES
   PASS_REGULAR_EXPRESSION "\n *devhost/cli/checks\\.h includes ui/chooser\\.h\n\n *devhost/ may use"
   FAIL_REGULAR_EXPRESSION "includes (devhost|clb)/")
+# The publisher's fields that count as placeholders, and their warning.
+add_test(NAME release_placeholders COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/placeholders_check.cmake)
 if(NOT WIN32 AND QUORBEL_CLI)
   # A file in devhost/cli/ that no list names stops the configure.
   add_test(NAME stray_file_stops_configure
