@@ -16,7 +16,14 @@ if(WIN32)
   endif()
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # GoogleTest's warnings are not ours: its headers count as the system's in
+  # our tests, and its own sources are built without warnings as errors. Its
+  # Python tests are not built, so Python is not looked for.
+  set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
+  set(CMAKE_DISABLE_FIND_PACKAGE_Python ON)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  unset(CMAKE_DISABLE_FIND_PACKAGE_Python)
+  unset(CMAKE_COMPILE_WARNING_AS_ERROR)
   set(QUORBEL_GTEST GTest::gtest GTest::gmock)
 else()
   find_package(GTest)

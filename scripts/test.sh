@@ -92,11 +92,15 @@ if [ ${#presets[@]} -eq 0 ]; then
     echo "test.sh: cmake --list-presets names no preset" >&2
     exit 1
 fi
+# A warning of our own code fails the build, here and so in CI; GoogleTest's
+# and the system's are not ours (cmake/tests.cmake). A by-hand configure of
+# the same folder afterwards keeps the setting:
+# cmake --preset NAME -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF gives it up.
 configured=()
 for preset in "${presets[@]}"; do
-    extra=()
+    extra=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
     if [ "$preset" = win32 ] && [ -n "${QUORBEL_MESSENGER_DIR:-}" ]; then
-        extra=(-DQUORBEL_MESSENGER_DIR="$QUORBEL_MESSENGER_DIR")
+        extra+=(-DQUORBEL_MESSENGER_DIR="$QUORBEL_MESSENGER_DIR")
     fi
     run "$preset configure" cmake --preset "$preset" "${extra[@]}" && configured+=("$preset")
 done
