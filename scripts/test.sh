@@ -45,18 +45,12 @@ skip() {
     results+=("skipped $1 (after an earlier failure)")
     failed=1
 }
-# skipped_tests PRESET: the tests GoogleTest skipped in PRESET's latest run,
-# each with the reason it gave, from CTest's log.
+# skipped_tests PRESET: the tests skipped in PRESET's latest run, each with
+# the reason it gave, from CTest's log (as CTest itself prints them at its end).
 skipped_tests() {
     local log=build/$1/Testing/Temporary/LastTest.log
     [ -f "$log" ] || return 0
-    awk '
-        { sub(/\r$/, "") }
-        /: Skipped$/ { if ((getline reason) > 0) { sub(/\r$/, "", reason); pending = reason } else pending = ""; skipping = 1; next }
-        skipping && /^\[  SKIPPED \] [^ ]+ \(/ {
-            print "          skipped " $4 ": " (pending == "" ? "(no reason given)" : pending); skipping = 0
-        }
-    ' "$log" | sort -u
+    bash tests/skip_reasons.sh "$log" | sed 's/^/          skipped /'
 }
 # note_skipped PRESET: adds those to the summary.
 note_skipped() {
