@@ -61,7 +61,7 @@ set(QUORBEL_TEST_CLI_SOURCES
 # The suite's scripts and data, and the sources of the other platform's suite.
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}
   tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
-  tests/placeholders_check.cmake tests/skip_reasons.sh
+  tests/placeholders_check.cmake tests/skip_reasons.sh tests/data/skipped-tests.log
   tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/contacts.clb tests/messenger/expected.cdb
   tests/messenger/expected.clb tests/data/profile-schema1.db)
@@ -112,6 +112,10 @@ set_tests_properties(include_arrows_refuse_upward_header PROPERTIES
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
   "set(CTEST_CUSTOM_POST_TEST [[sh \"${CMAKE_SOURCE_DIR}/tests/skip_reasons.sh\" "
   "\"${CMAKE_BINARY_DIR}/Testing/Temporary/LastTest.log\" \"Skipped, and why:\"]])\n")
+add_test(NAME skip_reasons_of_a_log
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/skip_reasons.sh ${CMAKE_SOURCE_DIR}/tests/data/skipped-tests.log "Skipped:")
+set_tests_properties(skip_reasons_of_a_log PROPERTIES PASS_REGULAR_EXPRESSION
+  "^Skipped:\n  FileFaultsTest.ARealFullDisk: mounting a small tmpfs needs root\n  Wine.Said: no display\n  Wine.Silent: \\(no reason given\\)\n  messenger: no messenger folder was given\n$")
 # The publisher's fields that count as placeholders, and their warning.
 add_test(NAME release_placeholders COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/placeholders_check.cmake)
 if(NOT WIN32 AND QUORBEL_CLI)
