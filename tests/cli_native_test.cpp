@@ -937,9 +937,9 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
 }
 
 // Runs the program with its standard error on a terminal (a pseudo-terminal
-// of the test's), its standard output to /dev/null; returns what the
-// terminal showed, and the exit status in *exit.
-std::string OnTerminal(const std::vector<std::string>& args, int* exit)
+// of the test's), its standard output to /dev/null, and env added to its
+// environment; returns what the terminal showed, and the exit status in *exit.
+std::string OnTerminal(const std::vector<std::string>& args, int* exit, const Env& env = {})
 {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
@@ -952,6 +952,12 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
         dup2(devnull, 1);
         dup2(slave, 2);
         close(master);
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
         std::vector<char*> argv = {const_cast<char*>(QUORBEL_PROGRAM)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -976,9 +982,11 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
 
 TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
 {
-    std::string big = BigClb(150000);
+    // Drawn at every read, so that the line shows however fast the import is.
+    const Env everyRead = {{"QUORBEL_PROGRESS_INTERVAL_MS", "0"}};
+    std::string big = BigClb(500);
     int exit = -1;
-    std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
+    std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit, everyRead);
     EXPECT_EQ(exit, ExitLineProblems) << shown;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(shown, m, std::regex("\rquorbel: importing: ([0-9]+)%\x1b\\[K"))) << shown;
@@ -988,9 +996,9 @@ TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << shown;
 
     // In a pipe, nothing of it; with --quiet neither.
-    Outcome piped = Quorbel({"import", big});
+    Outcome piped = Quorbel({"import", big}, everyRead);
     EXPECT_EQ(piped.err.find("importing:"), std::string::npos) << piped.err;
-    shown = OnTerminal({"--profile", TempPath("quiet.db"), "--quiet", "import", big}, &exit);
+    shown = OnTerminal({"--profile", TempPath("quiet.db"), "--quiet", "import", big}, &exit, everyRead);
     EXPECT_EQ(shown.find("importing:"), std::string::npos) << shown;
 }
 
