@@ -1030,6 +1030,48 @@ TEST_F(CliTest, AFailedWriteOfAnExportIsFollowedByTheSystemsReason)
     EXPECT_EQ(o.err, "");
 }
 
+// A CDB list imported by mistake: said once, after the line problems; a CLB
+// file with a few bad lines, or with lines that fail in other ways, says nothing of it.
+TEST_F(CliTest, ACdbListImportedByMistakeIsToldOnce)
+{
+    const std::string hint = "quorbel: this looks like a CDB list; the import reads CLB files\n";
+    ImportExample();
+    ASSERT_EQ(Quorbel({"export", "--cdb", TempPath("list.cdb")}).exit, 0);
+    const std::string cdb = ReadFileBytes(TempPath("list.cdb"));
+    const std::string clb = "Friends;1001;Anna;\r\nFriends;1002;Ben;\r\nWork;1003;Carl;\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string file;
+        bool told;
+    } cases[] = {
+        {"the CDB export of the example", {"import"}, cdb, true},
+        {"the same, converted", {"convert"}, cdb, true},
+        {"the same, with CR CR LF line ends and a dry run", {"import", "--dry-run"},
+         std::regex_replace(cdb, std::regex("\r\n"), "\r\r\n"), true},
+        {"the example CLB file, a few of its lines refused", {"import"}, ReadFileBytes(Example("contacts.clb")), false},
+        {"a CLB file with two CDB lines among its own", {"import"},
+         clb + clb + "Work;1004;Dora;3;0;0;ICQ;\r\nWork;1005;Emil;3;0;0;ICQ;\r\n", false},
+        {"lines of too many fields that are no CDB lines", {"import"},
+         "a;1;b;c;d;e;f;\r\na;2;b;c;d;e;f;\r\na;3;b;c;d;e;f;\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.push_back(WriteTemp("given.txt", c.file));
+        if (args[0] == "convert")
+            args.push_back(TempPath("out.clb"));
+        Outcome o = Quorbel(args);
+        EXPECT_NE(o.exit, 0);
+        size_t at = o.err.find(hint);
+        EXPECT_EQ(at != std::string::npos, c.told) << o.err;
+        if (at != std::string::npos) {
+            EXPECT_EQ(o.err.find(hint, at + 1), std::string::npos) << "told twice: " << o.err;
+            EXPECT_LT(o.err.rfind(" on line "), at) << "told before the problems: " << o.err;
+        }
+    }
+}
+
 TEST_F(CliTest, QuietShowsOnlyWhatWentWrong)
 {
     Outcome o = Quorbel({"--quiet", "import", Example("contacts.clb")});

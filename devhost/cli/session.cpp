@@ -135,6 +135,9 @@ int Session::Import(const std::string& path)
     ImportProgress progress(path, progress_);
     int result = RunWithFile(path, SvcImportMenuCommand, IDC_IMPORT_NOW, false, "import", "open");
     lineProblems = run_.refusedLines - before;
+    // A CDB list imported by mistake shows a syntax error for every line, and not why.
+    if (lineProblems > 0 && LooksLikeCdbList(path, lineProblems))
+        Say("this looks like a CDB list; the import reads CLB files");
     return result;
 }
 
