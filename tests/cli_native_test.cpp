@@ -484,6 +484,49 @@ TEST_F(CliTest, TheDefaultProfileLivesInTheUsersDataFolder)
     EXPECT_NE(o.err.find("--profile PATH"), std::string::npos) << o.err;
 }
 
+// A command that only shows what the default profile holds makes no profile,
+// nor its folders, where there is none yet: it shows an empty one and says so.
+// A command that changes the profile makes it.
+TEST_F(CliTest, AListingWithNoProfileYetMakesNothing)
+{
+    const std::string data = TempPath("data");
+    const Env env = {{"XDG_DATA_HOME", data}};
+    auto run = [&env](const std::vector<std::string>& args) {
+        Child c = Spawn(args, env);
+        return Finish(c);
+    };
+    const std::string said = "quorbel: there is no profile yet at " + data + "/quorbel/profile.db: it is empty\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"contacts"}, "The profile holds no contacts.\n"},
+        {{"contacts", "--json"}, "[]\n"},
+        {{"groups"}, "The profile holds no groups.\n"},
+        {{"codepage"}, "1252\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Outcome o = run(c.args);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, said);
+        EXPECT_FALSE(FileExists(data));
+    }
+    Outcome o = run({"options"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.out.find("FormatGSICQ"), std::string::npos) << o.out;
+    EXPECT_FALSE(FileExists(data));
+    o = run({"--quiet", "contacts"});
+    EXPECT_EQ(o.err, "");
+
+    o = run({"options", "StartupImport=1"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_TRUE(FileExists(data + "/quorbel/profile.db"));
+    o = run({"contacts"});
+    EXPECT_EQ(o.err, "");
+}
+
 TEST_F(CliTest, TheMessengersLanguagePackTranslates)
 {
     Outcome o = Quorbel({"--langpack", Example("langpack_german.txt"), "import", Example("contacts.clb")});
