@@ -943,10 +943,16 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
         Outcome o = Quorbel(c.args);
         EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
         EXPECT_EQ(o.err, "[4x] Invalid UIN on line 2\n");
-        EXPECT_EQ(o.out, "[Done] 2 contacts imported\n       There are 2 contacts in the database\n"
-                         "[Backup done] 2 contacts saved\n              There are 2 contacts in the database\n");
+        // In its own words: a conversion has no database to speak of.
+        EXPECT_EQ(o.out, "2 contacts read from " + in + "\n2 contacts written to " + c.args.back() + "\n");
         EXPECT_EQ(ReadFileBytes(TempPath(c.out)), c.bytes);
     }
+    // A contact read but not written, its names too long for an export line.
+    std::string longer = WriteTemp("long.clb", "Friends;42;" + std::string(480, 'n') + ";\r\nFriends;43;Bob;\r\n");
+    Outcome o = Quorbel({"convert", longer, TempPath("long.cdb")});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_EQ(o.out, "2 contacts read from " + longer + "\n1 contact written to " + TempPath("long.cdb") + "\n");
+    EXPECT_NE(o.err.find("[Error] One contact had too long nickname or groupname."), std::string::npos) << o.err;
     // Nothing of it reached the user's profile, nor made a default one.
     EXPECT_EQ(ReadFileBytes(Profile()), profileBytes);
     std::string home = TempPath("home");

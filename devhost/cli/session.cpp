@@ -23,6 +23,13 @@ using devhost::Value;
 
 Session* Session::watching_ = nullptr;
 
+namespace {
+
+// The export's box for a contact it did not save.
+constexpr char TooLongText[] = "One contact had too long nickname or groupname.\nThe contact was not saved.";
+
+}  // namespace
+
 // Each refused line is told once: a line ends at its first refusal.
 void Session::LineReported(int lineNumber, LineProblemKind kind)
 {
@@ -53,6 +60,8 @@ void Session::WatchBoxes(bool summariesToOutput)
             ++run_.summaries;
         if (error)
             ++run_.errors;
+        if (error && box.text == host_.Translation(TooLongText))
+            ++run_.tooLong;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
         if (imported && store_ != nullptr && store_->Failed()) {
@@ -69,6 +78,16 @@ void Session::WatchBoxes(bool summariesToOutput)
             fprintf(out, "dry run: %d %s would be imported, and the profile would hold %d %s\n", added,
                     added == 1 ? "contact" : "contacts", host_.ContactCount(),
                     host_.ContactCount() == 1 ? "contact" : "contacts");
+            fflush(out);
+            return;
+        }
+        if (summary && !convertedFrom_.empty()) {
+            // The conversion's profile holds only what its import read, and
+            // its export saves every contact but those with names too long.
+            int count = imported ? host_.ContactCount() - run_.contactsBefore : host_.ContactCount() - run_.tooLong;
+            run_.contactsBefore = host_.ContactCount();
+            fprintf(out, "%d %s %s %s\n", count, count == 1 ? "contact" : "contacts",
+                    imported ? "read from" : "written to", (imported ? convertedFrom_ : convertedTo_).c_str());
             fflush(out);
             return;
         }
