@@ -122,10 +122,11 @@ set_tests_properties(include_arrows_refuse_core_using_cli PROPERTIES
   PASS_REGULAR_EXPRESSION "\n *devhost/core/services\\.cpp includes devhost/cli/output\\.h\n *devhost/core/services\\.cpp includes devhost/text/codepage\\.h\n\n *devhost/core/ may use plugin/, host/, win32/"
   FAIL_REGULAR_EXPRESSION "includes (devhost/core|plugin|host)/")
 # After every run CTest prints, below its own summary, each test that was
-# skipped and why: its summary names a skipped test but not the reason.
+# skipped and why: its summary names a skipped test but not the reason. The
+# run's log is still LastTest.log.tmp then; CTest renames it once it is done.
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
   "set(CTEST_CUSTOM_POST_TEST [[sh \"${CMAKE_SOURCE_DIR}/tests/skip_reasons.sh\" "
-  "\"${CMAKE_BINARY_DIR}/Testing/Temporary/LastTest.log\" \"Skipped, and why:\"]])\n")
+  "\"${CMAKE_BINARY_DIR}/Testing/Temporary/LastTest.log.tmp\" \"Skipped, and why:\"]])\n")
 add_test(NAME skip_reasons_of_a_log
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/skip_reasons.sh ${CMAKE_SOURCE_DIR}/tests/data/skipped-tests.log "Skipped:")
 set_tests_properties(skip_reasons_of_a_log PROPERTIES PASS_REGULAR_EXPRESSION

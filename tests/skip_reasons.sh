@@ -6,7 +6,8 @@
 # skipped. Prints nothing when nothing was; exits 0 unless LOG is unreadable.
 #
 # Usage: skip_reasons.sh LOG [HEADER]
-# Run by CTest after the tests (CTestCustom.cmake), and by scripts/test.sh.
+# Run by CTest after the tests (CTestCustom.cmake), on the log it is still
+# writing (LastTest.log.tmp), and by scripts/test.sh on the finished one.
 log=$1
 header=${2:-}
 [ -r "$log" ] || { echo "skip_reasons.sh: cannot read $log" >&2; exit 1; }
