@@ -254,7 +254,8 @@ TEST(CliDocsTest, BashCompletesTheCommandsOptionsAndTheirValues)
         {"quorbel import --d", {"--dry-run"}},
         // After the command, only what that command takes; before it, every option.
         {"quorbel export --",
-         {"--profile", "--codepage", "--langpack", "--clb", "--cdb", "--quiet", "--help", "--version"}},
+         {"--profile", "--codepage", "--langpack", "--clb", "--cdb", "--file-codepage", "--quiet", "--help",
+          "--version"}},
         {"quorbel --profile p.db codepage --",
          {"--profile", "--langpack", "--force", "--quiet", "--help", "--version"}},
         {"quorbel export --d", {}},
