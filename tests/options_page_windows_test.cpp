@@ -119,8 +119,9 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
         EXPECT_EQ(GetDlgCtrlID(c), e.id) << "template order";
         EXPECT_EQ(ClassOf(c), e.ClassName());
         // A drop-down list shows the item chosen, which the test of the list checks.
-        if (e.style != testing_support::ListStyle)
+        if (e.style != testing_support::ListStyle) {
             EXPECT_EQ(TextOf(c), e.text);
+        }
         DWORD style = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE));
         DWORD exStyle = static_cast<DWORD>(GetWindowLongA(c, GWL_EXSTYLE));
         if (e.style == EditStyle) {
@@ -147,10 +148,11 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
         EXPECT_EQ(actual.top, expected.top);
         EXPECT_EQ(actual.right - actual.left, expected.right) << "width";
         // A drop-down list's window is its closed box; the template's height is that of the open list.
-        if (e.style != testing_support::ListStyle)
+        if (e.style != testing_support::ListStyle) {
             EXPECT_EQ(actual.bottom - actual.top, expected.bottom) << "height";
-        else
+        } else {
             EXPECT_LT(actual.bottom - actual.top, expected.bottom) << "height";
+        }
     }
 }
 
