@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <map>
+#include <utility>
 
 namespace devhost {
 
@@ -11,6 +13,18 @@ namespace {
 std::string IconvName(int codePage)
 {
     return codePage == CodePageUtf8 ? "UTF-8" : "CP" + std::to_string(codePage);
+}
+
+// The run's descriptor from one code page to another, opened when first
+// asked for (opening one costs more than converting a name) and kept open to
+// the end; (iconv_t) -1 when iconv has no such conversion.
+iconv_t DescriptorFor(int from, int to)
+{
+    static std::map<std::pair<int, int>, iconv_t> open;
+    auto it = open.find({from, to});
+    if (it == open.end())
+        it = open.emplace(std::make_pair(from, to), iconv_open(IconvName(to).c_str(), IconvName(from).c_str())).first;
+    return it->second;
 }
 
 }  // namespace
@@ -23,12 +37,13 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
         *out = text;
         return true;
     }
-    iconv_t cd = iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
+    iconv_t cd = DescriptorFor(from, to);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
-    std::string input = text;
-    char* in = input.data();
-    size_t inLeft = input.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // iconv leaves the input as it is, whatever its prototype says.
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
     bool fine = true;
     char buffer[256];
     // The last round, with no input, writes what a stateful code page still holds.
@@ -48,7 +63,6 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
             break;
         flushing = true;
     }
-    iconv_close(cd);
     return fine;
 }
 

@@ -6,6 +6,7 @@
 #include "devhost/cli/app.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
+#include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/text.h"
 #include "clb/record.h"
 #include "host/names.h"
@@ -205,6 +206,20 @@ int RunAdd(Host& host, const NewContact& c)
     if (!Quiet())
         printf("%s\n", ToTerminal(added).c_str());
     return ExitSuccess;
+}
+
+bool ContactsShown(bool global, const std::string& module, const std::string& setting)
+{
+    if (global)
+        return module == CodePageModule && setting == CodePageSetting;
+    return (module == IcqModule && setting == UinSetting) || (module == JabberModule && setting == JidSetting) ||
+           (module == ProtocolModule && setting == ProtocolSetting) ||
+           (module == ClistModule && (setting == MyHandleSetting || setting == GroupSetting));
+}
+
+bool GroupsShown(bool global, const std::string& module, const std::string& setting)
+{
+    return global && (module == GroupsModule || (module == CodePageModule && setting == CodePageSetting));
 }
 
 int ListContacts(Host& host, bool json)

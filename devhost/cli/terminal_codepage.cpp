@@ -6,6 +6,8 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <map>
+#include <memory>
 
 namespace quorbel_cli {
 
@@ -31,6 +33,7 @@ public:
     // everything was converted). The converter starts over afterwards.
     size_t Convert(const std::string& in, size_t at, std::string* out)
     {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char buffer[1024];
         char* input = const_cast<char*>(in.data()) + at;
         size_t inputLeft = in.size() - at;
@@ -56,6 +59,26 @@ private:
 std::string IconvName(int cp)
 {
     return "CP" + std::to_string(cp);
+}
+
+// The run's converter from one encoding to another, opened when first asked
+// for: opening one costs more than converting a name.
+Converter& ConverterFor(const std::string& to, const std::string& from)
+{
+    static std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> open;
+    std::unique_ptr<Converter>& c = open[{to, from}];
+    if (c == nullptr)
+        c = std::make_unique<Converter>(to, from);
+    return *c;
+}
+
+// Every code page this program takes keeps ASCII as it is (CodePageUsable).
+bool IsAscii(const std::string& text)
+{
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0x80) != 0)
+            return false;
+    return true;
 }
 
 
@@ -124,7 +147,7 @@ bool CodePageUsable(int cp)
 {
     if (cp <= 0 || cp > 65535)
         return false;
-    Converter decode("UTF-8", IconvName(cp)), encode(IconvName(cp), "UTF-8");
+    Converter &decode = ConverterFor("UTF-8", IconvName(cp)), &encode = ConverterFor(IconvName(cp), "UTF-8");
     if (!decode.Usable() || !encode.Usable())
         return false;
     std::string ascii;
@@ -170,7 +193,9 @@ bool ParseCodePage(const std::string& text, int* cp, std::string* error)
 
 std::string DecodeCodePage(const std::string& bytes, int cp, UndefinedByte undefined)
 {
-    Converter decode("UTF-8", IconvName(cp));
+    if (IsAscii(bytes))
+        return bytes;
+    Converter& decode = ConverterFor("UTF-8", IconvName(cp));
     std::string out;
     size_t at = 0;
     while (at < bytes.size()) {
@@ -195,7 +220,11 @@ bool EncodeCodePage(const std::string& utf8, int cp, std::string* out, std::stri
         *error = "the text is not valid UTF-8";
         return false;
     }
-    Converter encode(IconvName(cp), "UTF-8");
+    if (IsAscii(utf8)) {
+        *out = utf8;
+        return true;
+    }
+    Converter& encode = ConverterFor(IconvName(cp), "UTF-8");
     std::string bytes;
     size_t stop = encode.Usable() ? encode.Convert(utf8, 0, &bytes) : 0;
     if (stop < utf8.size() || !encode.Usable()) {
@@ -231,7 +260,7 @@ std::string ToTerminal(const std::string& utf8)
 {
     if (IsUtf8Name(TerminalEncoding()))
         return utf8;
-    Converter encode(TerminalEncoding(), "UTF-8");
+    Converter& encode = ConverterFor(TerminalEncoding(), "UTF-8");
     if (!encode.Usable())
         return utf8;
     std::string out;
@@ -258,7 +287,7 @@ bool FromTerminal(const std::string& text, std::string* utf8, std::string* error
         *utf8 = text;
         return true;
     }
-    Converter decode("UTF-8", TerminalEncoding());
+    Converter& decode = ConverterFor("UTF-8", TerminalEncoding());
     std::string out;
     if (!decode.Usable() || decode.Convert(text, 0, &out) != text.size()) {
         *error = "it is not valid " + TerminalEncoding() + ", the terminal's encoding";

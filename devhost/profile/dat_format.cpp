@@ -133,11 +133,14 @@ bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out,
                  " bytes, past the profile's used space";
         return false;
     }
-    settings->clear();
+    // The settings of the block read before are written over, so that a walk
+    // reuses their space.
+    size_t count = 0;
     const unsigned char* blob = p + SettingsFixedSize;
     const uint32_t end = out->cbBlob;
     uint32_t at = 0;
     auto past = [&](const char* what) {
+        settings->resize(count);
         *error = std::string("a setting ") + what + " in the settings block " + At(ofs) + " runs past the block";
         return false;
     };
@@ -145,11 +148,15 @@ bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out,
         if (at >= end)
             return past("list");   // no ending zero
         uint8_t nameLength = blob[at];
-        if (nameLength == 0)
+        if (nameLength == 0) {
+            settings->resize(count);
             return true;
+        }
         if (uint64_t{at} + 1 + nameLength + 1 > end)
             return past("name");
-        Setting s;
+        if (count == settings->size())
+            settings->emplace_back();
+        Setting& s = (*settings)[count];
         s.name.assign(reinterpret_cast<const char*>(blob + at + 1), nameLength);
         at += 1 + nameLength;
         s.type = blob[at++];
@@ -164,7 +171,7 @@ bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out,
             return past("value");
         s.value.assign(reinterpret_cast<const char*>(blob + valueAt), valueLength);
         at = valueAt + valueLength;
-        settings->push_back(std::move(s));
+        ++count;
     }
 }
 
@@ -298,12 +305,12 @@ private:
 };
 
 // Reads the settings blocks from first on, to out or, with a sink, to the
-// sink; modules holds the module chain's names by offset.
+// sink; modules holds the module chain's names by offset. Each block is read
+// into block, whose space the next one reuses.
 bool ReadChainOfBlocks(Bytes file, uint32_t limit, uint32_t first, uint32_t owner,
                        const std::unordered_map<uint32_t, std::string>& modules, Seen* seen, const Contact* contact,
-                       const SettingSink* sink, std::vector<Block>* out, std::string* error)
+                       const SettingSink* sink, Block& block, std::vector<Block>* out, std::string* error)
 {
-    Block block;
     for (uint32_t b = first; b != 0;) {
         if (!seen->First(b)) {
             *error = "the settings of the contact " + At(owner) + " loop, or are another's (at offset " +
@@ -333,14 +340,14 @@ bool ReadChainOfBlocks(Bytes file, uint32_t limit, uint32_t first, uint32_t owne
 
 bool ReadContactWithSettings(Bytes file, uint32_t limit, uint32_t ofs,
                              const std::unordered_map<uint32_t, std::string>& modules, Seen* seen,
-                             const SettingSink* sink, Contact* out, std::string* error)
+                             const SettingSink* sink, Block& scratch, Contact* out, std::string* error)
 {
     out->at = ofs;
     out->blocksRead = sink == nullptr;
     if (!ReadContact(file, limit, ofs, &out->record, error))
         return false;
-    return ReadChainOfBlocks(file, limit, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, &out->blocks,
-                             error);
+    return ReadChainOfBlocks(file, limit, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, scratch,
+                             &out->blocks, error);
 }
 
 }  // namespace
@@ -349,8 +356,9 @@ bool ReadBlocks(Bytes file, uint32_t limit, uint32_t first, const std::unordered
                 std::vector<Block>* out, std::string* error)
 {
     Seen seen(limit, true);
+    Block scratch;
     out->clear();
-    return ReadChainOfBlocks(file, limit, first, first, modules, &seen, nullptr, nullptr, out, error);
+    return ReadChainOfBlocks(file, limit, first, first, modules, &seen, nullptr, nullptr, scratch, out, error);
 }
 
 bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink* sink)
@@ -379,7 +387,8 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink
         return false;
     }
     seen.First(out->header.ofsUser);
-    if (!ReadContactWithSettings(file, limit, out->header.ofsUser, modules, &seen, sink, &out->user, error))
+    Block scratch;
+    if (!ReadContactWithSettings(file, limit, out->header.ofsUser, modules, &seen, sink, scratch, &out->user, error))
         return false;
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, limit / ContactSize));
@@ -389,7 +398,7 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink
             return false;
         }
         Contact contact;
-        if (!ReadContactWithSettings(file, limit, c, modules, &seen, sink, &contact, error))
+        if (!ReadContactWithSettings(file, limit, c, modules, &seen, sink, scratch, &contact, error))
             return false;
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));

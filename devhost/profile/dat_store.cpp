@@ -231,65 +231,113 @@ bool DatStore::Read(Refusal* why)
         *why = {s, path_ + " is not a profile this program can read: " + fault + Untouched};
         return false;
     }
-    // Every setting is checked now; LoadInto reads them again for the host.
+    // Opened for reading only, the profile is checked by the one walk that
+    // loads it; else every setting is checked now, before a change is made,
+    // and the load reads them again for the host.
+    loaded_.header = header;
+    checked_ = !readOnly_;
+    if (!checked_)
+        return true;
     const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
     if (!dat::ReadProfile(bytes_, &loaded_, &fault, &none)) {
-        *why = {OpenStatus::Damaged, "the profile " + path_ + " is damaged: " + fault + Untouched};
+        *why = {OpenStatus::Damaged, Damaged(fault)};
         return false;
     }
     return true;
 }
 
+std::string DatStore::Damaged(const std::string& fault) const
+{
+    return "the profile " + path_ + " is damaged: " + fault + Untouched;
+}
+
+bool DatStore::HostValue(const dat::Contact& contact, const dat::Block& block, const dat::Setting& s, bool global,
+                         Value* v)
+{
+    switch (s.type) {
+    case dat::TypeByte: *v = {DbvtByte, dat::NumberOf(s), {}}; return true;
+    case dat::TypeWord: *v = {DbvtWord, dat::NumberOf(s), {}}; return true;
+    case dat::TypeDword: *v = {DbvtDword, dat::NumberOf(s), {}}; return true;
+    case dat::TypeAnsi: *v = {DbvtText, 0, s.value}; return true;
+    case dat::TypeUtf8:
+        v->type = DbvtText;
+        v->number = 0;
+        // ASCII reads the same in every code page the command line takes.
+        if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+            v->text = s.value;
+        } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v->text)) {
+            std::string check;
+            bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
+            std::string owner = global ? "the global settings" : "the contact at offset " + std::to_string(contact.at);
+            v->text = Lossy(s.value, codePage_);
+            warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
+                                (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" + s.value + "\")"
+                                      : "that is not valid UTF-8") +
+                                ": the plug-in sees it with a ? for each character it cannot hold, and it stays "
+                                "in the file as it is");
+        }
+        return true;
+    default: return false;   // blobs and types the host does not hold stay in the file only
+    }
+}
+
 bool DatStore::LoadInto(Host& host, std::string* error)
+{
+    return Load(host, nullptr, error);
+}
+
+bool DatStore::LoadShown(Host& host, SettingFilter needs, std::string* error)
+{
+    return Load(host, needs, error);
+}
+
+bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
 {
     host.SetPersistence(nullptr);
     warnings_.clear();
     offsets_.clear();
-    offsets_[0] = loaded_.header.ofsUser;
+    const uint32_t user = loaded_.header.ofsUser;
+    // A setting for the host, kept until its contact is there.
+    struct Given {
+        uint32_t at;
+        std::string module, setting;
+        Value value;
+    };
+    std::vector<Given> given;
+    dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
+        bool global = contact.at == user;
+        Value v;
+        if ((needs != nullptr && !needs(global, block.module, s.name)) || !HostValue(contact, block, s, global, &v))
+            return;
+        if (checked_)
+            host.Set(global ? nullptr : Host::HandleOf(contact.at), block.module.c_str(), s.name.c_str(), v, false);
+        else
+            given.push_back({contact.at, block.module, s.name, std::move(v)});
+    };
+    std::string fault;
+    // The settings read in the one walk wait for their contacts.
+    if (!checked_ && !dat::ReadProfile(bytes_, &loaded_, &fault, &give)) {
+        *error = Damaged(fault);
+        return false;
+    }
     // The host gives its contacts the newest first, the last added: the
     // chain's tail goes in first.
-    for (auto c = loaded_.contacts.rbegin(); c != loaded_.contacts.rend(); ++c) {
+    for (auto c = loaded_.contacts.rbegin(); c != loaded_.contacts.rend(); ++c)
         host.AddContactWithId(c->at);
-        offsets_[c->at] = c->at;
-    }
-    const uint32_t user = loaded_.header.ofsUser;
-    dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
-        HANDLE handle = contact.at == user ? nullptr : Host::HandleOf(contact.at);
-        Value v;
-        switch (s.type) {
-        case dat::TypeByte: v = {DbvtByte, dat::NumberOf(s), {}}; break;
-        case dat::TypeWord: v = {DbvtWord, dat::NumberOf(s), {}}; break;
-        case dat::TypeDword: v = {DbvtDword, dat::NumberOf(s), {}}; break;
-        case dat::TypeAnsi: v = {DbvtText, 0, s.value}; break;
-        case dat::TypeUtf8:
-            v.type = DbvtText;
-            // ASCII reads the same in every code page the command line takes.
-            if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
-                v.text = s.value;
-            } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v.text)) {
-                std::string check;
-                bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
-                std::string owner = handle == nullptr ? "the global settings"
-                                                      : "the contact at offset " + std::to_string(contact.at);
-                v.text = Lossy(s.value, codePage_);
-                warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
-                                    (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" + s.value + "\")"
-                                          : "that is not valid UTF-8") +
-                                    ": the plug-in sees it with a ? for each character it cannot hold, and it stays "
-                                    "in the file as it is");
-            }
-            break;
-        default: return;   // blobs and types the host does not hold stay in the file only
-        }
-        host.Set(handle, block.module.c_str(), s.name.c_str(), v, false);
-    };
+    for (const Given& g : given)
+        host.Set(g.at == user ? nullptr : Host::HandleOf(g.at), g.module.c_str(), g.setting.c_str(), g.value, false);
     // The settings are read again from the file, now that their contacts are there.
     dat::Profile again;
-    std::string fault;
-    if (!dat::ReadProfile(bytes_, &again, &fault, &give)) {
+    if (checked_ && !dat::ReadProfile(bytes_, &again, &fault, &give)) {
         *error = "cannot read the profile " + path_ + ": " + fault;
         return false;
     }
+    // Opened for reading, the profile is never changed.
+    if (readOnly_)
+        return true;
+    offsets_[0] = user;
+    for (const dat::Contact& c : loaded_.contacts)
+        offsets_[c.at] = c.at;
     editor_ = std::make_unique<dat::Editor>(bytes_, std::move(loaded_));
     host.SetPersistence(this);
     return true;
