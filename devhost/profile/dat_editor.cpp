@@ -36,7 +36,7 @@ Editor::Editor(Bytes file, Profile profile) : file_(file), header_(profile.heade
         contacts_.emplace(c.at, std::move(c));
 }
 
-void Editor::Put(uint32_t ofs, const std::string& bytes)
+void Editor::Put(uint32_t ofs, const std::string& bytes) const
 {
     size_t at = 0;
     while (at < bytes.size()) {
@@ -62,9 +62,25 @@ void Editor::Put(uint32_t ofs, const std::string& bytes)
     }
 }
 
-void Editor::PutHeader()
+void Editor::EncodeChanged() const
 {
-    Put(0, EncodeHeader(header_));
+    std::sort(changedContacts_.begin(), changedContacts_.end());
+    changedContacts_.erase(std::unique(changedContacts_.begin(), changedContacts_.end()), changedContacts_.end());
+    std::sort(changedBlocks_.begin(), changedBlocks_.end());
+    changedBlocks_.erase(std::unique(changedBlocks_.begin(), changedBlocks_.end()), changedBlocks_.end());
+    for (uint32_t at : changedContacts_)
+        Put(at, EncodeContact(contacts_.at(at).record));
+    // A block that moved since is no longer at its old offset, which stays cleared.
+    for (const auto& [owner, at] : changedBlocks_) {
+        for (const Block& b : contacts_.at(owner).blocks)
+            if (b.at == at)
+                Put(at, EncodeSettings(b.record, b.settings));
+    }
+    if (headerChanged_)
+        Put(0, EncodeHeader(header_));
+    changedContacts_.clear();
+    changedBlocks_.clear();
+    headerChanged_ = false;
 }
 
 uint32_t Editor::Allocate(uint32_t size)
@@ -108,10 +124,10 @@ uint32_t Editor::AddContact()
     Contact c;
     c.record.ofsNext = header_.ofsFirstContact;
     c.at = Allocate(ContactSize);
-    Put(c.at, EncodeContact(c.record));
     header_.ofsFirstContact = c.at;
     ++header_.contactCount;
-    PutHeader();
+    headerChanged_ = true;
+    changedContacts_.push_back(c.at);
     uint32_t at = c.at;
     contacts_.emplace(at, std::move(c));
     return at;
@@ -156,11 +172,11 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
         b.record.ofsNext = contact.record.ofsFirstSettings;
         b.record.cbBlob = ReserveFor(SettingsSpace(b.settings));
         b.at = Allocate(SettingsFixedSize + b.record.cbBlob);
-        Put(b.at, EncodeSettings(b.record, b.settings));
+        changedBlocks_.emplace_back(contact.at, b.at);
         contact.record.ofsFirstSettings = b.at;
-        Put(contact.at, EncodeContact(contact.record));
+        changedContacts_.push_back(contact.at);
         contact.blocks.insert(contact.blocks.begin(), std::move(b));
-        PutHeader();
+        headerChanged_ = true;
         return true;
     }
 
@@ -181,7 +197,7 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     block->settings.push_back(setting);
     uint32_t space = SettingsSpace(block->settings);
     if (space <= block->record.cbBlob) {
-        Put(block->at, EncodeSettings(block->record, block->settings));
+        changedBlocks_.emplace_back(contact.at, block->at);
         return true;
     }
 
@@ -192,16 +208,16 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     header_.slackSpace += oldSize;
     block->record.cbBlob = ReserveFor(space);
     block->at = Allocate(SettingsFixedSize + block->record.cbBlob);
-    Put(block->at, EncodeSettings(block->record, block->settings));
+    changedBlocks_.emplace_back(contact.at, block->at);
     if (block == contact.blocks.begin()) {
         contact.record.ofsFirstSettings = block->at;
-        Put(contact.at, EncodeContact(contact.record));
+        changedContacts_.push_back(contact.at);
     } else {
         Block& previous = *(block - 1);
         previous.record.ofsNext = block->at;
         Put(previous.at, EncodeSettings(previous.record, {}).substr(0, SettingsFixedSize));
     }
-    PutHeader();
+    headerChanged_ = true;
     return true;
 }
 
@@ -223,12 +239,14 @@ const Setting* Editor::Find(uint32_t ofs, const std::string& module, const std::
 
 size_t Editor::FinalSize() const
 {
+    EncodeChanged();
     size_t used = (size_t{header_.ofsFileEnd} + FileStep - 1) / FileStep * FileStep;
     return std::max({file_.size + tail_.size(), used, file_.size});
 }
 
 void Editor::ForEachChange(const std::function<void(uint64_t, const char*, size_t)>& write) const
 {
+    EncodeChanged();
     for (const auto& p : pages_)
         write(uint64_t{p.first} * PageSize, p.second.data(), p.second.size());
     if (!tail_.empty())
@@ -240,6 +258,9 @@ void Editor::Rebase(Bytes file)
     file_ = file;
     pages_.clear();
     tail_.clear();
+    headerChanged_ = false;
+    changedContacts_.clear();
+    changedBlocks_.clear();
 }
 
 std::string Editor::Materialize() const

@@ -140,7 +140,8 @@ bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out,
     const uint32_t end = out->cbBlob;
     uint32_t at = 0;
     auto past = [&](const char* what) {
-        settings->resize(count);
+        if (settings != nullptr)
+            settings->resize(count);
         *error = std::string("a setting ") + what + " in the settings block " + At(ofs) + " runs past the block";
         return false;
     };
@@ -149,19 +150,23 @@ bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out,
             return past("list");   // no ending zero
         uint8_t nameLength = blob[at];
         if (nameLength == 0) {
-            settings->resize(count);
+            if (settings != nullptr)
+                settings->resize(count);
             return true;
         }
         if (uint64_t{at} + 1 + nameLength + 1 > end)
             return past("name");
-        if (count == settings->size())
-            settings->emplace_back();
-        Setting& s = (*settings)[count];
-        s.name.assign(reinterpret_cast<const char*>(blob + at + 1), nameLength);
+        Setting* s = nullptr;
+        if (settings != nullptr) {
+            if (count == settings->size())
+                settings->emplace_back();
+            s = &(*settings)[count];
+            s->name.assign(reinterpret_cast<const char*>(blob + at + 1), nameLength);
+        }
         at += 1 + nameLength;
-        s.type = blob[at++];
-        uint32_t valueAt = at, valueLength = s.type;
-        if (s.type >= VariableLength) {
+        const uint8_t type = blob[at++];
+        uint32_t valueAt = at, valueLength = type;
+        if (type >= VariableLength) {
             if (uint64_t{at} + 2 > end)
                 return past("length");
             valueLength = Le16(blob + at);
@@ -169,7 +174,10 @@ bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out,
         }
         if (uint64_t{valueAt} + valueLength > end)
             return past("value");
-        s.value.assign(reinterpret_cast<const char*>(blob + valueAt), valueLength);
+        if (s != nullptr) {
+            s->type = type;
+            s->value.assign(reinterpret_cast<const char*>(blob + valueAt), valueLength);
+        }
         at = valueAt + valueLength;
         ++count;
     }
@@ -318,7 +326,9 @@ bool ReadChainOfBlocks(Bytes file, uint32_t limit, uint32_t first, uint32_t owne
             return false;
         }
         block.at = b;
-        if (!ReadSettings(file, limit, b, &block.record, &block.settings, error))
+        // An empty sink only asks for the check: the settings are not copied.
+        const bool checkOnly = sink != nullptr && !*sink;
+        if (!ReadSettings(file, limit, b, &block.record, checkOnly ? nullptr : &block.settings, error))
             return false;
         auto name = modules.find(block.record.ofsModuleName);
         if (name == modules.end()) {
@@ -328,12 +338,11 @@ bool ReadChainOfBlocks(Bytes file, uint32_t limit, uint32_t first, uint32_t owne
         }
         block.module = name->second;
         b = block.record.ofsNext;
-        if (sink != nullptr) {
+        if (sink == nullptr)
+            out->push_back(block);
+        else if (!checkOnly)
             for (const Setting& s : block.settings)
                 (*sink)(*contact, block, s);
-        } else {
-            out->push_back(block);
-        }
     }
     return true;
 }

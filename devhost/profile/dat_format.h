@@ -93,7 +93,8 @@ struct Bytes {
 bool ReadHeader(Bytes file, Header* out, std::string* error);
 bool ReadContact(Bytes file, uint32_t limit, uint32_t ofs, ContactRecord* out, std::string* error);
 bool ReadModule(Bytes file, uint32_t limit, uint32_t ofs, ModuleRecord* out, std::string* error);
-// Also reads the settings, which must end inside cbBlob.
+// Also reads the settings, which must end inside cbBlob; with settings null
+// it only checks them.
 bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings,
                   std::string* error);
 // Walks the event chain of the contact at ofs from its first event, checking
@@ -149,7 +150,7 @@ using SettingSink = std::function<void(const Contact& owner, const Block& block,
 // loops or meets a wrong record, a setting past its block, a block of a
 // module the chain lacks, a header count that does not match. With a sink,
 // every setting is checked and handed to it, and the contacts keep no
-// blocks (blocksRead false).
+// blocks (blocksRead false); an empty sink only checks them.
 bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink* sink = nullptr);
 
 // Reads the settings blocks of the contact whose first block is at first,

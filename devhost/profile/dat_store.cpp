@@ -238,8 +238,8 @@ bool DatStore::Read(Refusal* why)
     checked_ = !readOnly_;
     if (!checked_)
         return true;
-    const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
-    if (!dat::ReadProfile(bytes_, &loaded_, &fault, &none)) {
+    const dat::SettingSink checkOnly;
+    if (!dat::ReadProfile(bytes_, &loaded_, &fault, &checkOnly)) {
         *why = {OpenStatus::Damaged, Damaged(fault)};
         return false;
     }
@@ -371,9 +371,9 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
     if (failed_ || readOnly_)
         return;
     auto contact = offsets_.find(id);
-    std::string what = std::string("the setting ") + module + "/" + setting;
+    auto what = [&] { return std::string("the setting ") + module + "/" + setting; };
     if (contact == offsets_.end()) {
-        Fail(what, "its contact is not in the profile");
+        Fail(what(), "its contact is not in the profile");
         return;
     }
     uint8_t type = 0;
@@ -395,7 +395,7 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
     }
     std::string error;
     if (!editor_->WriteSetting(contact->second, module, setting, type, bytes, &error)) {
-        Fail(what, error);
+        Fail(what(), error);
         return;
     }
 }
