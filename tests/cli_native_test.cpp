@@ -976,7 +976,9 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
 
 TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
 {
-    std::string big = BigClb(150000);
+    // Big enough that the import outlasts the first quarter of a second,
+    // after which the line is first drawn, on a fast machine too.
+    std::string big = BigClb(600000);
     int exit = -1;
     std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
     EXPECT_EQ(exit, ExitLineProblems) << shown;
