@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 
 namespace devhost::profile {
 
