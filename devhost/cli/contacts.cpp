@@ -55,6 +55,7 @@ struct ContactRow {
 std::vector<ContactRow> ContactRows(Host& host)
 {
     std::vector<ContactRow> rows;
+    rows.reserve(static_cast<size_t>(host.ContactCount()));
     for (HANDLE h : host.Contacts()) {
         ContactRow r;
         r.handle = Host::IdOf(h);
@@ -80,7 +81,7 @@ std::vector<ContactRow> ContactRows(Host& host)
             r.protocol = r.hasUin ? "ICQ" : r.hasJid ? "JABBER" : "-";
         bool useJid = r.hasJid && (r.protocol == "JABBER" || !r.hasUin);
         r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
-        rows.push_back(r);
+        rows.push_back(std::move(r));
     }
     return rows;
 }
@@ -243,6 +244,7 @@ int ListContacts(Host& host, bool json)
         return ExitSuccess;
     }
     std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
+    table.reserve(rows.size() + 1);
     for (const ContactRow& r : rows)
         table.push_back({Shown(r.protocol), Shown(r.id), Shown(r.nick), Shown(r.group)});
     PrintTable(table);

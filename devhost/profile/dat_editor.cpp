@@ -64,6 +64,10 @@ void Editor::Put(uint32_t ofs, const std::string& bytes) const
 
 void Editor::EncodeChanged() const
 {
+    // What was allocated past the file's end is all records: the tail is
+    // made that long at once, not grown record by record.
+    if (header_.ofsFileEnd > file_.size + tail_.size())
+        tail_.resize(header_.ofsFileEnd - file_.size, '\0');
     std::sort(changedContacts_.begin(), changedContacts_.end());
     changedContacts_.erase(std::unique(changedContacts_.begin(), changedContacts_.end()), changedContacts_.end());
     std::sort(changedBlocks_.begin(), changedBlocks_.end());

@@ -221,6 +221,7 @@ std::string EncodeHeader(const Header& h)
 std::string EncodeContact(const ContactRecord& c)
 {
     std::string out;
+    out.reserve(ContactSize);
     for (uint32_t v : {ContactSignature, c.ofsNext, c.ofsFirstSettings, c.eventCount, c.ofsFirstEvent,
                        c.ofsLastEvent, c.ofsFirstUnreadEvent, c.timestampFirstUnread})
         Put32(&out, v);
@@ -254,6 +255,7 @@ uint32_t ReserveFor(uint32_t space)
 std::string EncodeSettings(const SettingsRecord& r, const std::vector<Setting>& settings)
 {
     std::string out;
+    out.reserve(SettingsFixedSize + r.cbBlob);
     Put32(&out, SettingsSignature);
     Put32(&out, r.ofsNext);
     Put32(&out, r.ofsModuleName);

@@ -110,6 +110,24 @@ std::string Lossy(const std::string& utf8, int codePage)
     return out;
 }
 
+// The offsets of the contact chain, as far as its records read well and
+// no further than the used space could hold: the contacts a walk of the
+// profile meets, in its order, or fewer when the walk will find the chain
+// broken and say why.
+std::vector<uint32_t> ContactChain(dat::Bytes file, const dat::Header& header)
+{
+    std::vector<uint32_t> chain;
+    chain.reserve(header.contactCount < header.ofsFileEnd / dat::ContactSize ? header.contactCount : 0);
+    std::string fault;
+    dat::ContactRecord record;
+    for (uint32_t c = header.ofsFirstContact;
+         c != 0 && chain.size() < header.ofsFileEnd / dat::ContactSize &&
+         dat::ReadContact(file, header.ofsFileEnd, c, &record, &fault);
+         c = record.ofsNext)
+        chain.push_back(c);
+    return chain;
+}
+
 }  // namespace
 
 DatStore::~DatStore()
@@ -297,41 +315,31 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
     warnings_.clear();
     offsets_.clear();
     const uint32_t user = loaded_.header.ofsUser;
-    // A setting for the host, kept until its contact is there.
-    struct Given {
-        uint32_t at;
-        std::string module, setting;
-        Value value;
-    };
-    std::vector<Given> given;
+    // The host gives its contacts the newest first, the last added: the
+    // chain's tail goes in first, before the walk gives their settings.
+    std::vector<uint32_t> chain;
+    if (checked_)
+        for (const dat::Contact& c : loaded_.contacts)
+            chain.push_back(c.at);
+    else
+        chain = ContactChain(bytes_, loaded_.header);
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+        host.AddContactWithId(*c);
     dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
         bool global = contact.at == user;
         Value v;
         if ((needs != nullptr && !needs(global, block.module, s.name)) || !HostValue(contact, block, s, global, &v))
             return;
-        if (checked_)
-            host.Set(global ? nullptr : Host::HandleOf(contact.at), block.module.c_str(), s.name.c_str(), v, false);
-        else
-            given.push_back({contact.at, block.module, s.name, std::move(v)});
+        host.Set(global ? nullptr : Host::HandleOf(contact.at), block.module.c_str(), s.name.c_str(), v, false);
     };
+    // Opened for reading only, this walk is the one that checks the profile.
+    dat::Profile walked;
     std::string fault;
-    // The settings read in the one walk wait for their contacts.
-    if (!checked_ && !dat::ReadProfile(bytes_, &loaded_, &fault, &give)) {
-        *error = Damaged(fault);
+    if (!dat::ReadProfile(bytes_, &walked, &fault, &give)) {
+        *error = checked_ ? "cannot read the profile " + path_ + ": " + fault : Damaged(fault);
         return false;
     }
-    // The host gives its contacts the newest first, the last added: the
-    // chain's tail goes in first.
-    for (auto c = loaded_.contacts.rbegin(); c != loaded_.contacts.rend(); ++c)
-        host.AddContactWithId(c->at);
-    for (const Given& g : given)
-        host.Set(g.at == user ? nullptr : Host::HandleOf(g.at), g.module.c_str(), g.setting.c_str(), g.value, false);
-    // The settings are read again from the file, now that their contacts are there.
-    dat::Profile again;
-    if (checked_ && !dat::ReadProfile(bytes_, &again, &fault, &give)) {
-        *error = "cannot read the profile " + path_ + ": " + fault;
-        return false;
-    }
+    loaded_ = std::move(walked);
     // Opened for reading, the profile is never changed.
     if (readOnly_)
         return true;
