@@ -24,14 +24,16 @@ void ColumnBytes(sqlite3_stmt* s, int column, std::string* out)
 bool ValueOf(sqlite3_stmt* s, int typeColumn, int numberColumn, int textColumn, BYTE type, Value* v)
 {
     v->type = typeColumn >= 0 ? static_cast<BYTE>(sqlite3_column_int(s, typeColumn)) : type;
-    v->number = static_cast<DWORD>(sqlite3_column_int64(s, numberColumn));
+    DWORD mask = 0;
     switch (v->type) {
-    case DbvtByte: v->number &= 0xff; v->text.clear(); break;
-    case DbvtWord: v->number &= 0xffff; v->text.clear(); break;
-    case DbvtDword: v->text.clear(); break;
-    case DbvtText: ColumnBytes(s, textColumn, &v->text); v->number = 0; break;
+    case DbvtByte: mask = 0xff; break;
+    case DbvtWord: mask = 0xffff; break;
+    case DbvtDword: mask = 0xffffffffu; break;
+    case DbvtText: ColumnBytes(s, textColumn, &v->text); v->number = 0; return true;
     default: return false;
     }
+    v->number = static_cast<DWORD>(sqlite3_column_int64(s, numberColumn)) & mask;
+    v->text.clear();
     return true;
 }
 
