@@ -10,7 +10,8 @@
 #      groups) into it, against the copy alone (cp of the same file);
 # and for scale, the same listing on an SQLite profile of the same contacts,
 # against cat FILE.
-# Usage: bench/dat_ratios.sh [RUNS]   (default 9; builds build/native first)
+# Usage: bench/dat_ratios.sh [RUNS]   (default 9; builds build/native first;
+# QUORBEL=PROGRAM times that program instead, such as an earlier build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
@@ -18,6 +19,7 @@ runs=${1:-9}
 cmake --preset native -DQUORBEL_BENCH=ON >/dev/null
 cmake --build build/native -j8 --target quorbel dat_profile_make >/dev/null
 quorbel=$PWD/build/native/quorbel
+[ -z "${QUORBEL:-}" ] || quorbel=$(realpath "$QUORBEL")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
