@@ -62,16 +62,29 @@ void Editor::Put(uint32_t ofs, const std::string& bytes) const
     }
 }
 
+void Editor::NoteContact(uint32_t at)
+{
+    // A run writes a contact's settings one after another: the same record
+    // is mostly the last one noted.
+    if (changedContacts_.empty() || changedContacts_.back() != at)
+        changedContacts_.push_back(at);
+}
+
+void Editor::NoteBlock(uint32_t owner, uint32_t at)
+{
+    if (changedBlocks_.empty() || changedBlocks_.back() != std::make_pair(owner, at))
+        changedBlocks_.emplace_back(owner, at);
+}
+
 void Editor::EncodeChanged() const
 {
     // What was allocated past the file's end is all records: the tail is
     // made that long at once, not grown record by record.
     if (header_.ofsFileEnd > file_.size + tail_.size())
         tail_.resize(header_.ofsFileEnd - file_.size, '\0');
-    std::sort(changedContacts_.begin(), changedContacts_.end());
-    changedContacts_.erase(std::unique(changedContacts_.begin(), changedContacts_.end()), changedContacts_.end());
-    std::sort(changedBlocks_.begin(), changedBlocks_.end());
-    changedBlocks_.erase(std::unique(changedBlocks_.begin(), changedBlocks_.end()), changedBlocks_.end());
+    // In the order noted: a record noted twice apart (the user's group list,
+    // written between new contacts) is encoded twice, the same bytes, which
+    // costs less than sorting the list.
     for (uint32_t at : changedContacts_)
         Put(at, EncodeContact(contacts_.at(at).record));
     // A block that moved since is no longer at its old offset, which stays cleared.
@@ -131,7 +144,7 @@ uint32_t Editor::AddContact()
     header_.ofsFirstContact = c.at;
     ++header_.contactCount;
     headerChanged_ = true;
-    changedContacts_.push_back(c.at);
+    NoteContact(c.at);
     uint32_t at = c.at;
     contacts_.emplace(at, std::move(c));
     return at;
@@ -176,9 +189,9 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
         b.record.ofsNext = contact.record.ofsFirstSettings;
         b.record.cbBlob = ReserveFor(SettingsSpace(b.settings));
         b.at = Allocate(SettingsFixedSize + b.record.cbBlob);
-        changedBlocks_.emplace_back(contact.at, b.at);
+        NoteBlock(contact.at, b.at);
         contact.record.ofsFirstSettings = b.at;
-        changedContacts_.push_back(contact.at);
+        NoteContact(contact.at);
         contact.blocks.insert(contact.blocks.begin(), std::move(b));
         headerChanged_ = true;
         return true;
@@ -201,7 +214,7 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     block->settings.push_back(setting);
     uint32_t space = SettingsSpace(block->settings);
     if (space <= block->record.cbBlob) {
-        changedBlocks_.emplace_back(contact.at, block->at);
+        NoteBlock(contact.at, block->at);
         return true;
     }
 
@@ -212,10 +225,10 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     header_.slackSpace += oldSize;
     block->record.cbBlob = ReserveFor(space);
     block->at = Allocate(SettingsFixedSize + block->record.cbBlob);
-    changedBlocks_.emplace_back(contact.at, block->at);
+    NoteBlock(contact.at, block->at);
     if (block == contact.blocks.begin()) {
         contact.record.ofsFirstSettings = block->at;
-        changedContacts_.push_back(contact.at);
+        NoteContact(contact.at);
     } else {
         Block& previous = *(block - 1);
         previous.record.ofsNext = block->at;

@@ -68,6 +68,9 @@ private:
     // Reads the contact's blocks from the file when the profile was read
     // without them; false, with error set, when they are broken.
     bool ReadBlocksOf(Contact* c, std::string* error);
+    // Notes a contact's record, or a block of the contact at owner, to be encoded.
+    void NoteContact(uint32_t at);
+    void NoteBlock(uint32_t owner, uint32_t at);
     // Encodes the records changed since the last time into the pages.
     void EncodeChanged() const;
 
@@ -81,7 +84,8 @@ private:
     mutable std::map<uint32_t, std::string> pages_;
     mutable std::string tail_;
     // What is to be encoded: the header, contacts by offset, blocks by
-    // their contact's offset and their own (in any order, maybe more than once).
+    // their contact's offset and their own (in the order noted, maybe more
+    // than once).
     mutable bool headerChanged_ = false;
     mutable std::vector<uint32_t> changedContacts_;
     mutable std::vector<std::pair<uint32_t, uint32_t>> changedBlocks_;
