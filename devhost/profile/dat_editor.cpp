@@ -12,13 +12,20 @@ constexpr size_t MaxValue = 65535;     // a WORD length
 // The most a profile may use: the messenger, a 32-bit program, maps its whole file.
 constexpr uint32_t MaxFileEnd = 0x7FFF0000;
 
+// The bytes one setting takes in a block.
+uint32_t SpaceOf(const Setting& s)
+{
+    return 1 + static_cast<uint32_t>(s.name.size()) + 1 + (s.type >= VariableLength ? 2 : 0) +
+           static_cast<uint32_t>(s.value.size());
+}
+
 // The offset of the setting called name inside the block's bytes, from the
 // block's start; the value follows its type byte (and length).
 uint32_t ValueOffset(const Block& block, size_t index)
 {
     uint32_t at = SettingsFixedSize;
     for (size_t i = 0; i < index; ++i)
-        at += SettingsSpace({block.settings[i]}) - 1;
+        at += SpaceOf(block.settings[i]);
     const Setting& s = block.settings[index];
     return at + 1 + static_cast<uint32_t>(s.name.size()) + 1 + (s.type >= VariableLength ? 2 : 0);
 }
@@ -175,7 +182,7 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     // Room for the worst case: a module name, and a block for everything.
     uint64_t worst = ModuleFixedSize + MaxName + SettingsFixedSize +
                      ReserveFor((block != contact.blocks.end() ? SettingsSpace(block->settings) : 1) +
-                                SettingsSpace({setting}));
+                                SpaceOf(setting));
     if (header_.ofsFileEnd + worst > MaxFileEnd) {
         *error = "the profile would grow past 2 GB, more than the messenger can open";
         return false;
@@ -184,7 +191,7 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     if (block == contact.blocks.end()) {
         Block b;
         b.module = module;
-        b.settings.push_back(setting);
+        b.settings.push_back(std::move(setting));
         b.record.ofsModuleName = ModuleOffset(module);
         b.record.ofsNext = contact.record.ofsFirstSettings;
         b.record.cbBlob = ReserveFor(SettingsSpace(b.settings));
@@ -211,7 +218,7 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
         auto named = [&](const Setting& s) { return s.name == name; };
         block->settings.erase(std::remove_if(old, block->settings.end(), named), block->settings.end());
     }
-    block->settings.push_back(setting);
+    block->settings.push_back(std::move(setting));
     uint32_t space = SettingsSpace(block->settings);
     if (space <= block->record.cbBlob) {
         NoteBlock(contact.at, block->at);
