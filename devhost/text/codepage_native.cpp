@@ -15,15 +15,29 @@ std::string IconvName(int codePage)
     return codePage == CodePageUtf8 ? "UTF-8" : "CP" + std::to_string(codePage);
 }
 
+// The run's descriptors, by the code pages they convert from and to; closed
+// at the end of the run.
+struct Descriptors {
+    std::map<std::pair<int, int>, iconv_t> open;
+    ~Descriptors()
+    {
+        for (const auto& d : open)
+            if (d.second != reinterpret_cast<iconv_t>(-1))
+                iconv_close(d.second);
+    }
+};
+
 // The run's descriptor from one code page to another, opened when first
 // asked for (opening one costs more than converting a name) and kept open to
 // the end; (iconv_t) -1 when iconv has no such conversion.
 iconv_t DescriptorFor(int from, int to)
 {
-    static std::map<std::pair<int, int>, iconv_t> open;
-    auto it = open.find({from, to});
-    if (it == open.end())
-        it = open.emplace(std::make_pair(from, to), iconv_open(IconvName(to).c_str(), IconvName(from).c_str())).first;
+    static Descriptors descriptors;
+    auto it = descriptors.open.find({from, to});
+    if (it == descriptors.open.end())
+        it = descriptors.open
+                 .emplace(std::make_pair(from, to), iconv_open(IconvName(to).c_str(), IconvName(from).c_str()))
+                 .first;
     return it->second;
 }
 
