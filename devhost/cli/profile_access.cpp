@@ -55,26 +55,14 @@ std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& p
                                                             std::string* error)
 {
     using devhost::profile::Access;
-    using devhost::profile::OpenProfileStore;
     using devhost::profile::OpenStatus;
-    using devhost::profile::ProfileStore;
     OpenStatus status;
-    *readOnly = false;
-    // A command that only shows the messenger's profile leaves it as it is,
-    // even what the plug-in's start writes.
-    if (showsOnly && devhost::profile::IsMessengerProfilePath(path)) {
-        *readOnly = true;
-        return OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
-    }
-    std::unique_ptr<ProfileStore> store = OpenProfileStore(path, busyMs, codePage, &status, error);
-    if (store != nullptr || status != OpenStatus::ReadOnly)
-        return store;
-    if (!showsOnly) {
+    std::unique_ptr<devhost::profile::ProfileStore> store = devhost::profile::OpenProfileStore(
+        path, busyMs, codePage, &status, error, showsOnly ? Access::Showing : Access::ReadWrite);
+    if (store == nullptr && status == OpenStatus::ReadOnly)
         *error += "; " + name + " would change it, so it did not run";
-        return store;
-    }
-    *readOnly = true;
-    return OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
+    *readOnly = store != nullptr && store->ReadOnly();
+    return store;
 }
 
 }  // namespace quorbel_cli

@@ -19,8 +19,9 @@ uint32_t SpaceOf(const Setting& s)
            static_cast<uint32_t>(s.value.size());
 }
 
-// The offset of the setting called name inside the block's bytes, from the
-// block's start; the value follows its type byte (and length).
+// The offset of the value of the block's setting at index, from the block's
+// start: past the settings before it, the setting's name, type byte and (for
+// a variable type) length.
 uint32_t ValueOffset(const Block& block, size_t index)
 {
     uint32_t at = SettingsFixedSize;
@@ -32,7 +33,7 @@ uint32_t ValueOffset(const Block& block, size_t index)
 
 }  // namespace
 
-Editor::Editor(Bytes file, Profile profile) : file_(file), header_(profile.header)
+Editor::Editor(View file, Profile profile) : file_(file), header_(profile.header)
 {
     for (const auto& m : profile.modules) {
         modules_.emplace(m.second, m.first);
@@ -134,9 +135,11 @@ bool Editor::ReadBlocksOf(Contact* c, std::string* error)
     if (c->blocksRead)
         return true;
     // Untouched until now, its blocks are as the file holds them.
-    uint32_t limit = static_cast<uint32_t>(std::min<size_t>(header_.ofsFileEnd, file_.size));
-    if (!ReadBlocks(file_, limit, c->record.ofsFirstSettings, moduleNames_, &c->blocks, error))
+    Fault fault;
+    if (!ReadBlocks(UsedSpace(file_, header_), c->record.ofsFirstSettings, moduleNames_, &c->blocks, &fault)) {
+        *error = fault.message;
         return false;
+    }
     c->blocksRead = true;
     return true;
 }
@@ -277,7 +280,7 @@ void Editor::ForEachChange(const std::function<void(uint64_t, const char*, size_
         write(file_.size, tail_.data(), tail_.size());
 }
 
-void Editor::Rebase(Bytes file)
+void Editor::Rebase(View file)
 {
     file_ = file;
     pages_.clear();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "devhost/profile/profile_file.h"
 #include "devhost/text/codepage.h"
 
 namespace devhost::profile {
@@ -110,20 +111,33 @@ std::string Lossy(const std::string& utf8, int codePage)
     return out;
 }
 
+// The refusal of the profile at path for the fault the reader found.
+Refusal Refused(const std::string& path, const dat::Fault& fault)
+{
+    const std::string unreadable = path + " is not a profile this program can read: " + fault.message + Untouched;
+    switch (fault.status) {
+    case dat::FaultStatus::NotAProfile: return {OpenStatus::NotAProfile, unreadable};
+    case dat::FaultStatus::OtherVersion: return {OpenStatus::NewerSchema, unreadable};
+    case dat::FaultStatus::BadHeader: return {OpenStatus::Damaged, unreadable};
+    case dat::FaultStatus::Damaged: break;
+    }
+    return {OpenStatus::Damaged, "the profile " + path + " is damaged: " + fault.message + Untouched};
+}
+
 // The offsets of the contact chain, as far as its records read well and
 // no further than the used space could hold: the contacts a walk of the
 // profile meets, in its order, or fewer when the walk will find the chain
 // broken and say why.
-std::vector<uint32_t> ContactChain(dat::Bytes file, const dat::Header& header)
+std::vector<uint32_t> ContactChain(dat::View file, const dat::Header& header)
 {
+    const dat::View used = dat::UsedSpace(file, header);
+    const size_t most = used.size / dat::ContactSize;
     std::vector<uint32_t> chain;
-    chain.reserve(header.contactCount < header.ofsFileEnd / dat::ContactSize ? header.contactCount : 0);
-    std::string fault;
+    chain.reserve(header.contactCount < most ? header.contactCount : 0);
+    dat::Fault fault;
     dat::ContactRecord record;
     for (uint32_t c = header.ofsFirstContact;
-         c != 0 && chain.size() < header.ofsFileEnd / dat::ContactSize &&
-         dat::ReadContact(file, header.ofsFileEnd, c, &record, &fault);
-         c = record.ofsNext)
+         c != 0 && chain.size() < most && dat::ReadContact(used, c, &record, &fault); c = record.ofsNext)
         chain.push_back(c);
     return chain;
 }
@@ -160,30 +174,20 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         return nullptr;
     };
 
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
-        return refuse(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
-    if (exists && S_ISDIR(st.st_mode))
-        return refuse(OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file");
-    if (exists && !S_ISREG(st.st_mode))
-        return refuse(OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + Untouched);
-    if (!writing && (!exists || st.st_size == 0))
-        return refuse(OpenStatus::Failed, exists ? "the profile " + path + " is empty: it holds no profile yet"
-                                                 : "there is no profile " + path);
+    ProfileFile file;
+    if (!LookAtProfileFile(path, writing, &file, &why))
+        return refuse(why.status, why.message);
+    const bool exists = file.exists;
+    struct stat st = file.st;
     if (writing) {
+        // The new profile is written beside the file, in the folder its path names.
         std::string folder = FolderOf(path);
         struct stat there;
         if (stat(folder.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
             return refuse(OpenStatus::Failed, "cannot " + std::string(exists ? "open" : "create") + " the profile " +
                                                   path + ": its folder " + folder + " is not there");
-        if (exists && ::access(path.c_str(), W_OK) != 0)
-            return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: the file cannot be written (" +
-                                                    strerror(errno) + ")");
-        if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: its folder " + folder +
-                                                    " cannot be written, so no change could be kept (" +
-                                                    strerror(errno) + ")");
+        if (!RefuseUnwritable(path, exists, folder, &why))
+            return refuse(why.status, why.message);
     }
 
     // The file is locked, then checked to be still the one at path: a run
@@ -239,34 +243,23 @@ bool DatStore::Read(Refusal* why)
         }
         bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
     }
-    std::string fault;
-    dat::Header header;
-    if (!dat::ReadHeader(bytes_, &header, &fault)) {
-        OpenStatus s = bytes_.size >= sizeof dat::Signature &&
-                               memcmp(bytes_.data, dat::Signature, sizeof dat::Signature) == 0
-                           ? (header.version != dat::Version ? OpenStatus::NewerSchema : OpenStatus::Damaged)
-                           : OpenStatus::NotAProfile;
-        *why = {s, path_ + " is not a profile this program can read: " + fault + Untouched};
-        return false;
-    }
     // Opened for reading only, the profile is checked by the one walk that
     // loads it; else every setting is checked now, before a change is made,
     // and the load reads them again for the host.
-    loaded_.header = header;
+    dat::Fault fault;
+    if (!dat::ReadHeader(bytes_, &loaded_.header, &fault)) {
+        *why = Refused(path_, fault);
+        return false;
+    }
     checked_ = !readOnly_;
     if (!checked_)
         return true;
     const dat::SettingSink checkOnly;
     if (!dat::ReadProfile(bytes_, &loaded_, &fault, &checkOnly)) {
-        *why = {OpenStatus::Damaged, Damaged(fault)};
+        *why = Refused(path_, fault);
         return false;
     }
     return true;
-}
-
-std::string DatStore::Damaged(const std::string& fault) const
-{
-    return "the profile " + path_ + " is damaged: " + fault + Untouched;
 }
 
 bool DatStore::HostValue(const dat::Contact& contact, const dat::Block& block, const dat::Setting& s, bool global,
@@ -334,9 +327,9 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
     };
     // Opened for reading only, this walk is the one that checks the profile.
     dat::Profile walked;
-    std::string fault;
+    dat::Fault fault;
     if (!dat::ReadProfile(bytes_, &walked, &fault, &give)) {
-        *error = checked_ ? "cannot read the profile " + path_ + ": " + fault : Damaged(fault);
+        *error = checked_ ? "cannot read the profile " + path_ + ": " + fault.message : Refused(path_, fault).message;
         return false;
     }
     loaded_ = std::move(walked);
@@ -479,7 +472,7 @@ bool DatStore::Commit()
     mapSize_ = size;
     map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
     dat::Header header;
-    std::string fault;
+    dat::Fault fault;
     if (map_ == MAP_FAILED) {
         map_ = nullptr;
         mapSize_ = 0;
@@ -488,7 +481,7 @@ bool DatStore::Commit()
     }
     bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
     if (!dat::ReadHeader(bytes_, &header, &fault) || header.ofsFileEnd != editor_->header().ofsFileEnd) {
-        Fail("the changes after these", "the new profile reads back wrongly: " + fault);
+        Fail("the changes after these", "the new profile reads back wrongly: " + fault.message);
         return false;
     }
     editor_->Rebase(bytes_);

@@ -40,7 +40,8 @@ public:
     ~DatStore() override;
 
     // Opens the profile at path (for writing, a missing or empty file makes a
-    // new one, written when the store closes), reading its texts in codePage.
+    // new one, written when the store closes), reading its texts in codePage;
+    // Access::Showing opens it for reading.
     // Null, with status and error set, when it cannot be opened or read; a
     // profile opened for reading only is checked whole by the walk that
     // loads it, which refuses it then in the same words.
@@ -50,7 +51,8 @@ public:
     bool LoadInto(Host& host, std::string* error) override;
     bool LoadShown(Host& host, SettingFilter needs, std::string* error) override;
     const std::vector<std::string>& Warnings() const override { return warnings_; }
-    bool IsMessengerProfile() const override { return true; }
+    int ReadsInCodePage() const override { return codePage_; }
+    bool ReadOnly() const override { return readOnly_; }
 
     void ContactAdded(DWORD id) override;
     void SettingWritten(DWORD id, const char* module, const char* setting, const Value& value) override;
@@ -73,8 +75,6 @@ private:
     // A UTF-8 text the code page cannot hold is named in warnings_.
     bool HostValue(const dat::Contact& contact, const dat::Block& block, const dat::Setting& s, bool global,
                    Value* v);
-    // The refusal of a profile whose structures are broken.
-    std::string Damaged(const std::string& fault) const;
     void Unmap();
 
     std::string path_;
@@ -82,7 +82,7 @@ private:
     void* map_ = nullptr;
     size_t mapSize_ = 0;
     std::string fresh_;            // a new profile's bytes, before its first write
-    dat::Bytes bytes_;
+    dat::View bytes_;
     std::unique_ptr<dat::Editor> editor_;
     dat::Profile loaded_;          // what Read found, until the editor takes it
     int codePage_ = 0;

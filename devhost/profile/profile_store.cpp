@@ -8,10 +8,13 @@
 
 #include "devhost/profile/dat_format.h"
 #include "devhost/profile/dat_store.h"
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 
 namespace devhost::profile {
 
+namespace {
+
+// Whether the file at path is the messenger's profile, as OpenProfileStore says.
 bool IsMessengerProfilePath(const std::string& path)
 {
     std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : path;
@@ -37,12 +40,14 @@ bool IsMessengerProfilePath(const std::string& path)
     return datName;
 }
 
+}  // namespace
+
 std::unique_ptr<ProfileStore> OpenProfileStore(const std::string& path, int busyTimeoutMs, int codePage,
                                                OpenStatus* status, std::string* error, Access access)
 {
     if (IsMessengerProfilePath(path))
         return DatStore::Open(path, busyTimeoutMs, codePage, status, error, access);
-    return Store::Open(path, busyTimeoutMs, status, error, access);
+    return SqliteStore::Open(path, busyTimeoutMs, status, error, access);
 }
 
 }  // namespace devhost::profile

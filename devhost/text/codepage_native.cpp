@@ -2,9 +2,11 @@
 #include "devhost/text/codepage.h"
 
 #include <cerrno>
-#include <iconv.h>
 #include <map>
+#include <memory>
 #include <utility>
+
+#include "devhost/text/iconv_converter.h"
 
 namespace devhost {
 
@@ -15,33 +17,59 @@ std::string IconvName(int codePage)
     return codePage == CodePageUtf8 ? "UTF-8" : "CP" + std::to_string(codePage);
 }
 
-// The run's descriptors, by the code pages they convert from and to; closed
-// at the end of the run.
-struct Descriptors {
-    std::map<std::pair<int, int>, iconv_t> open;
-    ~Descriptors()
-    {
-        for (const auto& d : open)
-            if (d.second != reinterpret_cast<iconv_t>(-1))
-                iconv_close(d.second);
-    }
-};
+}  // namespace
 
-// The run's descriptor from one code page to another, opened when first
-// asked for (opening one costs more than converting a name) and kept open to
-// the end; (iconv_t) -1 when iconv has no such conversion.
-iconv_t DescriptorFor(int from, int to)
+IconvConverter::IconvConverter(const std::string& to, const std::string& from)
+    : cd_(iconv_open(to.c_str(), from.c_str()))
 {
-    static Descriptors descriptors;
-    auto it = descriptors.open.find({from, to});
-    if (it == descriptors.open.end())
-        it = descriptors.open
-                 .emplace(std::make_pair(from, to), iconv_open(IconvName(to).c_str(), IconvName(from).c_str()))
-                 .first;
-    return it->second;
 }
 
-}  // namespace
+IconvConverter::~IconvConverter()
+{
+    if (Usable())
+        iconv_close(cd_);
+}
+
+size_t IconvConverter::Convert(const std::string& in, size_t at, std::string* out, size_t* approximated)
+{
+    if (!Usable())
+        return at;
+    // A converter serves a run: whatever a text before it left, it starts over.
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[1024];
+    char* input = const_cast<char*>(in.data()) + at;
+    size_t inputLeft = in.size() - at;
+    while (inputLeft > 0) {
+        char* output = buffer;
+        size_t outputLeft = sizeof buffer;
+        size_t r = iconv(cd_, &input, &inputLeft, &output, &outputLeft);
+        out->append(buffer, static_cast<size_t>(output - buffer));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG)
+            break;
+        // glibc counts characters it could only approximate in r.
+        if (r != static_cast<size_t>(-1) && approximated != nullptr)
+            *approximated += r;
+    }
+    // With no input, what a stateful encoding still holds.
+    for (;;) {
+        char* output = buffer;
+        size_t outputLeft = sizeof buffer;
+        size_t r = iconv(cd_, nullptr, nullptr, &output, &outputLeft);
+        out->append(buffer, static_cast<size_t>(output - buffer));
+        if (r != static_cast<size_t>(-1) || errno != E2BIG)
+            break;
+    }
+    return in.size() - inputLeft;
+}
+
+IconvConverter& RunConverter(const std::string& to, const std::string& from)
+{
+    static std::map<std::pair<std::string, std::string>, std::unique_ptr<IconvConverter>> open;
+    std::unique_ptr<IconvConverter>& c = open[{to, from}];
+    if (c == nullptr)
+        c = std::make_unique<IconvConverter>(to, from);
+    return *c;
+}
 
 bool ConvertCodePage(const std::string& text, int from, int to, std::string* out)
 {
@@ -51,33 +79,9 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
         *out = text;
         return true;
     }
-    iconv_t cd = DescriptorFor(from, to);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    // iconv leaves the input as it is, whatever its prototype says.
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    bool fine = true;
-    char buffer[256];
-    // The last round, with no input, writes what a stateful code page still holds.
-    for (bool flushing = false;;) {
-        char* at = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t r = flushing ? iconv(cd, nullptr, nullptr, &at, &outLeft) : iconv(cd, &in, &inLeft, &at, &outLeft);
-        out->append(buffer, static_cast<size_t>(at - buffer));
-        if (r == static_cast<size_t>(-1) && errno == E2BIG)
-            continue;
-        // glibc counts characters it could only approximate in r.
-        if (r == static_cast<size_t>(-1) || r != 0) {
-            fine = false;
-            break;
-        }
-        if (flushing)
-            break;
-        flushing = true;
-    }
-    return fine;
+    IconvConverter& convert = RunConverter(IconvName(to), IconvName(from));
+    size_t approximated = 0;
+    return convert.Usable() && convert.Convert(text, 0, out, &approximated) == text.size() && approximated == 0;
 }
 
 }  // namespace devhost
