@@ -138,8 +138,16 @@ int ChooseProfile(RunContext* run)
         }
     }
     struct stat profileStat;
-    if (flags.dryRun && stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT)
+    bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
+    if (flags.dryRun && missing)
         run->useProfile = false;
+    // A command that only shows what the default profile holds makes nothing
+    // where there is none yet: it shows an empty one.
+    if (run->useProfile && missing && !flags.profileGiven && !run->request.changes) {
+        run->useProfile = false;
+        if (!Quiet())
+            Say("there is no profile yet at " + run->profilePath + ": it is empty");
+    }
     if (run->useProfile && !flags.profileGiven && !MakeFolders(FolderOf(run->profilePath), &error)) {
         Say(error);
         return ExitFailed;
