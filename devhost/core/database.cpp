@@ -2,6 +2,7 @@
 // contact's global settings, and the database services the plug-in calls.
 #include "devhost/core/host.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "devhost/core/texts.h"
@@ -234,7 +235,7 @@ void Host::HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t w
     char* copy = new char[bytes.size() + width];
     memcpy(copy, bytes.data(), bytes.size());
     memset(copy + bytes.size(), 0, width);
-    outstanding_.insert(copy);
+    outstanding_.push_back(copy);
     out->type = type;
     out->text = copy;
     out->textLength = static_cast<WORD>(bytes.size() / width);
@@ -265,16 +266,24 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     case DbvtDword: out->dwordValue = v->value; break;
     case DbvtText:
     case DbvtUtf8: {
-        std::string stored(ListOf(contact)->Text(*v));
-        std::string utf8;
+        std::string_view text = ListOf(contact)->Text(*v);
+        if (v->type == DbvtText && asked != DbvtUtf8 && asked != DbvtWchar) {
+            // An ANSI text read as one, by far the most frequent read: copied as it is.
+            char* copy = new char[text.size() + 1];
+            memcpy(copy, text.data(), text.size());
+            copy[text.size()] = '\0';
+            outstanding_.push_back(copy);
+            out->text = copy;
+            out->textLength = static_cast<WORD>(text.size());
+            break;
+        }
+        std::string stored(text);
         if (asked == DbvtUtf8 || asked == DbvtWchar) {
-            utf8 = v->type == DbvtUtf8 ? stored : Utf8OfAnsi(stored, codePage_);
+            std::string utf8 = v->type == DbvtUtf8 ? stored : Utf8OfAnsi(stored, codePage_);
             if (asked == DbvtUtf8)
                 HandOut(out, DbvtUtf8, utf8, 1);
             else
                 HandOut(out, DbvtWchar, Utf16OfUtf8(utf8), 2);
-        } else if (v->type == DbvtText) {
-            HandOut(out, DbvtText, stored, 1);
         } else {
             bool fits = false;
             std::string ansi = AnsiOfUtf8(stored, codePage_, &fits);
@@ -296,12 +305,13 @@ INT_PTR Host::FreeVariantService(LPARAM l)
     if (v == nullptr)
         return 1;
     if ((v->type == DbvtText || v->type == DbvtUtf8 || v->type == DbvtWchar) && v->text != nullptr) {
-        auto it = outstanding_.find(v->text);
-        if (it == outstanding_.end()) {
+        auto it = std::find(outstanding_.rbegin(), outstanding_.rend(), v->text);
+        if (it == outstanding_.rend()) {
             ++badFrees_;
         } else {
             delete[] *it;
-            outstanding_.erase(it);
+            *it = outstanding_.back();
+            outstanding_.pop_back();
         }
     }
     v->type = DbvtDeleted;

@@ -6,12 +6,6 @@
 
 namespace devhost {
 
-Host& Host::Get()
-{
-    static Host host;
-    return host;
-}
-
 Host::Host()
 {
     Reset();
