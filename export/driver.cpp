@@ -28,28 +28,29 @@ struct ExportEntry {
     bool handled;                // taken by a group's pass
 };
 
+// A name in the database's form as the file holds it; the text lasts until the next call.
+const char* FileFormOf(const char* name)
+{
+    static char field[LineFieldSize];
+    bool lost;   // set by the conversion
+    DatabaseNameToFile(name, field, sizeof field, &lost);
+    return field;
+}
+
 std::vector<ExportEntry> ReadContacts()
 {
     std::vector<ExportEntry> all;
     WalkContacts([&all](HANDLE c) {
         ExportEntry e{c, false, {}, false};
-        if (ConvertingNames()) {
-            // Compared in the file's code page, as the lines will hold them.
-            char name[NameBufferSize], group[LineFieldSize];
-            bool lost = false;
-            if (ReadNameSetting(c, ClistModule, GroupSetting, name, sizeof name)) {
-                DatabaseNameToFile(name, group, sizeof group, &lost);
-                e.hasGroup = true;
-                e.group = group;
-            }
-            all.push_back(std::move(e));
-            return false;
-        }
         DBVARIANT value = {};
+        if (ConvertingNames())
+            value.type = DatabaseNameType();
         if (ReadSetting(c, ClistModule, GroupSetting, &value) == 0) {
-            if (value.type == DbvtText && value.text != nullptr) {
+            // Converted, it is compared in the file's code page, as the lines will hold it.
+            char name[NameBufferSize];
+            if (ConvertingNames() ? DatabaseNameOf(value, name, sizeof name) : value.type == DbvtText && value.text != nullptr) {
                 e.hasGroup = true;
-                e.group = value.text;
+                e.group = ConvertingNames() ? FileFormOf(name) : value.text;
             }
             FreeSetting(&value);
         }
@@ -64,23 +65,24 @@ std::vector<ExportEntry> ReadContacts()
 std::vector<std::string> ReadGroupNames()
 {
     std::vector<std::string> names;
-    if (ConvertingNames()) {
-        // The group service gives names only in the system's code page: the
-        // list itself is read, entry n being group n + 1.
-        WalkGroupList([&names](int, const char* name) {
-            char converted[LineFieldSize] = "";
-            bool lost = false;
-            if (name != nullptr)
-                DatabaseNameToFile(name, converted, sizeof converted, &lost);
-            names.push_back(converted);
-            return false;
-        });
-        return names;
-    }
+    // The group service gives names only in the system's code page: while
+    // converting, the list itself is read, entry n being group n + 1.
+    const bool converting = ConvertingNames();
     for (WPARAM number = 1;; ++number) {
-        const char* name = reinterpret_cast<const char*>(CallHost(SvcGroupGetName2, number, 0));
-        if (name == nullptr)
-            return names;
+        char converted[NameBufferSize];
+        DBVARIANT entry;
+        const char* name = nullptr;
+        if (converting) {
+            if (ReadGroupEntry(static_cast<int>(number - 1), &entry) != 0)
+                return names;
+            const char* held = GroupEntryName(entry, converted);
+            FreeSetting(&entry);
+            name = held != nullptr ? FileFormOf(held) : "";
+        } else {
+            name = reinterpret_cast<const char*>(CallHost(SvcGroupGetName2, number, 0));
+            if (name == nullptr)
+                return names;
+        }
         names.push_back(name);
     }
 }

@@ -70,11 +70,10 @@ int ReadTextField(HANDLE contact, const char* module, const char* setting, char*
 }
 
 // A name setting in the file's code page, cut as ReadTextField cuts; 0 when
-// present as text. *lost tells whether a character had no place there.
+// present as text, *lost then telling whether a character had no place there.
 int ReadNameField(HANDLE contact, const char* module, const char* setting, char* out, bool* lost)
 {
     char name[NameBufferSize];
-    *lost = false;
     if (!ReadNameSetting(contact, module, setting, name, sizeof name))
         return 1;
     DatabaseNameToFile(name, out, LineFieldSize, lost);
@@ -93,8 +92,8 @@ void ReadConvertedNick(HANDLE contact, char* out, bool* lost)
     DBVARIANT value = {};
     value.type = DbvtText;
     value.text = const_cast<char*>(shown != nullptr ? shown : Translate(ClbUnknownNick));
-    char name[NameBufferSize] = "";
-    DatabaseNameOf(value, name, sizeof name);
+    char name[NameBufferSize];
+    DatabaseNameOf(value, name, sizeof name);   // a text always, never missing
     DatabaseNameToFile(name, out, LineFieldSize, lost);
 }
 
@@ -136,7 +135,7 @@ void BeginExportLookups()
     Lookups = new ExportLookups;
     FindInGroupList([](int position, const char* name) {
         char key[LineFieldSize];
-        bool lost = false;
+        bool lost;   // set by the conversion
         DatabaseNameToFile(name, key, sizeof key, &lost);
         Lookups->positions.emplace(key, position);   // keeps the first entry of a name
         return false;
@@ -172,12 +171,8 @@ int FindGroupPosition(const char* name)
         auto it = Lookups->positions.find(name);
         return it == Lookups->positions.end() ? -1 : it->second;
     }
-    return FindInGroupList([name](int, const char* entry) {
-        char key[LineFieldSize];
-        bool lost = false;
-        DatabaseNameToFile(entry, key, sizeof key, &lost);
-        return strcmp(key, name) == 0;
-    });
+    // Outside an export, where no names are converted.
+    return FindInGroupList([name](int, const char* entry) { return strcmp(entry, name) == 0; });
 }
 
 namespace {
@@ -269,9 +264,10 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
         SetLastError(0);
     if (written != length)
         return LineWriteFailed;
-    for (bool lost : {groupLost, nickLost})
-        if (lost)
-            CountLostName();
+    if (groupLost)
+        CountLostName();
+    if (nickLost)
+        CountLostName();
     return LineWritten;
 }
 

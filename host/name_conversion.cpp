@@ -18,8 +18,6 @@ struct NameConversion {
 };
 NameConversion Run;
 
-constexpr char UnicodeMark[] = "Unicode";
-constexpr size_t VersionTextSize = 256;
 
 // A name on its way: its 16-bit characters.
 struct WideName {
@@ -69,17 +67,16 @@ UINT DatabaseCodePage()
     return Run.unicodeCore ? CP_UTF8 : CP_ACP;
 }
 
-}  // namespace
-
-int HostIsUnicodeCore()
+// text of code page from into code page to, as FromWide writes it; one
+// place for every conversion of 8-bit texts.
+void Convert(UINT from, const char* text, UINT to, char* out, size_t outSize, bool* lost)
 {
-    char version[VersionTextSize] = "";
-    if (CallHost(SvcGetVersionText, sizeof version, reinterpret_cast<LPARAM>(version)) != 0)
-        return 0;
-    version[sizeof version - 1] = '\0';
-    size_t length = strlen(version), mark = sizeof UnicodeMark - 1;
-    return length >= mark && strcmp(version + length - mark, UnicodeMark) == 0 ? 1 : 0;
+    WideName wide;
+    ToWide(from, text, &wide);
+    FromWide(to, wide, out, outSize, lost);
 }
+
+}  // namespace
 
 void BeginNameConversion(UINT fileCodePage)
 {
@@ -105,11 +102,6 @@ BYTE DatabaseNameType()
     return ConvertingNames() && Run.unicodeCore ? DbvtUtf8 : DbvtText;
 }
 
-int NamesThatLostCharacters()
-{
-    return Run.lostNames;
-}
-
 void CountLostName()
 {
     ++Run.lostNames;
@@ -121,10 +113,8 @@ void FileNameToDatabase(const char* name, char* out, size_t outSize)
         snprintf(out, outSize, "%s", name);
         return;
     }
-    WideName wide;
-    ToWide(Run.fileCodePage, name, &wide);
     bool lost = false;
-    FromWide(DatabaseCodePage(), wide, out, outSize, &lost);
+    Convert(Run.fileCodePage, name, DatabaseCodePage(), out, outSize, &lost);
     if (lost)
         CountLostName();
 }
@@ -134,16 +124,16 @@ bool DatabaseNameOf(const DBVARIANT& value, char* out, size_t outSize)
     if (value.text == nullptr)
         return false;
     WideName wide;
+    bool lost = false;
     switch (value.type) {
     case DbvtText:
     case DbvtUtf8: {
         UINT from = value.type == DbvtUtf8 ? CP_UTF8 : CP_ACP;
-        if (from == DatabaseCodePage()) {
+        if (from == DatabaseCodePage())
             snprintf(out, outSize, "%s", value.text);
-            return true;
-        }
-        ToWide(from, value.text, &wide);
-        break;
+        else
+            Convert(from, value.text, DatabaseCodePage(), out, outSize, &lost);
+        return true;
     }
     case DbvtWchar: {
         const WCHAR* text = reinterpret_cast<const WCHAR*>(value.text);
@@ -160,7 +150,6 @@ bool DatabaseNameOf(const DBVARIANT& value, char* out, size_t outSize)
     default:
         return false;
     }
-    bool lost = false;
     FromWide(DatabaseCodePage(), wide, out, outSize, &lost);
     return true;
 }
@@ -172,9 +161,7 @@ void DatabaseNameToFile(const char* name, char* out, size_t outSize, bool* lost)
         snprintf(out, outSize, "%s", name);
         return;
     }
-    WideName wide;
-    ToWide(DatabaseCodePage(), name, &wide);
-    FromWide(Run.fileCodePage, wide, out, outSize, lost);
+    Convert(DatabaseCodePage(), name, Run.fileCodePage, out, outSize, lost);
 }
 
 bool ReadNameSetting(HANDLE contact, const char* module, const char* setting, char* out, size_t outSize)
@@ -196,11 +183,8 @@ void WriteNameSetting(HANDLE contact, const char* module, const char* setting, c
     WriteSetting(contact, module, setting, v);
 }
 
-UINT LossCodePage(bool exporting)
-{
-    return exporting ? Run.fileCodePage : GetACP();
-}
-
+// The code page that lacked the characters: the file's for an export, the
+// system's for an import on an ANSI core.
 void ShowLostNames(bool exporting)
 {
     if (Run.lostNames == 0)
@@ -209,6 +193,6 @@ void ShowLostNames(bool exporting)
     FormatBounded(notice, sizeof notice,
                   TranslateFormat(Run.lostNames == 1 ? "%d name lost characters that code page %d lacks: each was written as ?"
                                                      : "%d names lost characters that code page %d lacks: each was written as ?"),
-                  Run.lostNames, static_cast<int>(LossCodePage(exporting)));
+                  Run.lostNames, static_cast<int>(exporting ? Run.fileCodePage : GetACP()));
     ShowMessage(notice, Translate("Warning"));
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "host/link.h"
 #include "host/platform.h"
 #include "host/records.h"
 
@@ -30,13 +31,8 @@ bool ConvertingNames();
 // The type a name is written as and asked for: UTF-8 on a Unicode core
 // while converting, else the ANSI text.
 BYTE DatabaseNameType();
-// The names of the run that lost characters so far.
-int NamesThatLostCharacters();
 // Counts one more such name, for a caller that converts itself.
 void CountLostName();
-
-// 1 when the version text the host gives ends in "Unicode".
-int HostIsUnicodeCore();
 
 // A name of the file (at most ClbTextSize bytes) as the database takes it
 // (DatabaseNameType) into out; a name that loses characters is counted.
@@ -60,10 +56,6 @@ bool ReadNameSetting(HANDLE contact, const char* module, const char* setting, ch
 // Writes a name (in the database's form) as a text setting of the type
 // names are written as.
 void WriteNameSetting(HANDLE contact, const char* module, const char* setting, const char* name);
-
-// The code page that the run's lost characters had no place in: the file's
-// for an export, the system's for an import on an ANSI core.
-UINT LossCodePage(bool exporting);
 
 // Shows, when names of the run lost characters, how many: one box.
 void ShowLostNames(bool exporting);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "export/export.h"
-#include "host/format.h"
 #include "host/link.h"
 #include "host/names.h"
 #include "import/import.h"
@@ -39,34 +38,20 @@ constexpr FileCodePageChoice FileCodePageChoices[] = {
     {1258, Translatable("Vietnamese (1258)")},
     {65001, Translatable("UTF-8 (65001)")},
 };
-constexpr size_t CodePageNumberSize = 16;
 
-// Fills the list and chooses the stored code page; one the list does not
-// offer is added by its number, so that it stays chosen.
+// Fills the list and chooses the stored code page; for one the list does
+// not offer nothing is chosen, and apply keeps it.
 void ShowFileCodePage(HWND dialog)
 {
     const UINT stored = FileCodePage();
-    bool offered = false;
     for (const FileCodePageChoice& choice : FileCodePageChoices) {
+        // An item the list cannot take (CB_ERR) takes no data and no choice.
         LRESULT item = SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_ADDSTRING, 0,
                                            reinterpret_cast<LPARAM>(Translate(choice.name)));
-        if (item < 0)
-            continue;
         SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETITEMDATA, static_cast<WPARAM>(item), choice.codePage);
-        if (choice.codePage == stored) {
+        if (choice.codePage == stored && item >= 0)
             SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-            offered = true;
-        }
     }
-    if (offered)
-        return;
-    char number[CodePageNumberSize];
-    FormatBounded(number, sizeof number, "%u", stored);
-    LRESULT item = SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(number));
-    if (item < 0)
-        return;
-    SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETITEMDATA, static_cast<WPARAM>(item), stored);
-    SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
 }
 
 // Writes the code page chosen when it is not what is stored: an untouched

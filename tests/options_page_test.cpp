@@ -597,8 +597,8 @@ const std::vector<std::string> FileCodePageItems = {
     "Baltic (1257)", "Vietnamese (1258)", "UTF-8 (65001)",
 };
 
-// The list shows the stored code page (one it does not offer by its number),
-// and apply writes the setting only when the choice changed it.
+// The list shows the stored code page (none chosen for one it does not
+// offer), and apply writes the setting only when the choice changed it.
 TEST_F(OptionsPageTest, TheFilesCodePageIsChosenFromTheListAndWrittenOnlyWhenChanged)
 {
     struct {
@@ -613,7 +613,7 @@ TEST_F(OptionsPageTest, TheFilesCodePageIsChosenFromTheListAndWrittenOnlyWhenCha
         {"UTF-8 stored, untouched", 65001, nullptr, "UTF-8 (65001)", {}},
         {"Cyrillic stored, the system chosen", 1251, "As the system: names kept as bytes", "Cyrillic (1251)",
          {"FileCodePage=4:0"}},
-        {"a code page the list lacks, untouched", 866, nullptr, "866", {}},
+        {"a code page the list lacks, untouched: kept", 866, nullptr, "", {}},
         {"the same chosen again", 1250, "Central European (1250)", "Central European (1250)", {}},
     };
     for (const auto& row : rows) {
@@ -624,10 +624,7 @@ TEST_F(OptionsPageTest, TheFilesCodePageIsChosenFromTheListAndWrittenOnlyWhenCha
         if (row.stored >= 0)
             host().SetDword(nullptr, ModuleName, FileCodePageSetting, static_cast<DWORD>(row.stored));
         OpenPage();
-        std::vector<std::string> items = FileCodePageItems;
-        if (row.stored == 866)
-            items.push_back("866");
-        EXPECT_EQ(dialog.Items(IDC_FILECODEPAGE), items);
+        EXPECT_EQ(dialog.Items(IDC_FILECODEPAGE), FileCodePageItems);
         EXPECT_EQ(dialog.Text(IDC_FILECODEPAGE), row.shown);
         int changed = dialog.ChangedCount();
         if (row.chosen != nullptr) {
