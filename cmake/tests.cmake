@@ -38,7 +38,7 @@ set(QUORBEL_TEST_SOURCES
   tests/support/full_device.cpp tests/support/langpack_template.h tests/support/langpack_template.cpp
   tests/support/line_cases.h tests/support/line_cases.cpp tests/support/options_template.h
   tests/chooser_test.cpp tests/clb_reader_test.cpp tests/database_test.cpp tests/export_driver_test.cpp
-  tests/export_writer_test.cpp
+  tests/export_writer_test.cpp tests/file_codepage_test.cpp
   tests/export_writer_reads_test.cpp tests/format_test.cpp
   tests/import_contacts_test.cpp tests/import_driver_test.cpp tests/langpack_example_test.cpp
   tests/langpack_template_test.cpp tests/langpack_test.cpp tests/options_page_test.cpp
@@ -56,6 +56,7 @@ set(QUORBEL_TEST_NATIVE_SOURCES
 # The command line and its profile store.
 set(QUORBEL_TEST_CLI_SOURCES
   tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_codepage_native_test.cpp tests/cli_docs_native_test.cpp
+  tests/cli_file_codepage_native_test.cpp
   tests/cli_native_test.cpp tests/cli_profile_codepage_native_test.cpp tests/cli_session_native_test.cpp
   tests/sqlite_store_native_test.cpp tests/profile_stores_native_test.cpp tests/dat_store_native_test.cpp)
 # The suite's scripts and data, and the sources of the other platform's suite.
@@ -64,7 +65,8 @@ set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOU
   tests/placeholders_check.cmake tests/skip_reasons.sh tests/data/skipped-tests.log
   tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/contacts.clb tests/messenger/expected.cdb
-  tests/messenger/expected.clb tests/data/profile-schema1.db)
+  tests/messenger/expected.clb tests/messenger/file_codepage_test.sh tests/messenger/expected-1251.cdb
+  tests/data/profile-schema1.db)
 if(WIN32)
   list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
 else()
@@ -171,6 +173,10 @@ if(WIN32)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/messenger_test.sh "${QUORBEL_MESSENGER_DIR}"
                    $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-test)
   set_tests_properties(messenger PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
+  add_test(NAME messenger_file_codepage
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/file_codepage_test.sh "${QUORBEL_MESSENGER_DIR}"
+                   $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-codepage-test)
+  set_tests_properties(messenger_file_codepage PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
   # quorbel (a native program) on the messenger's own profiles, judged by the messenger.
   set(QUORBEL_NATIVE_PROGRAM ${CMAKE_SOURCE_DIR}/build/native-sanitize/quorbel CACHE FILEPATH
       "The native quorbel for the messenger's profile test")

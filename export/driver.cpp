@@ -10,7 +10,9 @@
 #include "export/writer.h"
 #include "host/allocation_barrier.h"
 #include "host/format.h"
+#include "host/groups.h"
 #include "host/link.h"
+#include "host/name_conversion.h"
 #include "host/names.h"
 #include "host/sizes.h"
 #include "settings/settings.h"
@@ -26,16 +28,29 @@ struct ExportEntry {
     bool handled;                // taken by a group's pass
 };
 
+// A name in the database's form as the file holds it; the text lasts until the next call.
+const char* FileFormOf(const char* name)
+{
+    static char field[LineFieldSize];
+    bool lost;   // set by the conversion
+    DatabaseNameToFile(name, field, sizeof field, &lost);
+    return field;
+}
+
 std::vector<ExportEntry> ReadContacts()
 {
     std::vector<ExportEntry> all;
     WalkContacts([&all](HANDLE c) {
         ExportEntry e{c, false, {}, false};
         DBVARIANT value = {};
+        if (ConvertingNames())
+            value.type = DatabaseNameType();
         if (ReadSetting(c, ClistModule, GroupSetting, &value) == 0) {
-            if (value.type == DbvtText && value.text != nullptr) {
+            // Converted, it is compared in the file's code page, as the lines will hold it.
+            char name[NameBufferSize];
+            if (ConvertingNames() ? DatabaseNameOf(value, name, sizeof name) : value.type == DbvtText && value.text != nullptr) {
                 e.hasGroup = true;
-                e.group = value.text;
+                e.group = ConvertingNames() ? FileFormOf(name) : value.text;
             }
             FreeSetting(&value);
         }
@@ -50,10 +65,24 @@ std::vector<ExportEntry> ReadContacts()
 std::vector<std::string> ReadGroupNames()
 {
     std::vector<std::string> names;
+    // The group service gives names only in the system's code page: while
+    // converting, the list itself is read, entry n being group n + 1.
+    const bool converting = ConvertingNames();
     for (WPARAM number = 1;; ++number) {
-        const char* name = reinterpret_cast<const char*>(CallHost(SvcGroupGetName2, number, 0));
-        if (name == nullptr)
-            return names;
+        char converted[NameBufferSize];
+        DBVARIANT entry;
+        const char* name = nullptr;
+        if (converting) {
+            if (ReadGroupEntry(static_cast<int>(number - 1), &entry) != 0)
+                return names;
+            const char* held = GroupEntryName(entry, converted);
+            FreeSetting(&entry);
+            name = held != nullptr ? FileFormOf(held) : "";
+        } else {
+            name = reinterpret_cast<const char*>(CallHost(SvcGroupGetName2, number, 0));
+            if (name == nullptr)
+                return names;
+        }
         names.push_back(name);
     }
 }
@@ -159,6 +188,7 @@ int ExportContacts(int fromStartup)
         return 0;
     HANDLE file = out.file;
 
+    BeginNameConversion(FileCodePage());
     int saved = 0;
     bool going = true;
     bool complete = RunUnlessOutOfMemory([&] {
@@ -187,20 +217,26 @@ int ExportContacts(int fromStartup)
     });
     EndExportLookups();
     if (!complete) {
+        EndNameConversion();
         AbandonExportFile(&out);
         ShowMessage(Translate("Insufficient memory available"), Translate("Error"));
         return 0;
     }
     if (!going) {
+        EndNameConversion();
         AbandonExportFile(&out);
         return 0;
     }
     if (!FinishExportFile(&out)) {
+        EndNameConversion();
         ShowWriteError(GetLastError());
         return 0;
     }
-    if (fromStartup)
+    if (fromStartup) {
+        ShowLostNames(true);
+        EndNameConversion();
         return 0;
+    }
 
     int total = static_cast<int>(CallHost(SvcGetCount, 0, 0));
     char summary[ExportSummarySize], caption[ExportSummarySize];
@@ -215,5 +251,7 @@ int ExportContacts(int fromStartup)
         FormatBounded(caption, sizeof caption, "%s", Translate("Backup done"));
     }
     ShowMessage(summary, caption);
+    ShowLostNames(true);
+    EndNameConversion();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "clb/reader.h"
 #include "host/groups.h"
 #include "host/link.h"
+#include "host/name_conversion.h"
 #include "host/names.h"
 #include "settings/settings.h"
 
@@ -68,6 +69,34 @@ int ReadTextField(HANDLE contact, const char* module, const char* setting, char*
     return result;
 }
 
+// A name setting in the file's code page, cut as ReadTextField cuts; 0 when
+// present as text, *lost then telling whether a character had no place there.
+int ReadNameField(HANDLE contact, const char* module, const char* setting, char* out, bool* lost)
+{
+    char name[NameBufferSize];
+    if (!ReadNameSetting(contact, module, setting, name, sizeof name))
+        return 1;
+    DatabaseNameToFile(name, out, LineFieldSize, lost);
+    return 0;
+}
+
+// The nickname the contact list shows, in the file's code page: the user's
+// own as the database keeps it, else what the display name service gives,
+// in the system's code page.
+void ReadConvertedNick(HANDLE contact, char* out, bool* lost)
+{
+    if (ReadNameField(contact, ClistModule, MyHandleSetting, out, lost) == 0)
+        return;
+    const char* shown = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
+                                                               reinterpret_cast<WPARAM>(contact), 0));
+    DBVARIANT value = {};
+    value.type = DbvtText;
+    value.text = const_cast<char*>(shown != nullptr ? shown : Translate(ClbUnknownNick));
+    char name[NameBufferSize];
+    DatabaseNameOf(value, name, sizeof name);   // a text always, never missing
+    DatabaseNameToFile(name, out, LineFieldSize, lost);
+}
+
 // Appends piece to line if the line stays within LineSize - 1 characters.
 bool Append(char* line, size_t* length, const char* piece)
 {
@@ -105,7 +134,10 @@ void BeginExportLookups()
     EndExportLookups();
     Lookups = new ExportLookups;
     FindInGroupList([](int position, const char* name) {
-        Lookups->positions.emplace(name, position);   // keeps the first entry of a name
+        char key[LineFieldSize];
+        bool lost;   // set by the conversion
+        DatabaseNameToFile(name, key, sizeof key, &lost);
+        Lookups->positions.emplace(key, position);   // keeps the first entry of a name
         return false;
     });
 }
@@ -139,6 +171,7 @@ int FindGroupPosition(const char* name)
         auto it = Lookups->positions.find(name);
         return it == Lookups->positions.end() ? -1 : it->second;
     }
+    // Outside an export, where no names are converted.
     return FindInGroupList([name](int, const char* entry) { return strcmp(entry, name) == 0; });
 }
 
@@ -172,8 +205,12 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     if (kind == ProtocolNone)
         return LineNoIdentifier;
 
+    // Names that lose characters in the file's code page count once the line is written.
+    const bool converting = ConvertingNames();
+    bool groupLost = false, nickLost = false;
     char group[LineFieldSize] = "";
-    if (ReadTextField(contact, ClistModule, GroupSetting, group) == 0) {
+    if ((converting ? ReadNameField(contact, ClistModule, GroupSetting, group, &groupLost)
+                    : ReadTextField(contact, ClistModule, GroupSetting, group)) == 0) {
         ReplaceSemicolons(group);
         ReplaceLineBreaks(group);
     }
@@ -182,9 +219,13 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
         CopyField(group, ClbNoGroup);
 
     char nick[LineFieldSize];
-    const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
-                                                              reinterpret_cast<WPARAM>(contact), 0));
-    CopyField(nick, name != nullptr ? name : Translate(ClbUnknownNick));
+    if (converting) {
+        ReadConvertedNick(contact, nick, &nickLost);
+    } else {
+        const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
+                                                                  reinterpret_cast<WPARAM>(contact), 0));
+        CopyField(nick, name != nullptr ? name : Translate(ClbUnknownNick));
+    }
     ReplaceSemicolons(nick);
     ReplaceLineBreaks(nick);
 
@@ -221,7 +262,13 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     // none is claimed for it.
     if (WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr) && written != length)
         SetLastError(0);
-    return written == length ? LineWritten : LineWriteFailed;
+    if (written != length)
+        return LineWriteFailed;
+    if (groupLost)
+        CountLostName();
+    if (nickLost)
+        CountLostName();
+    return LineWritten;
 }
 
 }  // namespace

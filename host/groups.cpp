@@ -21,11 +21,18 @@ int ReadGroupEntry(int number, DBVARIANT* value)
     char entry[EntryNameSize];
     snprintf(entry, sizeof entry, "%d", number);
     *value = DBVARIANT{};
+    if (ConvertingNames())
+        value->type = DatabaseNameType();
     return ReadSetting(nullptr, GroupsModule, entry, value);
 }
 
-const char* GroupEntryName(const DBVARIANT& value)
+const char* GroupEntryName(const DBVARIANT& value, char* converted)
 {
+    if (ConvertingNames()) {
+        if (!DatabaseNameOf(value, converted, NameBufferSize) || converted[0] == '\0')
+            return nullptr;
+        return converted + 1;
+    }
     if (value.type != DbvtText || value.text == nullptr || value.text[0] == '\0')
         return nullptr;
     return value.text + 1;
@@ -41,7 +48,10 @@ bool WriteGroupEntry(int number, const char* name)
     memcpy(value + 1, name, length + 1);
     char entry[EntryNameSize];
     snprintf(entry, sizeof entry, "%d", number);
-    WriteTextSetting(nullptr, GroupsModule, entry, value);
+    DBVARIANT v = {};
+    v.type = DatabaseNameType();
+    v.text = value;
+    WriteSetting(nullptr, GroupsModule, entry, v);
     free(value);
     return true;
 }

@@ -1,6 +1,8 @@
 // Thin helpers over the host's PLUGINLINK table.
 #include "host/link.h"
 
+#include <cstring>
+
 #include "host/names.h"
 
 PLUGINLINK* HostLink = nullptr;
@@ -70,6 +72,19 @@ void WriteTextSetting(HANDLE contact, const char* module, const char* setting, c
     v.type = DbvtText;
     v.text = const_cast<char*>(text);
     WriteSetting(contact, module, setting, v);
+}
+
+int HostIsUnicodeCore()
+{
+    constexpr char mark[] = "Unicode";
+    constexpr size_t markLength = sizeof mark - 1;
+    char version[256];
+    version[0] = '\0';
+    if (CallHost(SvcGetVersionText, sizeof version, reinterpret_cast<LPARAM>(version)) != 0)
+        return 0;
+    version[sizeof version - 1] = '\0';
+    size_t length = strlen(version);
+    return length >= markLength && memcmp(version + length - markLength, mark, markLength) == 0 ? 1 : 0;
 }
 
 void ShowMessage(const char* text, const char* caption)

@@ -39,6 +39,10 @@ void WriteByteSetting(HANDLE contact, const char* module, const char* setting, B
 void WriteDwordSetting(HANDLE contact, const char* module, const char* setting, DWORD value);
 void WriteTextSetting(HANDLE contact, const char* module, const char* setting, const char* text);
 
+// 1 when the version text the host gives ends in "Unicode": a Unicode core,
+// which keeps the contact list's texts as UTF-8.
+int HostIsUnicodeCore();
+
 // Shows a modal box with no owner and only an OK button; texts are shown as given.
 void ShowMessage(const char* text, const char* caption);
 

@@ -22,6 +22,9 @@ constexpr char SvcLoadSkinIcon[] = "Skin/Icons/Load";
 constexpr char SvcAddMainMenuItem[] = "CList/AddMainMenuItem";
 constexpr char SvcAddOptionsPage[] = "Opt/AddPage";
 constexpr char SvcUpdaterRegister[] = "Update/Register";
+// Fills the buffer lParam of wParam bytes with the host's version text; a
+// Unicode core's ends in "Unicode".
+constexpr char SvcGetVersionText[] = "Miranda/System/GetVersionText";
 
 constexpr char EvtOptionsInitialise[] = "Opt/Initialise";
 constexpr char EvtModulesLoaded[] = "Miranda/System/ModulesLoaded";

@@ -32,7 +32,9 @@ constexpr BYTE DbvtDeleted = 0;  // no value
 constexpr BYTE DbvtByte = 1;
 constexpr BYTE DbvtWord = 2;
 constexpr BYTE DbvtDword = 4;
-constexpr BYTE DbvtText = 255;
+constexpr BYTE DbvtWchar = 252;  // a text of 16-bit characters; stored by the database as UTF-8
+constexpr BYTE DbvtUtf8 = 253;   // a UTF-8 text
+constexpr BYTE DbvtText = 255;   // a text in the system's ANSI code page
 
 // A setting value; a text value belongs to the host until "DB/Contact/FreeVariant".
 struct DBVARIANT {
@@ -42,7 +44,7 @@ struct DBVARIANT {
         WORD wordValue;
         DWORD dwordValue;
         struct {
-            char* text;          // NUL-terminated, owned by the host
+            char* text;          // NUL-terminated, owned by the host (of type DbvtWchar: WCHARs)
             WORD textLength;     // characters, without the NUL
         };
     };

@@ -20,3 +20,5 @@ constexpr size_t OptionPathChars = OptionPathSize - 1;
 // translated text is cut to fit.
 constexpr size_t ImportSummarySize = 256;
 constexpr size_t ExportSummarySize = 1024;
+// The notice of the names that lost characters in a conversion, the NUL included.
+constexpr size_t LostNamesNoticeSize = 256;

@@ -10,6 +10,7 @@
 #include "clb/reader.h"
 #include "host/groups.h"
 #include "host/link.h"
+#include "host/name_conversion.h"
 #include "host/names.h"
 
 namespace {
@@ -125,11 +126,17 @@ int AddImportedContact(const char* group, DWORD uin, const char* nick)
         Lookups->firstByUin.emplace(uin, contact);
     WriteDwordSetting(contact, IcqModule, UinSetting, uin);
     WriteTextSetting(contact, ProtocolModule, ProtocolSetting, IcqModule);
-    if (strcmp(nick, ClbUnknownNick) != 0)
-        WriteTextSetting(contact, ClistModule, MyHandleSetting, nick);
+    // The names in the file's bytes decide what is no name; then they are
+    // written as the database keeps them.
+    char name[NameBufferSize];
+    if (strcmp(nick, ClbUnknownNick) != 0) {
+        FileNameToDatabase(nick, name, sizeof name);
+        WriteNameSetting(contact, ClistModule, MyHandleSetting, name);
+    }
     if (strcmp(group, ClbNoGroup) != 0) {
-        CreateGroup(group);
-        WriteTextSetting(contact, ClistModule, GroupSetting, group);
+        FileNameToDatabase(group, name, sizeof name);
+        CreateGroup(name);
+        WriteNameSetting(contact, ClistModule, GroupSetting, name);
     }
     return AddCreated;
 }

@@ -9,7 +9,10 @@ constexpr int AddUinPresent = 1;     // a contact with that UIN exists; nothing 
 constexpr int AddRefused = 2;        // the host gave no new contact; nothing changed
 
 // Creates an ICQ contact with its UIN, protocol, nickname (unless "Unknown")
-// and group (unless "General"), creating the group's missing levels.
+// and group (unless "General"), creating the group's missing levels. group
+// and nick are the file's bytes, converted as the running import converts
+// names (host/name_conversion.h); the group tests and CreateGroup take
+// names as the database keeps them.
 int AddImportedContact(const char* group, DWORD uin, const char* nick);
 
 // The first contact whose "ICQ"/"UIN" is uin (a contact without one counts as

@@ -8,6 +8,7 @@
 #include "host/files.h"
 #include "host/format.h"
 #include "host/link.h"
+#include "host/name_conversion.h"
 #include "host/names.h"
 #include "host/sizes.h"
 #include "import/contacts.h"
@@ -61,6 +62,7 @@ int ImportContacts(int fromStartup)
     if (file == nullptr || file == INVALID_HANDLE_VALUE)
         return 0;
 
+    BeginNameConversion(FileCodePage());
     CallHost(SvcSetSafetyMode, 0, 0);
     int imported = 0;
     bool complete = RunUnlessOutOfMemory([&] {
@@ -85,6 +87,7 @@ int ImportContacts(int fromStartup)
     CallHost(SvcListEndRebuild, 0, 0);
     if (!complete) {
         ShowMessage(Translate("Insufficient memory available"), Translate("Error"));
+        EndNameConversion();
         CloseHandle(file);
         return 0;
     }
@@ -97,6 +100,8 @@ int ImportContacts(int fromStartup)
                   imported, total);
     if (!(fromStartup && imported == 0))
         ShowMessage(summary, Translate("Done"));
+    ShowLostNames(false);
+    EndNameConversion();
     CloseHandle(file);
     return 0;
 }

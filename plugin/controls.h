@@ -28,4 +28,8 @@
 #define IDC_FORMATGSICQ 1009
 #define IDC_INCHIDDEN 1011
 
+/* The files' code page: a label and its drop-down list. */
+#define IDC_FILECODEPAGE_LABEL 1016
+#define IDC_FILECODEPAGE 1017
+
 #endif

@@ -19,6 +19,54 @@ constexpr int GroupPosition = 100000000;
 
 OPTIONSDIALOGPAGE OptionsPage;
 
+// The code pages the list offers for the files, with their names.
+struct FileCodePageChoice {
+    UINT codePage;
+    const char* name;            // handed to Translate
+};
+constexpr FileCodePageChoice FileCodePageChoices[] = {
+    {0, Translatable("As the system: names kept as bytes")},
+    {874, Translatable("Thai (874)")},
+    {1250, Translatable("Central European (1250)")},
+    {1251, Translatable("Cyrillic (1251)")},
+    {1252, Translatable("Western European (1252)")},
+    {1253, Translatable("Greek (1253)")},
+    {1254, Translatable("Turkish (1254)")},
+    {1255, Translatable("Hebrew (1255)")},
+    {1256, Translatable("Arabic (1256)")},
+    {1257, Translatable("Baltic (1257)")},
+    {1258, Translatable("Vietnamese (1258)")},
+    {65001, Translatable("UTF-8 (65001)")},
+};
+
+// Fills the list and chooses the stored code page; for one the list does
+// not offer nothing is chosen, and apply keeps it.
+void ShowFileCodePage(HWND dialog)
+{
+    const UINT stored = FileCodePage();
+    for (const FileCodePageChoice& choice : FileCodePageChoices) {
+        // An item the list cannot take (CB_ERR) takes no data and no choice.
+        LRESULT item = SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_ADDSTRING, 0,
+                                           reinterpret_cast<LPARAM>(Translate(choice.name)));
+        SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETITEMDATA, static_cast<WPARAM>(item), choice.codePage);
+        if (choice.codePage == stored && item >= 0)
+            SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    }
+}
+
+// Writes the code page chosen when it is not what is stored: an untouched
+// list writes nothing.
+void StoreFileCodePage(HWND dialog)
+{
+    LRESULT item = SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_GETCURSEL, 0, 0);
+    if (item < 0)
+        return;
+    UINT chosen = static_cast<UINT>(SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_GETITEMDATA,
+                                                        static_cast<WPARAM>(item), 0));
+    if (chosen != FileCodePage())
+        WriteDwordSetting(nullptr, ModuleName, FileCodePageSetting, chosen);
+}
+
 // Puts a stored path into its field; a missing path, or one that is not a
 // text, leaves the field empty. Putting the text in makes the field report a
 // change, as typing does.
@@ -57,6 +105,7 @@ void Open(HWND dialog)
             CheckDlgButton(dialog, OptionControls[row],
                            ReadSwitch(option.name, option.defaultOn) ? BST_CHECKED : BST_UNCHECKED);
     }
+    ShowFileCodePage(dialog);
 }
 
 // Lets the user pick a file and puts its path into the field; a cancelled
@@ -97,6 +146,7 @@ void Apply(HWND dialog)
         else
             WriteOwnSwitch(option.name, IsDlgButtonChecked(dialog, OptionControls[row]) == BST_CHECKED ? 1 : 0);
     }
+    StoreFileCodePage(dialog);
 }
 
 }  // namespace

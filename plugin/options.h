@@ -19,6 +19,6 @@ INT_PTR OnOptionsInitialise(WPARAM wParam, LPARAM lParam);
 
 // The page's dialog procedure: fills the page from the settings when it
 // opens, runs the four buttons, tells the host of every command, and writes
-// the nine settings on apply. Returns 1 for WM_INITDIALOG and PSN_APPLY,
+// the nine settings on apply, and the files' code page when it was changed. Returns 1 for WM_INITDIALOG and PSN_APPLY,
 // 0 for everything else.
 INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

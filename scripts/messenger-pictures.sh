@@ -9,6 +9,8 @@
 #   docs/contact-list.png      the contact list after the start-up import of
 #                              examples/contacts-1251.clb under a windows-1251
 #                              locale, its groups opened
+#   docs/contact-list-1252.png the same under windows-1252, with the files'
+#                              code page (FileCodePage) named as 1251
 #
 #   bash scripts/messenger-pictures.sh [MESSENGER_DIR]
 #
@@ -106,36 +108,42 @@ cp "$root/examples/langpack_german.txt" "$MESSENGER_HOME/langpack_german.txt"
 options_picture "$root/docs/options-page-de.png" Erweiterungen
 rm -f "$MESSENGER_HOME/langpack_german.txt"
 
-# The contact list after the example import, in a new profile; its window is
-# put where a click reaches its first row, and the keys then open every group
-# (Right opens a group and steps into it, Down goes on).
+# contact_list_picture OUT PROFILE [SETTING...]: the contact list after the
+# example import, in the new profile PROFILE, under the locale of LANG, with
+# the plug-in's SETTINGs (ini lines); its window is put where a click reaches
+# its first row, and the keys then open every group (Right opens a group and
+# steps into it, Down goes on).
+contact_list_picture() {
+    local out=$1 profile=$2 i
+    shift 2
+    messenger_profile "$profile"
+    messenger_account_ini "$profile"
+    {
+        printf '%s\n' "[CList]" "x=d40" "y=d40" "Width=d260" "Height=d420" "[K_Quorbel]" "StartupImport=b1" \
+            "ClbPath=s$(messenger_windows_path "$root/examples/contacts-1251.clb")" "$@"
+    } | messenger_ini "import$profile"
+    messenger_start
+    if messenger_wait_events 3 40 && messenger_wait_window '^Miranda IM$' 30; then
+        sleep 1
+        xdotool mousemove 100 97 click 1
+        sleep 0.5
+        for i in $(seq 1 14); do
+            xdotool key Right Right Right Down
+        done
+        xdotool key Home
+        shoot '^Miranda IM$' "$out"
+    else
+        problem "the example import did not show its boxes for $out"
+    fi
+    messenger_events | iconv -f cp1251 -t utf-8
+    messenger_exit || problem "the messenger did not exit cleanly after $out"
+}
+
+# Under windows-1251, the names as bytes; under windows-1252, the files'
+# code page named.
 export LANG=ru_RU.UTF-8
-messenger_profile kontakty
-messenger_account_ini kontakty
-messenger_ini import <<EOF
-[CList]
-x=d40
-y=d40
-Width=d260
-Height=d420
-[K_Quorbel]
-StartupImport=b1
-ClbPath=s$(messenger_windows_path "$root/examples/contacts-1251.clb")
-EOF
-messenger_start
-if messenger_wait_events 3 40 && messenger_wait_window '^Miranda IM$' 30; then
-    sleep 1
-    xdotool mousemove 100 97 click 1
-    sleep 0.5
-    for i in $(seq 1 14); do
-        xdotool key Right Right Right Down
-    done
-    xdotool key Home
-    shoot '^Miranda IM$' "$root/docs/contact-list.png"
-else
-    problem "the example import did not show its boxes"
-fi
-messenger_events | iconv -f cp1251 -t utf-8
-messenger_exit || problem "the messenger did not exit cleanly after the contact list"
+contact_list_picture "$root/docs/contact-list.png" kontakty
+export LANG=C.UTF-8
+contact_list_picture "$root/docs/contact-list-1252.png" western FileCodePage=d1251
 messenger_cleanup
 exit $failed

@@ -40,6 +40,12 @@ int IcqStyleLineEnds() { return ReadOptionSwitch(OptIcqStyleBr); }
 int CdbFormat() { return ReadOptionSwitch(OptFormatGsicq); }
 int IncludeHiddenContacts() { return ReadOptionSwitch(OptIncHiddenContacts); }
 
+UINT FileCodePage()
+{
+    DWORD codePage = 0;
+    return ReadNumberSetting(nullptr, ModuleName, FileCodePageSetting, &codePage) == 0 ? codePage : 0;
+}
+
 int ReadOwnText(const char* setting, DBVARIANT* value)
 {
     *value = DBVARIANT{};

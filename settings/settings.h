@@ -20,6 +20,9 @@ inline constexpr char ExportMenuSetting[] = "ExportMenu";           // byte
 inline constexpr char IcqStyleBrSetting[] = "IcqStyleBr";           // byte: CR CR LF line ends
 inline constexpr char FormatGsicqSetting[] = "FormatGSICQ";         // byte: CDB instead of CLB
 inline constexpr char IncHiddenContactsSetting[] = "IncHiddenContacts"; // byte
+// Double word: the code page of the CLB and CDB files; 0 or missing: the
+// names pass as bytes, in the system's code page.
+inline constexpr char FileCodePageSetting[] = "FileCodePage";
 
 
 enum OptionKind {
@@ -66,6 +69,7 @@ int StartupExportOn();        // missing: off
 int IcqStyleLineEnds();       // missing: off
 int CdbFormat();              // missing: on
 int IncludeHiddenContacts();  // missing: off
+UINT FileCodePage();          // missing: 0, the names as bytes
 
 // Reads a text setting of ours into value; returns 0 when it is present as
 // text, which the caller then releases with FreeSetting. Any other value

@@ -254,7 +254,8 @@ TEST(CliDocsTest, BashCompletesTheCommandsOptionsAndTheirValues)
         {"quorbel import --d", {"--dry-run"}},
         // After the command, only what that command takes; before it, every option.
         {"quorbel export --",
-         {"--profile", "--codepage", "--langpack", "--clb", "--cdb", "--quiet", "--help", "--version"}},
+         {"--profile", "--codepage", "--langpack", "--clb", "--cdb", "--file-codepage", "--quiet", "--help",
+          "--version"}},
         {"quorbel --profile p.db codepage --",
          {"--profile", "--langpack", "--force", "--quiet", "--help", "--version"}},
         {"quorbel export --d", {}},
@@ -331,7 +332,8 @@ TEST(CliFlagsTest, EveryRowOfTheOptionTableIsParsedAndRefusedWhereItDoesNotGo)
                 continue;
             std::vector<std::string> words = {"quorbel", name};
             if (row.value != nullptr)
-                words.push_back(std::string(name) == "--codepage" ? "1251" : "file");
+                words.push_back(std::string(name) == "--codepage" || std::string(name) == "--file-codepage" ? "1251"
+                                                                                                         : "file");
             words.push_back("contacts");
             std::vector<char*> argv;
             for (std::string& w : words)

@@ -129,7 +129,7 @@ TEST(DialogTemplate, CompiledTemplateFieldByField)
     EXPECT_EQ(t.Dword(), 0u) << "extended style";
     EXPECT_EQ(t.Dword(), StyleChild | Center | SetFont) << "style, and no other bit";
     WORD count = t.Word();
-    EXPECT_EQ(count, 15);
+    EXPECT_EQ(count, 17);
     EXPECT_EQ(static_cast<short>(t.Word()), 0) << "x";
     EXPECT_EQ(static_cast<short>(t.Word()), 0) << "y";
     EXPECT_EQ(static_cast<short>(t.Word()), 299) << "width";

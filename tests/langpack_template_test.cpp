@@ -141,6 +141,12 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     Export(target);                                      // no new file can be made
     for (HANDLE h : running)
         CloseHandle(h);
+    // Names that a named code page cannot hold: one, then two.
+    host().SetDword(nullptr, ModuleName, FileCodePageSetting, 1253);
+    host().SetText(tooLong, "CList", "MyHandle", "Caf\xe9");
+    Export(TempPath("greek.clb"));
+    host().SetText(nameless, "CList", "MyHandle", "Caf\xe9");
+    Export(TempPath("greek.clb"));
 
     std::set<std::string> expected = LangpackTemplateTexts();
     ASSERT_FALSE(expected.empty());

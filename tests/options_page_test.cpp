@@ -588,3 +588,71 @@ TEST_F(OptionsPageTest, ImportContactsWorksFromTheStoredSettings)
 }
 
 }  // namespace
+
+namespace {
+
+const std::vector<std::string> FileCodePageItems = {
+    "As the system: names kept as bytes", "Thai (874)", "Central European (1250)", "Cyrillic (1251)",
+    "Western European (1252)", "Greek (1253)", "Turkish (1254)", "Hebrew (1255)", "Arabic (1256)",
+    "Baltic (1257)", "Vietnamese (1258)", "UTF-8 (65001)",
+};
+
+// The list shows the stored code page (none chosen for one it does not
+// offer), and apply writes the setting only when the choice changed it.
+TEST_F(OptionsPageTest, TheFilesCodePageIsChosenFromTheListAndWrittenOnlyWhenChanged)
+{
+    struct {
+        const char* name;
+        long stored;                 // -1: nothing stored
+        const char* chosen;          // null: the list left as it is
+        std::string shown;
+        std::vector<std::string> written;
+    } rows[] = {
+        {"nothing stored, untouched", -1, nullptr, FileCodePageItems[0], {}},
+        {"nothing stored, Cyrillic chosen", -1, "Cyrillic (1251)", FileCodePageItems[0], {"FileCodePage=4:1251"}},
+        {"UTF-8 stored, untouched", 65001, nullptr, "UTF-8 (65001)", {}},
+        {"Cyrillic stored, the system chosen", 1251, "As the system: names kept as bytes", "Cyrillic (1251)",
+         {"FileCodePage=4:0"}},
+        {"a code page the list lacks, untouched: kept", 866, nullptr, "", {}},
+        {"the same chosen again", 1250, "Central European (1250)", "Central European (1250)", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialog.Close();
+        ResetHost();
+        host().Hook(EvtOptionsInitialise, OnOptionsInitialise);
+        if (row.stored >= 0)
+            host().SetDword(nullptr, ModuleName, FileCodePageSetting, static_cast<DWORD>(row.stored));
+        OpenPage();
+        EXPECT_EQ(dialog.Items(IDC_FILECODEPAGE), FileCodePageItems);
+        EXPECT_EQ(dialog.Text(IDC_FILECODEPAGE), row.shown);
+        int changed = dialog.ChangedCount();
+        if (row.chosen != nullptr) {
+            ASSERT_TRUE(dialog.Choose(IDC_FILECODEPAGE, row.chosen));
+            EXPECT_GT(dialog.ChangedCount(), changed) << "a choice marks the page changed";
+        }
+        WriteLog log;
+        host().SetPersistence(&log);
+        dialog.Apply();
+        host().SetPersistence(nullptr);
+        std::vector<std::string> ours;
+        for (const std::string& w : log.writes)
+            if (w.rfind("FileCodePage=", 0) == 0)
+                ours.push_back(w);
+        EXPECT_EQ(ours, row.written);
+        EXPECT_EQ(log.writes.size(), NothingStoredApplied.size() + row.written.size()) << "and the nine as ever";
+    }
+}
+
+TEST_F(OptionsPageTest, TheFilesCodePageListIsTranslated)
+{
+    host().translations["Code page of the CLB and CDB files:"] = "Codepage:";
+    host().translations["Cyrillic (1251)"] = "Kyrillisch (1251)";
+    host().SetDword(nullptr, ModuleName, FileCodePageSetting, 1251);
+    OpenPage();
+    EXPECT_EQ(dialog.Text(IDC_FILECODEPAGE_LABEL), "Codepage:");
+    EXPECT_EQ(dialog.Text(IDC_FILECODEPAGE), "Kyrillisch (1251)");
+    EXPECT_EQ(dialog.Items(IDC_FILECODEPAGE)[3], "Kyrillisch (1251)");
+}
+
+}  // namespace

@@ -118,7 +118,10 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
         SCOPED_TRACE(e.name);
         EXPECT_EQ(GetDlgCtrlID(c), e.id) << "template order";
         EXPECT_EQ(ClassOf(c), e.ClassName());
-        EXPECT_EQ(TextOf(c), e.text);
+        // A drop-down list shows the item chosen, which the test of the list checks.
+        if (e.style != testing_support::ListStyle) {
+            EXPECT_EQ(TextOf(c), e.text);
+        }
         DWORD style = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE));
         DWORD exStyle = static_cast<DWORD>(GetWindowLongA(c, GWL_EXSTYLE));
         if (e.style == EditStyle) {
@@ -128,6 +131,9 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
             style |= WS_BORDER;
             exStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
         }
+        // A drop-down list gives its WS_VSCROLL to the list it opens.
+        if (e.style == testing_support::ListStyle)
+            style |= WS_VSCROLL;
         EXPECT_EQ(style, e.style) << std::hex << style;
         // The dialog manager creates every control with WS_EX_NOPARENTNOTIFY.
         EXPECT_EQ(exStyle & ~static_cast<DWORD>(WS_EX_NOPARENTNOTIFY), 0u) << std::hex << exStyle;
@@ -141,7 +147,12 @@ TEST_F(DllOptionsPageTest, ControlsReadBackFromTheWindow)
         EXPECT_EQ(actual.left, expected.left);
         EXPECT_EQ(actual.top, expected.top);
         EXPECT_EQ(actual.right - actual.left, expected.right) << "width";
-        EXPECT_EQ(actual.bottom - actual.top, expected.bottom) << "height";
+        // A drop-down list's window is its closed box; the template's height is that of the open list.
+        if (e.style != testing_support::ListStyle) {
+            EXPECT_EQ(actual.bottom - actual.top, expected.bottom) << "height";
+        } else {
+            EXPECT_LT(actual.bottom - actual.top, expected.bottom) << "height";
+        }
     }
 }
 
@@ -169,11 +180,38 @@ std::vector<std::string> TextsCut(HWND page)
         int room = client.right;
         if (e.style == testing_support::CheckStyle)
             room -= GetSystemMetrics(SM_CXMENUCHECK) + metrics.tmAveCharWidth;
-        else
+        else if (e.style != testing_support::LabelStyle)
             room -= 4 * GetSystemMetrics(SM_CXEDGE);
         if (size.cx > room)
             cut.push_back(std::string(e.name) + " \"" + text + "\": " + std::to_string(size.cx) + " px in " +
                           std::to_string(room));
+    }
+    // Each item of the drop-down list in its closed box, beside the arrow.
+    for (const Expected& e : OptionsControls) {
+        if (e.style != testing_support::ListStyle)
+            continue;
+        HWND c = GetDlgItem(page, e.id);
+        RECT client;
+        GetClientRect(c, &client);
+        int room = client.right - GetSystemMetrics(SM_CXVSCROLL) - 4 * GetSystemMetrics(SM_CXEDGE);
+        HDC dc = GetDC(c);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(c, WM_GETFONT, 0, 0)));
+        LRESULT count = SendMessageA(c, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char item[256] = "";
+            if (SendMessageA(c, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof item))
+                continue;
+            SendMessageA(c, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+            SIZE size = {};
+            GetTextExtentPoint32A(dc, item, static_cast<int>(strlen(item)), &size);
+            if (size.cx > room)
+                cut.push_back(std::string(e.name) + " \"" + item + "\": " + std::to_string(size.cx) + " px in " +
+                              std::to_string(room));
+        }
+        SelectObject(dc, old);
+        ReleaseDC(c, dc);
+        if (count < 2)
+            cut.push_back(std::string(e.name) + ": no items to measure");
     }
     return cut;
 }
@@ -250,6 +288,8 @@ TEST_F(DllOptionsPageTest, EveryTextFitsItsControlInEnglishAndGerman)
         page = dialog.Page();
         EXPECT_EQ(TextOf(GetDlgItem(page, IDC_STARTUPIMPORT)),
                   inGerman ? "Beim Start CLB importieren" : "Autoimport a clb file on startup");
+        EXPECT_EQ(TextOf(GetDlgItem(page, IDC_FILECODEPAGE)),
+                  inGerman ? "Wie das System: Namen als Bytes" : "As the system: names kept as bytes");
         EXPECT_EQ(TextsCut(page), std::vector<std::string>{}) << FontOf(page);
         EXPECT_EQ(ControlsOutOfPlace(page), std::vector<std::string>{});
     }
@@ -268,7 +308,7 @@ TEST_F(DllOptionsPageTest, TabOrderIsTemplateOrderWithoutTheGroupBoxes)
     EXPECT_EQ(order, (std::vector<std::string>{"IDC_STARTUPIMPORT", "IDC_CLBPATH", "IDC_CLBPATH_BROWSE", "IDC_EXPORT_NOW",
                                                "IDC_IMPORT_NOW", "IDC_EXPORTMENU", "IDC_IMPORTMENU", "IDC_ICQSTYLEBR",
                                                "IDC_FORMATGSICQ", "IDC_INCHIDDEN", "IDC_STARTUPEXPORT", "IDC_EXPORTPATH",
-                                               "IDC_EXPORTPATH_BROWSE"}));
+                                               "IDC_EXPORTPATH_BROWSE", "IDC_FILECODEPAGE"}));
 }
 
 TEST_F(DllOptionsPageTest, TheDllsPageOpensAppliesAndMarksChanges)

@@ -63,6 +63,17 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     if (w->kind == Kind::Dialog)
         return CallProcedure(window, message, wParam, lParam);
+    LRESULT result = 0;
+    if (ComboBoxMessage(w, message, wParam, lParam, &result))
+        return result;
     w->messages.push_back(ModelMessage{message, wParam, lParam});
     return 0;
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = nullptr;
+    if (Item(dialog, id, &h) == nullptr)
+        return 0;
+    return SendMessageA(h, message, wParam, lParam);
 }

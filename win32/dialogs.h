@@ -12,7 +12,11 @@
 // - CheckDlgButton and IsDlgButtonChecked on buttons; no notification.
 // - GetParent: a control's dialog, a dialog's parent window.
 // - SendMessageA to a dialog runs its procedure and gives back the
-//   procedure's result; to any other window it is recorded and gives 0.
+//   procedure's result; to a drop-down list (a combo box) CB_ADDSTRING,
+//   CB_GETCOUNT, CB_SETCURSEL, CB_GETCURSEL, CB_GETLBTEXT(LEN), CB_SETITEMDATA
+//   and CB_GETITEMDATA act on its items, and its text is the item chosen; to any
+//   other window it is recorded and gives 0. SendDlgItemMessageA sends to a
+//   dialog's control.
 // - Creating a dialog sends WM_SETFONT (DS_SETFONT) and WM_INITDIALOG, then,
 //   when WM_INITDIALOG returned nonzero, puts the focus on the first visible
 //   control with WS_TABSTOP.
@@ -56,6 +60,7 @@
 constexpr WORD ClassButton = 0x0080;
 constexpr WORD ClassEdit = 0x0081;
 constexpr WORD ClassStatic = 0x0082;
+constexpr WORD ClassComboBox = 0x0085;
 
 // The module whose resources the model holds: the plug-in's own compiled
 // template file, built into the program. Dialogs are found only in it.
@@ -78,6 +83,9 @@ struct ModelControl {
     DWORD style, exStyle, helpId;
     short x, y, cx, cy;          // dialog units, as in the template
     UINT checked;                // BST_* of a button
+    std::vector<std::string> items;   // a combo box's list, in order
+    std::vector<LPARAM> itemData;     // and each item's value
+    int selected = CB_ERR;       // the item chosen, CB_ERR for none
 };
 
 // The dialog as its template described it.
@@ -122,3 +130,6 @@ bool ModelType(HWND dialog, int id, const char* text);
 // A click on a button: the focus moves to it; an automatic check box toggles
 // its state; then BN_CLICKED. A group box takes no click.
 bool ModelClick(HWND dialog, int id);
+// A choice of item index in a drop-down list: the focus moves to it, the
+// item is chosen, then CBN_SELCHANGE.
+bool ModelChoose(HWND dialog, int id, int index);

@@ -2,6 +2,8 @@
 // plug-in's templates and their controls, the focus, and what the user does.
 #include "win32/window_model.h"
 
+#include <cstring>
+
 #include <map>
 
 #include "win32/resources.h"
@@ -131,6 +133,58 @@ void SetText(HWND control, const char* text)
     if (IsEdit(c)) {
         Notify(control, EN_UPDATE);
         Notify(control, EN_CHANGE);
+    }
+}
+
+static bool IsComboBox(const Window* w)
+{
+    return w != nullptr && w->kind == Kind::Control && w->control.classOrdinal == ClassComboBox;
+}
+
+bool ComboBoxMessage(Window* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (!IsComboBox(w))
+        return false;
+    ModelControl& c = w->control;
+    const size_t count = c.items.size();
+    const bool valid = wParam < count;
+    switch (message) {
+    case CB_ADDSTRING:
+        c.items.push_back(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
+        c.itemData.push_back(0);
+        *result = static_cast<LRESULT>(count);
+        return true;
+    case CB_GETCOUNT:
+        *result = static_cast<LRESULT>(count);
+        return true;
+    case CB_SETCURSEL:
+        // An index past the list chooses nothing, and says so.
+        c.selected = valid ? static_cast<int>(wParam) : CB_ERR;
+        c.text = valid ? c.items[wParam] : "";
+        *result = valid ? static_cast<LRESULT>(wParam) : CB_ERR;
+        return true;
+    case CB_GETCURSEL:
+        *result = c.selected;
+        return true;
+    case CB_GETLBTEXTLEN:
+        *result = valid ? static_cast<LRESULT>(c.items[wParam].size()) : CB_ERR;
+        return true;
+    case CB_GETLBTEXT:
+        // As on Windows, the caller's buffer holds the whole item and its NUL.
+        if (valid && lParam != 0)
+            memcpy(reinterpret_cast<char*>(lParam), c.items[wParam].c_str(), c.items[wParam].size() + 1);
+        *result = valid ? static_cast<LRESULT>(c.items[wParam].size()) : CB_ERR;
+        return true;
+    case CB_SETITEMDATA:
+        if (valid)
+            c.itemData[wParam] = lParam;
+        *result = valid ? 0 : CB_ERR;
+        return true;
+    case CB_GETITEMDATA:
+        *result = valid ? c.itemData[wParam] : CB_ERR;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -276,6 +330,22 @@ bool ModelType(HWND dialog, int id, const char* text)
         return false;
     MoveFocus(h);
     SetText(h, text);
+    return true;
+}
+
+bool ModelChoose(HWND dialog, int id, int index)
+{
+    HWND h = nullptr;
+    Window* c = Item(dialog, id, &h);
+    if (!IsComboBox(c) || !Takes(c) || index < 0 || static_cast<size_t>(index) >= c->control.items.size())
+        return false;
+    MoveFocus(h);
+    c = Find(h);
+    if (c == nullptr)
+        return true;
+    c->control.selected = index;
+    c->control.text = c->control.items[static_cast<size_t>(index)];
+    Notify(h, CBN_SELCHANGE);
     return true;
 }
 

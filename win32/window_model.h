@@ -32,5 +32,7 @@ LRESULT CallProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 bool HoldsCheck(const Window* w);
 // Sets a control's text; an edit notifies EN_UPDATE and EN_CHANGE.
 void SetText(HWND control, const char* text);
+// A combo box's answer to a message of its own; false for another window or message.
+bool ComboBoxMessage(Window* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 }  // namespace window_model

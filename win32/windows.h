@@ -20,6 +20,9 @@ typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef DWORD* LPDWORD;
@@ -77,6 +80,13 @@ typedef struct HICON__* HICON;
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
 
 #define MB_OK 0x00000000u
+
+#define CP_ACP 0u
+#define CP_UTF8 65001u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
+#define ERROR_INSUFFICIENT_BUFFER 122u
+#define ERROR_NO_UNICODE_TRANSLATION 1113u
 #define IDOK 1
 #define IDCANCEL 2
 
@@ -96,6 +106,16 @@ typedef struct HICON__* HICON;
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
 #define BN_CLICKED 0
+#define CB_ERR (-1)
+#define CB_ADDSTRING 0x0143
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_SETCURSEL 0x014E
+#define CB_GETITEMDATA 0x0150
+#define CB_SETITEMDATA 0x0151
+#define CBN_SELCHANGE 1
 #define BST_UNCHECKED 0u
 #define BST_CHECKED 1u
 
@@ -169,6 +189,14 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* record);
 BOOL GetSaveFileNameA(OPENFILENAMEA* record);
 
 int lstrcmpiA(LPCSTR a, LPCSTR b);
+// Code pages (win32/codepages.cpp): what the system's code page is, CP_ACP,
+// is the one the stand-in host names (win32_SetAnsiCodePage), 1252 until then.
+UINT GetACP();
+void win32_SetAnsiCodePage(UINT codePage);
+BOOL IsValidCodePage(UINT codePage);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR out, int outChars);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int chars, LPSTR out, int outBytes,
+                        LPCSTR defaultChar, BOOL* usedDefault);
 int wvsprintfA(LPSTR out, LPCSTR format, va_list args);
 
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
@@ -177,3 +205,4 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 HWND GetParent(HWND window);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);

@@ -210,6 +210,7 @@ int PrepareRun(Host& host, RunContext* run)
         return ExitFailed;
     }
     SetRunCodePage(run->codePage);
+    host.SetCodePage(run->codePage);
     if (row.prepare != nullptr && !row.prepare(&run->request, run->codePage, &error))
         return Usage(error);
     if (flags.langpackGiven) {
@@ -238,6 +239,10 @@ int RunCommand(Host& host, RunContext* run)
         return session.CloseProfile(row.run(&session, flags, run->request));
     if (flags.dryRun)
         host.SetPersistence(nullptr);
+    // Not stored: the code page of this run's files lives in memory only.
+    if (flags.fileCodePage >= 0)
+        host.Set(nullptr, ModuleName, FileCodePageSetting,
+                 devhost::Value{DbvtDword, static_cast<DWORD>(flags.fileCodePage), {}}, false);
     if (row.beforePlugin != nullptr)
         row.beforePlugin(run->request, run->codePage);
     session.WatchBoxes(!run->request.toStandardOutput);

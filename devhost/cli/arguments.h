@@ -17,6 +17,7 @@ struct Flags {
     bool json = false;
     int format = -1;             // 0 CLB, 1 CDB: "FormatGSICQ" for this export only
     int codePage = 0;            // --codepage: this run's code page; 0 when not given
+    int fileCodePage = -1;       // --file-codepage: "FileCodePage" for this run; -1 when not given
     bool dryRun = false;         // import --dry-run
     bool force = false;          // codepage --force
     bool quiet = false;          // --quiet: errors only

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "devhost/cli/app.h"
 #include "devhost/cli/arguments.h"
@@ -16,7 +17,9 @@
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
 #include "devhost/text/codepage.h"
+#include "host/link.h"
 #include "host/names.h"
+#include "settings/settings.h"
 
 namespace quorbel_cli {
 
@@ -260,25 +263,66 @@ bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly,
     return fine;
 }
 
+namespace {
+
+// Whether head, the start of a file, reads as UTF-8 and holds a letter
+// outside ASCII; a sequence cut at its end counts as whole.
+bool LooksLikeUtf8(const unsigned char* head, size_t n)
+{
+    bool high = false;
+    for (size_t at = 0; at < n;) {
+        unsigned lead = head[at];
+        size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || (length == 2 && lead < 0xC2) || lead > 0xF4)
+            return false;
+        for (size_t i = 1; i < length && at + i < n; ++i)
+            if ((head[at + i] & 0xC0) != 0x80)
+                return false;
+        high = high || length > 1;
+        at += length;
+    }
+    return high;
+}
+
+}  // namespace
+
 // A CLB file that starts with a UTF-8 byte-order mark was saved by a text
 // editor as UTF-8: the plug-in passes over the mark and imports its bytes
 // as they are, which a profile of an ANSI code page reads as other letters.
+// A UTF-8 file without the mark (as Linux writes them) reads the same way.
+// Once the files' code page is named as UTF-8, the import decodes it.
 void WarnOfUtf8Clb(const Request& r, int codePage)
 {
-    if (r.words.empty())
+    if (r.words.empty() || Quiet() || codePage == devhost::CodePageUtf8)
+        return;
+    DWORD named = 0;
+    HostLink = devhost::Host::Get().Link();
+    if (ReadNumberSetting(nullptr, ModuleName, FileCodePageSetting, &named) != 0)
+        named = 0;
+    if (named == static_cast<DWORD>(devhost::CodePageUtf8))
         return;
     const std::string& given = r.words[0];
     FILE* f = fopen(r.file.c_str(), "rb");
     if (f == nullptr)
         return;
-    unsigned char head[3] = {};
-    size_t n = fread(head, 1, sizeof head, f);
+    // The start of the file tells: a name that is UTF-8 there is UTF-8 throughout.
+    constexpr size_t Looked = 65536;
+    std::vector<unsigned char> head(Looked);
+    size_t n = fread(head.data(), 1, head.size(), f);
     fclose(f);
-    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && codePage != devhost::CodePageUtf8 &&
-        !Quiet())
+    bool marked = n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+    const std::string cure = "; name its code page for the import with --file-codepage 65001, or store it with "
+                             "'quorbel options FileCodePage=65001'";
+    if (marked && named == 0)
         Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
             std::to_string(codePage) + " (" + CodePageName(codePage) +
             "): its letters outside ASCII are stored as they are and will read wrongly");
+    else if (marked || LooksLikeUtf8(head.data(), n))
+        Say("warning: " + given + " reads as UTF-8, but " +
+            (named == 0 ? "the profile's code page is " + std::to_string(codePage) + " (" + CodePageName(codePage) +
+                              ") and no code page is named for the files"
+                        : "the files' code page is named as " + std::to_string(named)) +
+            ": its letters outside ASCII would be stored as other letters" + cure);
 }
 
 namespace {

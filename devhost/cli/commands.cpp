@@ -107,9 +107,9 @@ bool ParseGroups(const Flags&, Request* r, std::string* error)
 
 bool ParseOptions(const Flags&, Request* r, std::string* error)
 {
-    if (!ParseAssignments(r->words, &r->assignments, error))
+    if (!ParseAssignments(r->words, &r->assignments, &r->fileCodePage, error))
         return false;
-    r->changes = !r->assignments.empty();
+    r->changes = !r->assignments.empty() || r->fileCodePage >= 0;
     return true;
 }
 
@@ -183,6 +183,8 @@ int RunOptions(Session* s, const Flags& c, const Request& r)
 {
     if (!r.assignments.empty())
         ApplyOptions(s->host(), r.assignments);
+    if (r.fileCodePage >= 0)
+        StoreFileCodePage(s->host(), r.fileCodePage);
     return ShowOptions(s->host(), c.json);
 }
 
@@ -238,7 +240,8 @@ const CommandRow Commands[] = {
                 "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
                 "would report and the numbers it would reach, and store nothing"}, {}},
      .parse = ParseImport, .check = CheckImportFile, .fileFromInput = &Request::file, .profile = ProfileUse::User,
-     .loadsPlugin = true, .takes = Plain | TakesDryRun, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,
+     .loadsPlugin = true, .takes = Plain | TakesDryRun | TakesFileCodePage, .completesFiles = true,
+     .beforePlugin = WarnOfUtf8Clb,
      .run = RunImport},
     {.name = "export",
      .usage = {{"export [--clb|--cdb] FILE",
@@ -246,8 +249,8 @@ const CommandRow Commands[] = {
                 "extension .clb or .cdb of FILE, else in the stored format; the flag or the extension is for this "
                 "run only"}, {}},
      .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile,
-     .fileToOutput = &Request::file, .profile = ProfileUse::User, .loadsPlugin = true, .takes = Plain | TakesFormat,
-     .completesFiles = true, .run = RunExport},
+     .fileToOutput = &Request::file, .profile = ProfileUse::User, .loadsPlugin = true,
+     .takes = Plain | TakesFormat | TakesFileCodePage, .completesFiles = true, .run = RunExport},
     {.name = "convert",
      .usage = {{"convert [--clb|--cdb] IN OUT",
                 "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
@@ -256,8 +259,8 @@ const CommandRow Commands[] = {
                 "many contacts were read from IN and written to OUT"}, {}},
      .parse = ParseConvert, .check = CheckConvertFiles, .refuse = RefuseConvertOverProfile,
      .fileFromInput = &Request::file, .fileToOutput = &Request::target, .profile = ProfileUse::Own,
-     .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,
-     .run = RunConvert},
+     .loadsPlugin = true, .takes = Plain | TakesFormat | TakesFileCodePage, .completesFiles = true,
+     .beforePlugin = WarnOfUtf8Clb, .run = RunConvert},
     {.name = "add",
      .usage = {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
                 "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every "

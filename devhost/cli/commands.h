@@ -26,6 +26,7 @@ enum CommandOption : unsigned {
     TakesDryRun = 1u << 2,       // --dry-run
     TakesForce = 1u << 3,        // --force
     TakesRunCodePage = 1u << 4,  // --codepage
+    TakesFileCodePage = 1u << 5, // --file-codepage
 };
 
 struct CommandRow {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devhost/cli/commands.h"
+#include "devhost/cli/options.h"
 #include "devhost/cli/terminal_codepage.h"
 
 namespace quorbel_cli {
@@ -69,6 +70,17 @@ const FlagRow FlagRows[] = {
      .onlyWith = TakesRunCodePage, .given = [](const Flags& c) { return c.codePage != 0; },
      .misplaced = "--codepage is for one run; 'quorbel codepage CP' sets the profile's code page",
      .misplacedAlone = true},
+    {.forms = "--file-codepage N",
+     .help = "the code page of the CLB and CDB files for this run only, as the option FileCodePage stores it: "
+             "0 for the names as the profile's own bytes (as when none is stored), 65001 for UTF-8, or an ANSI "
+             "code page such as 1251; the names are then stored as UTF-8, as the messenger's Unicode version "
+             "keeps them",
+     .names = {"--file-codepage"}, .value = "a code page",
+     .apply = [](Flags* c, const std::string&, const std::string& value, std::string* error) {
+         return ParseFileCodePage(value, &c->fileCodePage, error);
+     },
+     .onlyWith = TakesFileCodePage, .given = [](const Flags& c) { return c.fileCodePage >= 0; },
+     .misplaced = "--file-codepage goes with"},
     {.forms = "--langpack FILE",
      .help = "translate the plug-in's texts with the language pack FILE, a langpack_<language>.txt of the messenger",
      .names = {"--langpack"}, .value = "a file name",

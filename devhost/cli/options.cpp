@@ -6,6 +6,7 @@
 #include "devhost/cli/app.h"
 #include "devhost/cli/checks.h"
 #include "devhost/cli/output.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
 #include "host/link.h"
 #include "host/names.h"
@@ -36,7 +37,21 @@ std::string OptionNames()
     std::string all;
     for (const OptionEntry& o : OptionTable)
         all += (all.empty() ? "" : ", ") + std::string(o.name);
-    return all;
+    return all + " and " + FileCodePageSetting;
+}
+
+// What the plug-in reads of the stored FileCodePage; -1 when it is not stored as a number.
+long StoredFileCodePage(Host& host)
+{
+    HostLink = host.Link();
+    DWORD cp = 0;
+    return ReadNumberSetting(nullptr, ModuleName, FileCodePageSetting, &cp) == 0 ? static_cast<long>(cp) : -1;
+}
+
+std::string FileCodePageShown(long cp)
+{
+    return cp == 0 ? "0 (the system's bytes)"
+                   : std::to_string(cp) + " (" + (cp == 65001 ? std::string("UTF-8") : CodePageName(static_cast<int>(cp))) + ")";
 }
 
 // The plug-in's reader decides what a stored switch means. It asks the host
@@ -73,13 +88,43 @@ OptionValue CurrentOption(Host& host, const OptionEntry& entry)
     return out;
 }
 
-bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>* out, std::string* error)
+bool ParseFileCodePage(const std::string& text, int* cp, std::string* error)
+{
+    std::string v = Lower(text);
+    if (v == "0") {
+        *cp = 0;
+        return true;
+    }
+    if (v == "65001" || v == "utf-8" || v == "utf8") {
+        *cp = 65001;
+        return true;
+    }
+    std::string why;
+    if (ParseCodePage(text, cp, &why))
+        return true;
+    *error = std::string(FileCodePageSetting) + " takes 0 (the names as the system's bytes), 65001 (UTF-8) or " +
+             "the number of an ANSI code page, such as 1250, 1251 or 1252, not \"" + text + "\"";
+    return false;
+}
+
+void StoreFileCodePage(Host& host, int cp)
+{
+    host.SetDword(nullptr, ModuleName, FileCodePageSetting, static_cast<DWORD>(cp));
+}
+
+bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>* out, int* fileCodePage,
+                      std::string* error)
 {
     for (const std::string& word : words) {
         size_t eq = word.find('=');
         if (eq == std::string::npos) {
             *error = "options takes NAME=VALUE, not \"" + word + "\"";
             return false;
+        }
+        if (Lower(word.substr(0, eq)) == Lower(FileCodePageSetting)) {
+            if (!ParseFileCodePage(word.substr(eq + 1), fileCodePage, error))
+                return false;
+            continue;
         }
         Assignment a;
         a.entry = FindOption(word.substr(0, eq));
@@ -139,6 +184,10 @@ int ShowOptions(Host& host, bool json)
                    entry.path ? "\"\"" : (entry.defaultOn ? "true" : "false"), v.set ? "true" : "false");
             first = false;
         }
+        long cp = StoredFileCodePage(host);
+        if (cp >= 0)
+            printf("%s\n  {\"name\": \"%s\", \"kind\": \"codepage\", \"value\": %ld, \"default\": 0, \"set\": true}",
+                   first ? "" : ",", FileCodePageSetting, cp);
         printf("\n]\n");
         return ExitSuccess;
     }
@@ -149,6 +198,11 @@ int ShowOptions(Host& host, bool json)
         d.on = entry.defaultOn;
         table.push_back({entry.name, shown(entry, v) + (v.set ? "" : " (not set)"), shown(entry, d), entry.meaning});
     }
+    // The options page's list, shown once it is stored, as the nine are shown always.
+    long cp = StoredFileCodePage(host);
+    if (cp >= 0)
+        table.push_back({FileCodePageSetting, FileCodePageShown(cp), FileCodePageShown(0),
+                         "code page of the CLB and CDB files"});
     PrintTable(table);
     return ExitSuccess;
 }

@@ -33,14 +33,23 @@ const OptionEntry* FindOption(const std::string& name);
 // path only when it is a text.
 OptionValue CurrentOption(devhost::Host& host, const OptionEntry& entry);
 
-// Reads NAME=VALUE words. False, with error set, at the first that names no
-// option or holds a value the option cannot take.
-bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>* out, std::string* error);
+// Reads NAME=VALUE words; FileCodePage=N, which the page stores apart from
+// the nine, goes to *fileCodePage. False, with error set, at the first that
+// names no option or holds a value the option cannot take.
+bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>* out, int* fileCodePage,
+                      std::string* error);
+
+// The code page of the CLB and CDB files ("FileCodePage"): 0, or one this
+// system converts (65001 for UTF-8). False, with error set, for another.
+bool ParseFileCodePage(const std::string& text, int* cp, std::string* error);
+// Stores it as the options page does.
+void StoreFileCodePage(devhost::Host& host, int cp);
 
 // Stores all nine, the unchanged ones as they read now, as Apply does.
 void ApplyOptions(devhost::Host& host, const std::vector<Assignment>& changes);
 
-// Prints the nine with their values and defaults; returns the exit status.
+// Prints the nine with their values and defaults, and FileCodePage when it
+// is stored; returns the exit status.
 int ShowOptions(devhost::Host& host, bool json);
 
 }  // namespace quorbel_cli

@@ -20,6 +20,7 @@ struct Request {
     bool changes = false;                // the command would change the profile
     NewContact contact;                  // add
     std::vector<Assignment> assignments; // options NAME=VALUE...
+    int fileCodePage = -1;               // options FileCodePage=N; -1 when not given
 };
 
 }  // namespace quorbel_cli

@@ -225,7 +225,12 @@ const UsageNote UsageNotes[] = {
      "exported byte for byte. Only what the command line takes and shows is converted: the texts given to add, "
      "from the terminal's encoding (the locale's; UTF-8 in the C locale) into the code page, and everything "
      "shown, out of it. A character that the code page cannot hold is refused, and nothing is stored. File "
-     "names are the file system's own and are not converted."},
+     "names are the file system's own and are not converted. The plug-in's option FileCodePage (or "
+     "--file-codepage for one run) names the code page of the CLB and CDB files instead: 65001 for UTF-8, or "
+     "an ANSI code page such as 1251. The import then decodes the names from it and stores them as UTF-8, as "
+     "the messenger's Unicode version keeps them, and the export writes them in it, a character it lacks as ? "
+     "(one message counts the names that lost one). A CLB file that reads as UTF-8, imported with no code page "
+     "named into a profile of an ANSI code page, is warned of."},
     {"Language pack",
      "The messenger's own format, a langpack_<language>.txt file. The first line is \"Miranda Language Pack "
      "Version 1\", header lines such as \"Locale: 0407\" follow, then each English text in brackets with its "

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devhost/core/texts.h"
 #include "host/names.h"
 
 namespace devhost {
@@ -161,11 +162,17 @@ Value Host::ValueOf(const SettingList& list, const SettingEntry& entry) const
 {
     Value v;
     v.type = entry.type;
-    if (entry.type == DbvtText)
+    if (IsTextType(entry.type))
         v.text = list.Text(entry);
     else
         v.number = entry.value;
     return v;
+}
+
+std::string Host::AnsiText(const SettingList& list, const SettingEntry& entry) const
+{
+    std::string_view text = list.Text(entry);
+    return entry.type == DbvtUtf8 ? AnsiOfUtf8(std::string(text), codePage_) : std::string(text);
 }
 
 bool Host::Put(HANDLE contact, const char* module, const char* setting, BYTE type, DWORD number, const char* text,
@@ -175,7 +182,8 @@ bool Host::Put(HANDLE contact, const char* module, const char* setting, BYTE typ
     if (list == nullptr || !list->Put(names_.Intern(module, setting), type, number, text, length))
         return false;
     if (notify && persistence_ != nullptr) {
-        Value v{type, type == DbvtText ? 0 : number, type == DbvtText ? std::string(text, length) : std::string()};
+        bool isText = IsTextType(type);
+        Value v{type, isText ? 0 : number, isText ? std::string(text, length) : std::string()};
         persistence_->SettingWritten(IdOf(contact), module, setting, v);
     }
     return true;
@@ -196,6 +204,17 @@ std::optional<Value> Host::Find(HANDLE contact, const char* module, const char* 
     const SettingEntry* e = EntryOf(contact, module, setting);
     if (e == nullptr)
         return std::nullopt;
+    Value v = ValueOf(*ListOf(contact), *e);
+    if (v.type == DbvtUtf8)
+        v = Value{DbvtText, 0, AnsiText(*ListOf(contact), *e)};
+    return v;
+}
+
+std::optional<Value> Host::FindStored(HANDLE contact, const char* module, const char* setting) const
+{
+    const SettingEntry* e = EntryOf(contact, module, setting);
+    if (e == nullptr)
+        return std::nullopt;
     return ValueOf(*ListOf(contact), *e);
 }
 
@@ -205,12 +224,29 @@ void Host::ForEachSetting(HANDLE contact, const std::function<void(const Setting
     if (list == nullptr)
         return;
     for (const SettingEntry& e : *list) {
-        bool text = e.type == DbvtText;
+        bool text = IsTextType(e.type);
         visit(SettingView{names_.Module(e.key), names_.Setting(e.key), e.type, text ? 0 : e.value,
                           text ? list->Text(e) : std::string_view()});
     }
 }
 
+void Host::HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t width)
+{
+    char* copy = new char[bytes.size() + width];
+    memcpy(copy, bytes.data(), bytes.size());
+    memset(copy + bytes.size(), 0, width);
+    outstanding_.push_back(copy);
+    out->type = type;
+    out->text = copy;
+    out->textLength = static_cast<WORD>(bytes.size() / width);
+}
+
+
+// As the messenger's database answers: a read asking for UTF-8 gets it
+// (an ANSI text converted from the code page); one asking for an ANSI text
+// gets a UTF-8 text in the code page, with ? for what it lacks; one asking
+// for no type gets the ANSI text when the UTF-8 text fits the code page, its
+// 16-bit text otherwise.
 INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
 {
     const DBCONTACTGETSETTING* request = reinterpret_cast<const DBCONTACTGETSETTING*>(l);
@@ -221,20 +257,41 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     if (v == nullptr)
         return 1;
     DBVARIANT* out = request->value;
+    const BYTE asked = out->type;
     memset(out, 0, sizeof *out);
     out->type = v->type;
     switch (v->type) {
     case DbvtByte: out->byteValue = static_cast<BYTE>(v->value); break;
     case DbvtWord: out->wordValue = static_cast<WORD>(v->value); break;
     case DbvtDword: out->dwordValue = v->value; break;
-    case DbvtText: {
+    case DbvtText:
+    case DbvtUtf8: {
         std::string_view text = ListOf(contact)->Text(*v);
-        char* copy = new char[text.size() + 1];
-        memcpy(copy, text.data(), text.size());
-        copy[text.size()] = '\0';
-        outstanding_.push_back(copy);
-        out->text = copy;
-        out->textLength = static_cast<WORD>(text.size());
+        if (v->type == DbvtText && asked != DbvtUtf8 && asked != DbvtWchar) {
+            // An ANSI text read as one, by far the most frequent read: copied as it is.
+            char* copy = new char[text.size() + 1];
+            memcpy(copy, text.data(), text.size());
+            copy[text.size()] = '\0';
+            outstanding_.push_back(copy);
+            out->text = copy;
+            out->textLength = static_cast<WORD>(text.size());
+            break;
+        }
+        std::string stored(text);
+        if (asked == DbvtUtf8 || asked == DbvtWchar) {
+            std::string utf8 = v->type == DbvtUtf8 ? stored : Utf8OfAnsi(stored, codePage_);
+            if (asked == DbvtUtf8)
+                HandOut(out, DbvtUtf8, utf8, 1);
+            else
+                HandOut(out, DbvtWchar, Utf16OfUtf8(utf8), 2);
+        } else {
+            bool fits = false;
+            std::string ansi = AnsiOfUtf8(stored, codePage_, &fits);
+            if (asked == DbvtText || fits)
+                HandOut(out, DbvtText, ansi, 1);
+            else
+                HandOut(out, DbvtWchar, Utf16OfUtf8(stored), 2);
+        }
         break;
     }
     default: break;
@@ -247,7 +304,7 @@ INT_PTR Host::FreeVariantService(LPARAM l)
     DBVARIANT* v = reinterpret_cast<DBVARIANT*>(l);
     if (v == nullptr)
         return 1;
-    if (v->type == DbvtText && v->text != nullptr) {
+    if ((v->type == DbvtText || v->type == DbvtUtf8 || v->type == DbvtWchar) && v->text != nullptr) {
         auto it = std::find(outstanding_.rbegin(), outstanding_.rend(), v->text);
         if (it == outstanding_.rend()) {
             ++badFrees_;
@@ -270,14 +327,30 @@ INT_PTR Host::WriteSettingService(WPARAM w, LPARAM l)
     const DBVARIANT& in = request->value;
     DWORD number = 0;
     const char* text = "";
+    BYTE type = in.type;
+    std::string converted;
     switch (in.type) {
     case DbvtByte: number = in.byteValue; break;
     case DbvtWord: number = in.wordValue; break;
     case DbvtDword: number = in.dwordValue; break;
-    case DbvtText: text = in.text ? in.text : ""; break;
+    case DbvtText:
+    case DbvtUtf8: text = in.text ? in.text : ""; break;
+    case DbvtWchar: {
+        // Kept as UTF-8, as the messenger's database keeps it.
+        const WCHAR* wide = reinterpret_cast<const WCHAR*>(in.text);
+        std::string bytes;
+        for (size_t i = 0; wide != nullptr && wide[i] != 0; ++i) {
+            bytes += static_cast<char>(wide[i] & 0xFF);
+            bytes += static_cast<char>(wide[i] >> 8);
+        }
+        converted = Utf8OfUtf16(bytes);
+        text = converted.c_str();
+        type = DbvtUtf8;
+        break;
+    }
     default: return 1;
     }
-    return Put(contact, request->module, request->setting, in.type, number, text, strlen(text), true) ? 0 : 1;
+    return Put(contact, request->module, request->setting, type, number, text, strlen(text), true) ? 0 : 1;
 }
 
 INT_PTR Host::FindFirstService()

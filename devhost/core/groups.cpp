@@ -70,6 +70,7 @@ INT_PTR Host::GroupGetName2Service(WPARAM w)
     auto v = Find(nullptr, GroupsModule, GroupKey(w - 1).c_str());
     if (!v)
         return 0;
+    // As the contact list gives it to an ANSI plug-in: Find reads UTF-8 in the code page.
     groupName_ = GroupName(*v);
     return reinterpret_cast<INT_PTR>(groupName_.c_str());
 }

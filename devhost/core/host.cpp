@@ -2,11 +2,21 @@
 // reset to an empty database and a registry of its own services.
 #include "devhost/core/host.h"
 
+#include "devhost/core/texts.h"
+
 namespace devhost {
 
 Host::Host()
 {
     Reset();
+}
+
+void Host::SetCodePage(int codePage)
+{
+    codePage_ = codePage;
+#ifndef _WIN32
+    win32_SetAnsiCodePage(static_cast<UINT>(codePage));
+#endif
 }
 
 void Host::Reset()
@@ -32,6 +42,8 @@ void Host::Reset()
     static_cast<HostSpy&>(*this) = HostSpy{};
     translations.clear();
     persistence_ = nullptr;
+    SetCodePage(SystemCodePage());
+    unicodeCore_ = true;
 
     CreateLinkTable();
     CreateDatabaseServices();

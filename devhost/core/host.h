@@ -23,7 +23,7 @@ namespace devhost {
 struct Value {
     BYTE type = DbvtDeleted;
     DWORD number = 0;            // byte, word or double word
-    std::string text;            // type DbvtText
+    std::string text;            // type DbvtText, or DbvtUtf8
 };
 
 // A setting met in a walk of an owner's settings; the text lasts until that
@@ -74,8 +74,21 @@ public:
     void SetWord(HANDLE contact, const char* module, const char* setting, WORD v);
     void SetDword(HANDLE contact, const char* module, const char* setting, DWORD v);
     void SetText(HANDLE contact, const char* module, const char* setting, const std::string& v);
-    // A copy of the setting's value, or nothing when the setting or the contact is missing.
+    // A copy of the setting's value, or nothing when the setting or the
+    // contact is missing. A UTF-8 text is given as an ANSI read gives it, in
+    // the code page; FindStored gives it as it is kept.
     std::optional<Value> Find(HANDLE contact, const char* module, const char* setting) const;
+    std::optional<Value> FindStored(HANDLE contact, const char* module, const char* setting) const;
+
+    // The system's ANSI code page, which texts are read and converted in
+    // (off Windows also what the plug-in's CP_ACP means); the system's own
+    // until set, and again after Reset.
+    void SetCodePage(int codePage);
+    int CodePage() const { return codePage_; }
+    // Whether the version text says "Unicode": a Unicode core unless a test
+    // stands for an ANSI one. Reset makes it a Unicode core again.
+    void SetUnicodeCore(bool unicode) { unicodeCore_ = unicode; }
+    bool UnicodeCore() const { return unicodeCore_; }
     // Calls visit for each setting of the contact (null: the global settings),
     // in the order in which their names were first used in the database.
     void ForEachSetting(HANDLE contact, const std::function<void(const SettingView&)>& visit) const;
@@ -118,6 +131,7 @@ public:
     INT_PTR FindNextService(WPARAM w);
     INT_PTR GroupGetName2Service(WPARAM w);
     INT_PTR DisplayNameService(WPARAM w);
+    INT_PTR VersionTextService(WPARAM w, LPARAM l);
     void SafetyModeService(WPARAM w);
 
 private:
@@ -138,6 +152,10 @@ private:
     const SettingList* ListOf(HANDLE h) const;
     const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting) const;
     Value ValueOf(const SettingList& list, const SettingEntry& entry) const;
+    // A stored text as an ANSI read gives it: a UTF-8 one in the code page, with ? for what it lacks.
+    std::string AnsiText(const SettingList& list, const SettingEntry& entry) const;
+    // Hands a copy of bytes (and a NUL of width bytes) out as a DBVARIANT text.
+    void HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t width);
     // The contact walk of FindFirst and FindNext, the newest first: positions
     // in contacts_, -1 past the last.
     long WalkFirst() const;
@@ -180,6 +198,8 @@ private:
     std::string groupName_;              // the text "CList/GroupGetName2" hands out
     std::string displayName_;            // the text "CList/GetContactDisplayName" hands out
     Persistence* persistence_ = nullptr;
+    int codePage_;
+    bool unicodeCore_ = true;
     PLUGINLINK link_{};
 };
 

@@ -2,6 +2,8 @@
 // names, skin icons, the main menu, the options pages and the updater.
 #include "devhost/core/host.h"
 
+#include <cstdio>
+
 #include "devhost/core/dialog_texts.h"
 #include "host/names.h"
 
@@ -40,6 +42,7 @@ INT_PTR TranslateDialog(WPARAM, LPARAM l)
 }
 
 INT_PTR DisplayName(WPARAM w, LPARAM) { return H().DisplayNameService(w); }
+INT_PTR VersionText(WPARAM w, LPARAM l) { return H().VersionTextService(w, l); }
 
 INT_PTR LoadSkinIcon(WPARAM w, LPARAM)
 {
@@ -82,6 +85,7 @@ void Host::CreateOtherServices()
     CreateService(SvcTranslateString, TranslateString);
     CreateService(SvcTranslateDialog, TranslateDialog);
     CreateService(SvcGetContactDisplayName, DisplayName);
+    CreateService(SvcGetVersionText, VersionText);
     CreateService(SvcLoadSkinIcon, LoadSkinIcon);
     CreateService(SvcAddMainMenuItem, AddMainMenuItem);
     CreateService(SvcAddOptionsPage, AddOptionsPage);
@@ -108,16 +112,28 @@ INT_PTR Host::DisplayNameService(WPARAM w)
 {
     HANDLE contact = reinterpret_cast<HANDLE>(w);
     const SettingEntry* v = EntryOf(contact, ClistModule, MyHandleSetting);
-    if (v == nullptr || v->type != DbvtText) {
+    if (v == nullptr || !IsTextType(v->type)) {
         std::optional<Value> protocol = Find(contact, ProtocolModule, ProtocolSetting);
         v = protocol && protocol->type == DbvtText ? EntryOf(contact, protocol->text.c_str(), "Nick") : nullptr;
-        if (v != nullptr && (v->type != DbvtText || ListOf(contact)->Text(*v).empty()))
+        if (v != nullptr && (!IsTextType(v->type) || ListOf(contact)->Text(*v).empty()))
             v = nullptr;
     }
     if (v == nullptr)
         return 0;
-    displayName_ = ListOf(contact)->Text(*v);
+    // An ANSI text, as the messenger gives it to an ANSI plug-in.
+    displayName_ = AnsiText(*ListOf(contact), *v);
     return reinterpret_cast<INT_PTR>(displayName_.c_str());
+}
+
+// The messenger's version text, which says whether it is a Unicode core: a
+// buffer of w bytes at l, cut to fit; 1 for no buffer.
+INT_PTR Host::VersionTextService(WPARAM w, LPARAM l)
+{
+    char* out = reinterpret_cast<char*>(l);
+    if (out == nullptr || w == 0)
+        return 1;
+    snprintf(out, w, "%s", unicodeCore_ ? "0.9.37 Unicode" : "0.9.37");
+    return 0;
 }
 
 }  // namespace devhost

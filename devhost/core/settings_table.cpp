@@ -151,7 +151,7 @@ void SettingList::Grow(size_t length)
     uint32_t count = block_ == nullptr ? 0 : block_->count;
     size_t live = 0;
     for (const SettingEntry& e : *this)
-        if (e.type == DbvtText)
+        if (IsTextType(e.type))
             live += e.length;
     size_t entries = block_ == nullptr ? FirstEntries : block_->entryCapacity;
     if (count + 1 > entries)
@@ -171,7 +171,7 @@ void SettingList::Grow(size_t length)
     uint32_t used = 0;
     for (uint32_t i = 0; i < count; ++i) {
         to[i] = Entries()[i];
-        if (to[i].type == DbvtText) {
+        if (IsTextType(to[i].type)) {
             memcpy(toTexts + used, Texts() + to[i].value, to[i].length);
             to[i].value = used;
             used += to[i].length;
@@ -184,13 +184,13 @@ void SettingList::Grow(size_t length)
 
 bool SettingList::Put(uint32_t key, BYTE type, DWORD number, const char* text, size_t length)
 {
-    if (type != DbvtText)
+    if (!IsTextType(type))
         length = 0;
     else if (length > MaxText)
         return false;
     SettingEntry* found = const_cast<SettingEntry*>(Find(key));
     // A text no longer than the one it replaces takes its place.
-    bool inPlace = found != nullptr && (type != DbvtText || (found->type == DbvtText && length <= found->length));
+    bool inPlace = found != nullptr && (!IsTextType(type) || (IsTextType(found->type) && length <= found->length));
     if (!inPlace) {
         bool roomy = block_ != nullptr && (found != nullptr || block_->count < block_->entryCapacity) &&
                      block_->textCapacity - block_->textUsed >= length;
@@ -209,7 +209,7 @@ bool SettingList::Put(uint32_t key, BYTE type, DWORD number, const char* text, s
         }
     }
     found->type = type;
-    if (type == DbvtText) {
+    if (IsTextType(type)) {
         if (!inPlace) {
             found->value = block_->textUsed;
             block_->textUsed += static_cast<uint32_t>(length);

@@ -14,6 +14,13 @@
 
 namespace devhost {
 
+// The types whose value is a text: the ANSI text and UTF-8 (a 16-bit text
+// written to the database is kept as UTF-8).
+inline bool IsTextType(BYTE type)
+{
+    return type == DbvtText || type == DbvtUtf8;
+}
+
 // The module and setting name pairs written so far; a pair's key is its number.
 class NameTable {
 public:

@@ -86,6 +86,33 @@ bool OptionsDialog::Focus(int control)
     return !pages_.empty() && options_platform::Focus(pages_[0], control);
 }
 
+bool OptionsDialog::Choose(int control, const std::string& item)
+{
+    std::vector<std::string> items = Items(control);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == item)
+            return options_platform::Choose(pages_[0], control, static_cast<int>(i));
+    return false;
+}
+
+std::vector<std::string> OptionsDialog::Items(int control) const
+{
+    std::vector<std::string> items;
+    if (pages_.empty())
+        return items;
+    LRESULT count = SendDlgItemMessageA(pages_[0], control, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = SendDlgItemMessageA(pages_[0], control, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length < 0)
+            break;
+        std::vector<char> text(static_cast<size_t>(length) + 1);
+        SendDlgItemMessageA(pages_[0], control, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(text.data()));
+        items.emplace_back(text.data());
+    }
+    return items;
+}
+
 void OptionsDialog::Apply()
 {
     for (HWND page : pages_) {

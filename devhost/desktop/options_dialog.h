@@ -48,12 +48,15 @@ public:
     bool Type(int control, const std::string& text);     // focus into the field, its text replaced
     bool Click(int control);                             // a button or check box
     bool Focus(int control);                             // keyboard focus onto the control
+    bool Choose(int control, const std::string& item);   // an item of a drop-down list, by its text
     // Apply: PSN_APPLY to every page.
     void Apply();
 
     // What the first page shows.
     std::string Text(int control) const;
     bool Checked(int control) const;
+    // The items of a drop-down list, in order.
+    std::vector<std::string> Items(int control) const;
 
     // The PSM_CHANGED messages received so far, and every property-sheet
     // message (WM_USER and up) the pages sent to the dialog, in order.
@@ -79,6 +82,8 @@ void DestroyPage(HWND page);
 bool Type(HWND page, int control, const std::string& text);
 bool Click(HWND page, int control);
 bool Focus(HWND page, int control);
+// Chooses item index of a drop-down list, notified as the user's choice.
+bool Choose(HWND page, int control, int index);
 // Brings received up to date with what the frame got.
 void Collect(HWND frame, std::vector<PageMessage>* received);
 }  // namespace options_platform

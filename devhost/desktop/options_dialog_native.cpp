@@ -42,6 +42,11 @@ bool Focus(HWND page, int control)
     return ModelSetFocus(page, control);
 }
 
+bool Choose(HWND page, int control, int index)
+{
+    return ModelChoose(page, control, index);
+}
+
 void Collect(HWND frame, std::vector<PageMessage>* received)
 {
     received->clear();

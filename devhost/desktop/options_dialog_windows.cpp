@@ -119,6 +119,19 @@ bool Focus(HWND page, int control)
     return GetFocus() == item;
 }
 
+bool Choose(HWND page, int control, int index)
+{
+    HWND item = Usable(page, control);
+    if (item == nullptr || !ClassIs(item, "ComboBox"))
+        return false;
+    SetFocus(item);
+    if (SendMessageA(item, CB_SETCURSEL, static_cast<WPARAM>(index), 0) == CB_ERR)
+        return false;
+    // Choosing through the message sends no notification; the user's choice does.
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(control, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item));
+    return true;
+}
+
 void Collect(HWND, std::vector<PageMessage>*)
 {
     // FrameProc keeps them as they come.

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "devhost/core/texts.h"
 #include "devhost/profile/profile_file.h"
 #include "devhost/text/codepage.h"
 
@@ -85,30 +86,11 @@ bool CopyFile(int from, int to, const unsigned char* mapped, size_t size)
     return true;
 }
 
-// A UTF-8 text in the code page, with a ? for each character the code page
-// cannot hold (and for each byte that is no UTF-8), as the messenger's
-// contact list gives an ANSI plug-in a name it cannot hold: what the host
-// sees of a text it is not given whole, so that the group list keeps its
-// numbers and no write of the plug-in takes the place of the text.
+// What the host gives an ANSI read of a UTF-8 text, so that the group list
+// keeps its numbers and no write of the plug-in takes the place of the text.
 std::string Lossy(const std::string& utf8, int codePage)
 {
-    std::string out;
-    if (ConvertCodePage(utf8, CodePageUtf8, codePage, &out))
-        return out;
-    out.clear();
-    for (size_t at = 0; at < utf8.size();) {
-        unsigned char lead = static_cast<unsigned char>(utf8[at]);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        std::string one;
-        if (at + length <= utf8.size() && ConvertCodePage(utf8.substr(at, length), CodePageUtf8, codePage, &one)) {
-            out += one;
-            at += length;
-        } else {
-            out += '?';
-            at += lead >= 0xC0 && at + length <= utf8.size() ? length : 1;
-        }
-    }
-    return out;
+    return AnsiOfUtf8(utf8, codePage);
 }
 
 // The refusal of the profile at path for the fault the reader found.
@@ -270,17 +252,16 @@ bool DatStore::HostValue(const dat::Contact& contact, const dat::Block& block, c
     case dat::TypeWord: *v = {DbvtWord, dat::NumberOf(s), {}}; return true;
     case dat::TypeDword: *v = {DbvtDword, dat::NumberOf(s), {}}; return true;
     case dat::TypeAnsi: *v = {DbvtText, 0, s.value}; return true;
-    case dat::TypeUtf8:
-        v->type = DbvtText;
-        v->number = 0;
-        // ASCII reads the same in every code page the command line takes.
-        if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
-            v->text = s.value;
-        } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v->text)) {
+    case dat::TypeUtf8: {
+        // The host keeps the text as UTF-8, as the messenger's database
+        // does, and gives an ANSI read of it in the code page.
+        *v = {DbvtUtf8, 0, s.value};
+        std::string ansi;
+        if (!std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; }) &&
+            !ConvertCodePage(s.value, CodePageUtf8, codePage_, &ansi)) {
             std::string check;
             bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
             std::string owner = global ? "the global settings" : "the contact at offset " + std::to_string(contact.at);
-            v->text = Lossy(s.value, codePage_);
             warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
                                 (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" + s.value + "\")"
                                       : "that is not valid UTF-8") +
@@ -288,6 +269,7 @@ bool DatStore::HostValue(const dat::Contact& contact, const dat::Block& block, c
                                 "in the file as it is");
         }
         return true;
+    }
     default: return false;   // blobs and types the host does not hold stay in the file only
     }
 }
@@ -305,6 +287,8 @@ bool DatStore::LoadShown(Host& host, SettingFilter needs, std::string* error)
 bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
 {
     host.SetPersistence(nullptr);
+    // The host reads the profile's UTF-8 texts in its code page.
+    host.SetCodePage(codePage_);
     warnings_.clear();
     offsets_.clear();
     const uint32_t user = loaded_.header.ofsUser;
@@ -384,6 +368,7 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
     case DbvtWord: type = dat::TypeWord; break;
     case DbvtDword: type = dat::TypeDword; break;
     case DbvtText: type = dat::TypeAnsi; bytes = value.text; break;
+    case DbvtUtf8: type = dat::TypeUtf8; bytes = value.text; break;
     default: return;
     }
     if (type < dat::VariableLength)

@@ -29,7 +29,8 @@ bool ValueOf(sqlite3_stmt* s, int typeColumn, int numberColumn, int textColumn, 
     case DbvtByte: mask = 0xff; break;
     case DbvtWord: mask = 0xffff; break;
     case DbvtDword: mask = 0xffffffffu; break;
-    case DbvtText: ColumnBytes(s, textColumn, &v->text); v->number = 0; return true;
+    case DbvtText:
+    case DbvtUtf8: ColumnBytes(s, textColumn, &v->text); v->number = 0; return true;
     default: return false;
     }
     v->number = static_cast<DWORD>(sqlite3_column_int64(s, numberColumn)) & mask;

@@ -33,7 +33,7 @@ void BindSetting(sqlite3_stmt* s, DWORD id, const char* module, const char* sett
     BindName(s, 2, module);
     BindName(s, 3, setting);
     sqlite3_bind_int(s, 4, value.type);
-    if (value.type == DbvtText) {
+    if (IsTextType(value.type)) {
         sqlite3_bind_int64(s, 5, 0);
         BindBytes(s, 6, value.text);
     } else {

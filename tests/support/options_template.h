@@ -13,13 +13,17 @@ namespace testing_support {
 constexpr uint32_t StyleChild = 0x40000000, StyleVisible = 0x10000000, StyleTabStop = 0x00010000;
 constexpr uint32_t StyleBorder = 0x00800000;
 constexpr uint32_t StyleGroupBox = 0x7, StyleAutoCheckBox = 0x3, StylePushButton = 0x0, StyleAutoHScroll = 0x80;
+constexpr uint32_t StyleStaticLeft = 0x0, StyleDropDownList = 0x3, StyleVScroll = 0x00200000;
 
 constexpr uint32_t GroupStyle = StyleChild | StyleVisible | StyleGroupBox;
 constexpr uint32_t CheckStyle = StyleChild | StyleVisible | StyleTabStop | StyleAutoCheckBox;
 constexpr uint32_t PushStyle = StyleChild | StyleVisible | StyleTabStop | StylePushButton;
 constexpr uint32_t EditStyle = StyleChild | StyleVisible | StyleBorder | StyleTabStop | StyleAutoHScroll;
+constexpr uint32_t LabelStyle = StyleChild | StyleVisible | StyleStaticLeft;
+constexpr uint32_t ListStyle = StyleChild | StyleVisible | StyleVScroll | StyleTabStop | StyleDropDownList;
 
-constexpr uint16_t ButtonClass = 0x0080, EditClass = 0x0081;   // the predefined class ordinals
+// The predefined class ordinals.
+constexpr uint16_t ButtonClass = 0x0080, EditClass = 0x0081, StaticClass = 0x0082, ComboBoxClass = 0x0085;
 
 struct TemplateControl {
     const char* name;            // the id's name, for failure messages
@@ -28,7 +32,11 @@ struct TemplateControl {
     uint32_t style;
     const char* text;
     short x, y, cx, cy;          // dialog units
-    const char* ClassName() const { return classOrdinal == EditClass ? "Edit" : "Button"; }
+    const char* ClassName() const
+    {
+        return classOrdinal == EditClass ? "Edit" : classOrdinal == StaticClass ? "Static"
+                                                  : classOrdinal == ComboBoxClass ? "ComboBox" : "Button";
+    }
 };
 
 constexpr TemplateControl OptionsControls[] = {
@@ -47,6 +55,8 @@ constexpr TemplateControl OptionsControls[] = {
     {"IDC_STARTUPEXPORT", 1013, ButtonClass, CheckStyle, "Autoexport contacts on startup", 19, 15, 125, 10},
     {"IDC_EXPORTPATH", 1014, EditClass, EditStyle, "", 19, 30, 140, 12},
     {"IDC_EXPORTPATH_BROWSE", 1015, ButtonClass, PushStyle, "Browse", 165, 29, 40, 14},
+    {"IDC_FILECODEPAGE_LABEL", 1016, StaticClass, LabelStyle, "Code page of the CLB and CDB files:", 11, 60, 203, 8},
+    {"IDC_FILECODEPAGE", 1017, ComboBoxClass, ListStyle, "", 11, 71, 203, 120},
 };
 constexpr size_t OptionsControlCount = sizeof OptionsControls / sizeof OptionsControls[0];
 

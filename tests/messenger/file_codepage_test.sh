@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# K_Quorbel.dll in the real messenger with the files' code page named
+# (FileCodePage = 1251), unattended:
+#
+#   file_codepage_test.sh MESSENGER_DIR DLL HAND_EXE WORK
+#
+# From a fresh copy of MESSENGER_DIR and a fresh Wine prefix in WORK, three
+# starts on one new profile:
+#   1. under Wine's default locale (windows-1252): the start-up import of
+#      examples/contacts-1251.clb, then the start-up CLB export; the export
+#      gives back every good line of the file byte for byte, and the profile
+#      holds the names and groups as UTF-8;
+#   2. the same locale: the start-up CDB export, which must be
+#      expected-1251.cdb; and with FileCodePage 0 a CLB export that reads
+#      the names as an ANSI plug-in always did;
+#   3. under a windows-1251 locale: both exports again, the same two files;
+#   4. under windows-1252 again, every group opened in the contact list and
+#      two contacts renamed there (F2), in Cyrillic and with a letter
+#      windows-1251 lacks: the CLB export holds the new names in
+#      windows-1251, that letter as ? with one notice, and every group as it
+#      was.
+# Every message box is compared with what it must be; the messenger must
+# still run after each start's work and exit cleanly. Exits 0 when
+# everything held, 77 (skipped) when MESSENGER_DIR is empty, 1 otherwise.
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+messenger_dir=$1 dll=$2 hand=$3 work=$4
+
+. "$here/lib.sh"
+messenger_given "$messenger_dir" || exit 77
+messenger_ready || exit 1
+# Wine's default locale, windows-1252, but for the third start.
+export LANG=C.UTF-8
+
+tab=$'\t'
+no_messaging="box${tab}Miranda IM${tab}No messaging plugins loaded. Please install/enable one of the messaging plugins, for instance, \"srmm.dll\""
+
+# run WHAT FILE...: a start whose start-up work writes the FILEs (in the
+# files folder): waits for them and for as many boxes as standard input
+# lists, checks the boxes, that the messenger still runs and that it exits.
+run() {
+    local what=$1 events actual f
+    shift
+    events=$(cat)
+    messenger_start
+    for f in "$@"; do
+        messenger_wait_file "$files/$f" 40
+    done
+    messenger_wait_events "$(printf '%s\n' "$events" | wc -l)" 20
+    if messenger_running; then messenger_pass "$what: the messenger still runs"; else messenger_fail "$what: the messenger is gone"; fi
+    actual=$(messenger_events)
+    if [ "$actual" = "$events" ]; then
+        messenger_pass "$what: the boxes shown"
+    else
+        messenger_fail "$what: the boxes shown differ (expected, then shown):"
+        printf '%s\n--\n%s\n' "$events" "$actual"
+    fi
+    if messenger_exit 30; then messenger_pass "$what: it exited cleanly"; else messenger_fail "$what: it did not exit cleanly"; fi
+}
+
+# same_lines WHAT EXPECTED ACTUAL: the same lines, in any order, byte for byte.
+same_lines() {
+    if [ ! -f "$3" ]; then
+        messenger_fail "$1: $3 was not written"
+    elif cmp -s <(LC_ALL=C sort "$2") <(LC_ALL=C sort "$3"); then
+        messenger_pass "$1: $(basename "$3") holds the lines of $(basename "$2") byte for byte"
+    else
+        messenger_fail "$1: $3 differs from $2:"
+        diff <(LC_ALL=C sort "$2" | od -An -c) <(LC_ALL=C sort "$3" | od -An -c) | head -20
+    fi
+}
+
+same_file() {
+    if [ ! -f "$3" ]; then
+        messenger_fail "$1: $3 was not written"
+    elif cmp -s "$2" "$3"; then
+        messenger_pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
+    else
+        messenger_fail "$1: $3 differs from $2:"
+        diff <(od -An -c "$2") <(od -An -c "$3") | head -20
+    fi
+}
+
+# holds WHAT PATTERN: the profile holds the bytes (a grep -P pattern of \xNN).
+holds() {
+    if LC_ALL=C grep -qaP "$2" "$(messenger_profile_file west)"; then
+        messenger_pass "the profile holds $1"
+    else
+        messenger_fail "the profile does not hold $1"
+    fi
+}
+
+if ! messenger_init "$work" "$messenger_dir" "$hand" "$dll"; then
+    echo "FAIL: the messenger could not be set up"
+    exit 1
+fi
+files=$MESSENGER_WORK/files
+mkdir -p "$files"
+cp "$here/../../examples/contacts-1251.clb" "$files/in.clb"
+grep -av 5678x013 "$files/in.clb" >"$files/good.clb"
+path() { messenger_windows_path "$files/$1"; }
+echo "set up in $((SECONDS - MESSENGER_STARTED)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
+
+# 1. The import and a CLB export, on a Western system.
+messenger_profile west
+messenger_account_ini
+messenger_ini start1 <<EOF
+[K_Quorbel]
+FileCodePage=d1251
+StartupImport=b1
+ClbPath=s$(path in.clb)
+StartupExport=b1
+FormatGSICQ=b0
+ExportPath=s$(path west.clb)
+EOF
+run "import and CLB export under windows-1252" west.clb <<EOF
+box${tab}8x${tab}Invalid UIN on line 6
+box${tab}Done${tab}6 contacts imported\nThere are 6 contacts in the database
+$no_messaging
+EOF
+same_lines "CLB export under windows-1252" "$files/good.clb" "$files/west.clb"
+# A setting's name, type 253 and the length, then the UTF-8 bytes.
+holds "the nickname Иван as UTF-8" '\x08MyHandle\xfd\x08\x00\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd'
+holds "the group Друзья\\Школа as UTF-8" '\x05Group\xfd\x17\x00\xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\x5c\xd0\xa8\xd0\xba\xd0\xbe\xd0\xbb\xd0\xb0'
+holds "the group entry Работа as UTF-8, with its flag byte" '\xfd\x0d\x00\x01\xd0\xa0\xd0\xb0\xd0\xb1\xd0\xbe\xd1\x82\xd0\xb0'
+
+# 2. The CDB export, on the same system.
+messenger_ini start2 <<EOF
+[K_Quorbel]
+StartupImport=b0
+FormatGSICQ=b1
+ExportPath=s$(path west.cdb)
+EOF
+run "CDB export under windows-1252" west.cdb <<<"$no_messaging"
+same_file "CDB export under windows-1252" "$here/expected-1251.cdb" "$files/west.cdb"
+
+# With no code page named the names are read as an ANSI plug-in reads
+# them, as before, in windows-1252, which holds no Cyrillic letter: the
+# display name with a ? for each letter, and the group, which the database
+# then gives as a 16-bit text whatever type is asked, as none ("General").
+messenger_ini start2b <<EOF
+[K_Quorbel]
+FileCodePage=d0
+FormatGSICQ=b0
+ExportPath=s$(path bytes.clb)
+EOF
+run "CLB export under windows-1252, no code page named" bytes.clb <<<"$no_messaging"
+if LC_ALL=C grep -qa '^General;12345678;????;' "$files/bytes.clb"; then
+    messenger_pass "with no code page named, the names read in windows-1252"
+else
+    messenger_fail "with no code page named, the names do not read in windows-1252:"
+    od -An -c "$files/bytes.clb" | head -5
+fi
+
+# 3. The same profile on a Russian system: the same two files.
+export LANG=ru_RU.UTF-8
+messenger_ini start3 <<EOF
+[K_Quorbel]
+FileCodePage=d1251
+FormatGSICQ=b0
+ExportPath=s$(path east.clb)
+EOF
+run "CLB export under windows-1251" east.clb <<<"$no_messaging"
+same_file "CLB export under windows-1251" "$files/west.clb" "$files/east.clb"
+messenger_ini start4 <<EOF
+[K_Quorbel]
+FormatGSICQ=b1
+ExportPath=s$(path east.cdb)
+EOF
+run "CDB export under windows-1251" east.cdb <<<"$no_messaging"
+same_file "CDB export under windows-1251" "$here/expected-1251.cdb" "$files/east.cdb"
+
+# 4. Back on the Western system, the user at the contact list: every group
+# opened (the list rewrites an opened group's entry), then a contact renamed
+# in Cyrillic (F2). The window is put where a click reaches its first row;
+# Right opens a group and steps into it, Down goes on; the third row is then
+# Ольга, the fourth Дима, renamed Zoë, whose ë windows-1251 lacks. The next
+# export holds the new names in windows-1251, the ë as ? and counted, and
+# every group as it was.
+export LANG=C.UTF-8
+messenger_ini start5 <<EOF
+[CList]
+x=d40
+y=d40
+Width=d260
+Height=d420
+[K_Quorbel]
+StartupExport=b0
+EOF
+messenger_start
+if messenger_wait_events 1 40 && messenger_wait_window '^Miranda IM$' 30; then
+    sleep 1
+    xdotool mousemove 100 97 click 1
+    sleep 0.5
+    for i in $(seq 1 14); do
+        xdotool key Right Right Right Down
+    done
+    xdotool key Home
+    sleep 0.5
+    xdotool key Down Down
+    sleep 0.3
+    xdotool key F2
+    sleep 0.5
+    xdotool type --delay 100 'Лена'
+    sleep 0.3
+    xdotool key Return
+    sleep 1
+    xdotool key Down F2
+    sleep 0.5
+    xdotool type --delay 100 'Zoë'
+    sleep 0.3
+    xdotool key Return
+    sleep 1
+else
+    messenger_fail "the contact list did not come up"
+fi
+if messenger_exit 30; then messenger_pass "the contact list's work: it exited cleanly"; else messenger_fail "the contact list's work: it did not exit cleanly"; fi
+holds "the new name Лена as UTF-8" '\x08MyHandle\xfd\x08\x00\xd0\x9b\xd0\xb5\xd0\xbd\xd0\xb0'
+messenger_ini start6 <<EOF
+[K_Quorbel]
+StartupExport=b1
+FormatGSICQ=b0
+ExportPath=s$(path renamed.clb)
+EOF
+run "CLB export after the contact list's work" renamed.clb <<EOF
+box${tab}Warning${tab}1 name lost characters that code page 1251 lacks: each was written as ?
+$no_messaging
+EOF
+# Ольга and Лена, Дима and Zo? in windows-1251.
+LC_ALL=C sed -e 's/\xce\xeb\xfc\xe3\xe0;/\xcb\xe5\xed\xe0;/' -e 's/\xc4\xe8\xec\xe0;/Zo?;/' "$files/good.clb" \
+    >"$files/renamed-expected.clb"
+same_lines "CLB export after a group opened and a contact renamed" "$files/renamed-expected.clb" "$files/renamed.clb"
+
+messenger_cleanup
+messenger_verdict || exit 1
+rm -rf "$MESSENGER_WORK/prefix"
+exit 0
