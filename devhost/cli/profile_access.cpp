@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "devhost/cli/output.h"
+#include "devhost/profile/open_elsewhere.h"
+
 namespace quorbel_cli {
 
 std::string DefaultProfilePath()
@@ -50,6 +53,19 @@ bool BusyTimeout(int* ms, std::string* error)
     return true;
 }
 
+namespace {
+
+// A command that only reads tells once of a program that has the profile
+// open and writes it as it runs.
+void NoteOtherHolders(const std::string& path)
+{
+    std::string notice = devhost::profile::ReadingNotice(path);
+    if (!notice.empty() && !Quiet())
+        Say("warning: " + notice);
+}
+
+}  // namespace
+
 std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& path, int busyMs, int codePage,
                                                             bool showsOnly, const std::string& name, bool* readOnly,
                                                             std::string* error)
@@ -60,21 +76,27 @@ std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& p
     using devhost::profile::ProfileStore;
     OpenStatus status;
     *readOnly = false;
+    std::unique_ptr<ProfileStore> store;
     // A command that only shows the messenger's profile leaves it as it is,
     // even what the plug-in's start writes.
     if (showsOnly && devhost::profile::IsMessengerProfilePath(path)) {
         *readOnly = true;
-        return OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
+        store = OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
+    } else {
+        store = OpenProfileStore(path, busyMs, codePage, &status, error);
+        if (store == nullptr && (status == OpenStatus::ReadOnly || status == OpenStatus::InUse)) {
+            if (!showsOnly) {
+                if (status == OpenStatus::ReadOnly)
+                    *error += "; " + name + " would change it, so it did not run";
+                return store;
+            }
+            *readOnly = true;
+            store = OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
+        }
     }
-    std::unique_ptr<ProfileStore> store = OpenProfileStore(path, busyMs, codePage, &status, error);
-    if (store != nullptr || status != OpenStatus::ReadOnly)
-        return store;
-    if (!showsOnly) {
-        *error += "; " + name + " would change it, so it did not run";
-        return store;
-    }
-    *readOnly = true;
-    return OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
+    if (store != nullptr && showsOnly)
+        NoteOtherHolders(path);
+    return store;
 }
 
 }  // namespace quorbel_cli

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "devhost/codepage.h"
+#include "devhost/profile/open_elsewhere.h"
 
 namespace devhost::profile {
 
@@ -191,6 +192,14 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
             return refuse(OpenStatus::Busy, "the profile " + path + " keeps changing under this run");
     }
 
+    // The messenger writes its profile in place: a new file put in its place
+    // would lose all it writes from then on.
+    if (writing && exists) {
+        std::string inUse = WhyNotWritable(path, store->fd_);
+        if (!inUse.empty())
+            return refuse(OpenStatus::InUse, inUse);
+    }
+
     bool created = st.st_size == 0;
     if (created)
         store->fresh_ = dat::NewProfileBytes();
@@ -364,6 +373,13 @@ bool DatStore::Commit()
 {
     if (failed_ || editor_ == nullptr || !editor_->Changed())
         return !failed_;
+    // A program may have opened the profile since this run did.
+    std::string inUse = fresh_.empty() ? WhyNotWritable(path_, fd_) : "";
+    if (!inUse.empty()) {
+        failed_ = true;
+        failure_ = inUse + "; nothing of this run was stored, the profile holds what it held before";
+        return false;
+    }
     std::filesystem::path target(path_);
     std::string folder = FolderOf(path_);
     std::string pattern = folder + "/." + target.filename().string() + ".quorbel-XXXXXX";

@@ -21,6 +21,7 @@ enum class OpenStatus {
     NewerSchema,     // made by a newer build or driver; it was not touched
     Damaged,         // cut short, or its structures are broken; it was not touched
     ReadOnly,        // asked for writing, but the file or its folder cannot be written
+    InUse,           // asked for writing, but another program has the file open; it was not touched
     Failed,          // the file could not be opened or created
 };
 

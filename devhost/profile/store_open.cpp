@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "devhost/profile/open_elsewhere.h"
 #include "devhost/profile/schema.h"
 
 namespace devhost::profile {
@@ -304,7 +305,11 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
             store->path_ = path;
             store->db_ = db;
             store->readOnly_ = !writing;
-            if (!store->CheckContents(fresh, &created, &why)) {
+            std::string inUse = writing && !fresh ? WhyNotWritable(path, -1) : "";
+            if (!inUse.empty()) {
+                why = {OpenStatus::InUse, inUse};
+                store.reset();
+            } else if (!store->CheckContents(fresh, &created, &why)) {
                 store.reset();
             } else if (store->schema_ == SchemaVersion && !store->PrepareStatements()) {
                 why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db)};
