@@ -138,8 +138,14 @@ int ChooseProfile(RunContext* run)
         }
     }
     struct stat profileStat;
-    if (cmd.dryRun && stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT)
+    const bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
+    if (cmd.dryRun && missing)
         run->useProfile = false;
+    if (run->useProfile && cmd.profileGiven && missing && !run->row->makesProfile) {
+        Say("no profile at " + run->profilePath + "; " + run->row->name + " makes none (import, add, options and "
+            "codepage make a new one)");
+        return ExitFailed;
+    }
     if (run->useProfile && !cmd.profileGiven && !MakeFolders(FolderOf(run->profilePath), &error)) {
         Say(error);
         return ExitFailed;

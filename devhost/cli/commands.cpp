@@ -234,7 +234,7 @@ const CommandRow Commands[] = {
      .usage = {{"import [--dry-run] FILE",
                 "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
                 "would report and the numbers it would reach, and store nothing"}, {}},
-     .parse = ParseImport, .check = CheckImportFile, .profile = ProfileUse::User, .loadsPlugin = true,
+     .parse = ParseImport, .check = CheckImportFile, .profile = ProfileUse::User, .makesProfile = true, .loadsPlugin = true,
      .takes = Plain | TakesDryRun, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb, .run = RunImport},
     {.name = "export",
      .usage = {{"export [--clb|--cdb] FILE",
@@ -255,7 +255,7 @@ const CommandRow Commands[] = {
      .usage = {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
                 "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every "
                 "level that is missing is created"}, {}},
-     .parse = ParseAdd, .profile = ProfileUse::User, .loadsPlugin = true, .prepare = PrepareAdd, .takes = Plain,
+     .parse = ParseAdd, .profile = ProfileUse::User, .makesProfile = true, .loadsPlugin = true, .prepare = PrepareAdd, .takes = Plain,
      .firstWords = "ICQ JABBER", .run = RunAddCommand},
     {.name = "contacts",
      .usage = {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
@@ -266,7 +266,7 @@ const CommandRow Commands[] = {
     {.name = "options",
      .usage = {{"options", "show the plug-in's nine options and their defaults"},
                {"options NAME=VALUE...", StoreOptionsHelp.c_str()}},
-     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User,
+     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User, .makesProfile = true,
      .takes = Plain | TakesJson, .completesOptions = true, .run = RunOptions},
     {.name = "codepage",
      .usage = {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
@@ -274,7 +274,7 @@ const CommandRow Commands[] = {
                 "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and "
                 "above, which would read differently, unless --force is given (the bytes stay as they are, only "
                 "their reading changes)"}},
-     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .takes = TakesForce, .firstWords = ListedCodePages,
+     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .makesProfile = true, .takes = TakesForce, .firstWords = ListedCodePages,
      .run = RunCodePageCommandRow},
     {.name = "start",
      .usage = {{"start", "only start the messenger: the start-up runs"}, {}},

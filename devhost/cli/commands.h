@@ -41,6 +41,9 @@ struct CommandRow {
     // the exit status when there is one, else -1. Null: it writes none.
     int (*refuse)(const std::string& profilePath, const Request& r) = nullptr;
     ProfileUse profile = ProfileUse::None;
+    // A --profile PATH that is not there is made by it; for the others it is
+    // refused (a mistyped name would otherwise become an empty profile).
+    bool makesProfile = false;
     bool loadsPlugin = false;        // false: runs on the profile alone; the plug-in is not loaded
     // Readies r for the run's code page cp; false, with error set, for a
     // usage error. Null: nothing to do.

@@ -54,6 +54,8 @@ void Session::WatchBoxes(bool summariesToOutput)
             ++run_.summaries;
         if (error)
             ++run_.errors;
+        if (error && box.text == host_.Translation("Error writing to the file. Is the disk full?"))
+            ++run_.writeErrors;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
         if (imported && store_ != nullptr && store_->Failed()) {
@@ -146,10 +148,11 @@ int Session::Export(const std::string& path, int format)
     if (format >= 0)
         host_.Set(nullptr, ModuleName, FormatGsicqSetting, Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
     WriteFailureWatch watch;
-    int errors = run_.errors;
+    int writeErrors = run_.writeErrors;
     int result = RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
-    // The plug-in's message for a failed write names no reason.
-    if (run_.errors != errors && !watch.Reason().empty())
+    // The plug-in's message for a failed write names no reason; its other
+    // boxes come of no failed file call.
+    if (run_.writeErrors != writeErrors && !watch.Reason().empty())
         Say("the system's reason: " + watch.Reason());
     return result;
 }

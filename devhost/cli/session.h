@@ -17,6 +17,7 @@ constexpr DWORD HostVersion = 0x00080000;
 // What the run has shown so far.
 struct RunState {
     int errors = 0;              // boxes with the caption "Error"
+    int writeErrors = 0;         // of those, the export's failed writes
     int summaries = 0;           // "Done" and "Backup done" boxes
     int refusedLines = 0;        // lines of CLB files the plug-in refused, by its own reports
     int contactsBefore = 0;      // contacts in the host before the latest import

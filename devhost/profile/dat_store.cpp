@@ -116,8 +116,20 @@ std::string Lossy(const std::string& utf8, int codePage)
 DatStore::~DatStore()
 {
     Unmap();
+    DropUnwritten();
     if (fd_ >= 0)
         close(fd_);
+}
+
+void DatStore::DropUnwritten()
+{
+    // The empty file this run made for a new profile that got nothing.
+    struct stat st;
+    if (fresh_.empty() || !made_ || stat(path_.c_str(), &st) != 0 || st.st_dev != made_->first ||
+        st.st_ino != made_->second || st.st_size != 0)
+        return;
+    unlink(path_.c_str());
+    made_.reset();
 }
 
 void DatStore::Unmap()
@@ -151,9 +163,12 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         return refuse(OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file");
     if (exists && !S_ISREG(st.st_mode))
         return refuse(OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + Untouched);
-    if (!writing && (!exists || st.st_size == 0))
-        return refuse(OpenStatus::Failed, exists ? "the profile " + path + " is empty: it holds no profile yet"
-                                                 : "there is no profile " + path);
+    // An empty file is no profile, and may be one that is being made: only a
+    // file this run makes itself becomes a new profile.
+    if (exists && st.st_size == 0)
+        return refuse(OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet" + Untouched);
+    if (!writing && !exists)
+        return refuse(OpenStatus::Failed, "there is no profile " + path);
     if (writing) {
         std::string folder = FolderOf(path);
         struct stat there;
@@ -201,8 +216,10 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
     }
 
     bool created = st.st_size == 0;
-    if (created)
+    if (created) {
         store->fresh_ = dat::NewProfileBytes();
+        store->made_ = {st.st_dev, st.st_ino};
+    }
     if (!store->Read(&why))
         return refuse(why.status, why.message);
     *status = created ? OpenStatus::Created : OpenStatus::Opened;
@@ -459,6 +476,7 @@ bool DatStore::Close()
 {
     bool stored = Commit();
     Unmap();
+    DropUnwritten();
     editor_.reset();
     if (fd_ >= 0)
         close(fd_);

@@ -26,6 +26,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,12 +68,16 @@ private:
     // Maps the file at fd_ (or the new profile's bytes) and reads it.
     bool Read(Refusal* why);
     void Unmap();
+    void DropUnwritten();
 
     std::string path_;
     int fd_ = -1;                  // the profile, locked; -1 for a new one not yet written
     void* map_ = nullptr;
     size_t mapSize_ = 0;
     std::string fresh_;            // a new profile's bytes, before its first write
+    // The empty file made for a new profile (device, inode): removed when
+    // the run writes nothing into it.
+    std::optional<std::pair<dev_t, ino_t>> made_;
     dat::Bytes bytes_;
     std::unique_ptr<dat::Editor> editor_;
     dat::Profile loaded_;          // what Read found, until the editor takes it
