@@ -1,8 +1,14 @@
 // The user's own files through the command line: a backup is never replaced
 // by nothing, and a mistyped or empty profile is never taken for a new one by
 // a command that has nothing to put in it.
+#include <csignal>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include "devhost/profile/dat_format.h"
 #include "tests/support/cli_run.h"
 
 namespace {
@@ -89,6 +95,143 @@ TEST_F(UserFilesTest, AnEmptyMessengersProfileIsRefusedByEveryCommand)
     const std::string unused = TempPath("unused.dat");
     EXPECT_EQ(On(unused, {"import", WriteTemp("nothing.clb", "")}).exit, 0);
     EXPECT_TRUE(!testing_support::FileExists(unused) || ReadFileBytes(unused).size() > 0);
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat st = {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+TEST_F(UserFilesTest, AMessengersProfileReachedThroughALinkIsChangedWhereItLives)
+{
+    std::filesystem::create_directories(TempPath("Miranda/Profile/me"));
+    const std::string real = TempPath("Miranda/Profile/me/me.dat");
+    ASSERT_EQ(On(real, {"add", "ICQ", "100", "Anna"}).exit, 0);
+    const std::string link = TempPath("me.dat");
+    std::filesystem::create_symlink(real, link);
+    Outcome o = On(link, {"add", "ICQ", "200", "Boris"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+    EXPECT_NE(On(real, {"contacts"}).out.find("200"), std::string::npos);
+    // Nothing beside the link, nor beside the profile, but the profile.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TempPath("Miranda/Profile/me")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A change made as root keeps the profile its user's: owner, group, mode.
+TEST_F(UserFilesTest, AChangedMessengersProfileKeepsItsOwnerAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the profile to another user and change it as root";
+    const struct passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr)
+        GTEST_SKIP() << "there is no user nobody to own the profile";
+    const std::string path = TempPath("me.dat");
+    ASSERT_EQ(On(path, {"add", "ICQ", "100", "Anna"}).exit, 0);
+    ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    Outcome o = On(path, {"add", "ICQ", "200", "Boris"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    struct stat st = StatOf(path);
+    EXPECT_EQ(st.st_uid, nobody->pw_uid);
+    EXPECT_EQ(st.st_gid, nobody->pw_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // Run as that user, the group root cannot be handed on: refused, kept.
+    ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, 0), 0);
+    ASSERT_EQ(chmod(TempPath("").c_str(), 0777), 0);
+    std::filesystem::create_directories(TempPath("config"));
+    ASSERT_EQ(chmod(TempPath("config").c_str(), 0777), 0);
+    const std::string before = ReadFileBytes(path);
+    Child c = Spawn({"--profile", path, "add", "ICQ", "300", "Clara"}, {{"XDG_CONFIG_HOME", TempPath("config")}}, 0,
+                    nobody->pw_uid);
+    Outcome refused = Finish(c);
+    if (refused.exit == 126)
+        GTEST_SKIP() << "the user nobody cannot run " << QUORBEL_PROGRAM;
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_NE(refused.err.find("the new profile cannot be given the owner and group of the old one"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(ReadFileBytes(path) == before);
+    EXPECT_EQ(StatOf(path).st_gid, 0u);
+}
+
+// What killed writes left beside the profile goes with the next run; what a
+// running write holds stays.
+TEST_F(UserFilesTest, TheNextRunRemovesWhatKilledRunsLeftBesideTheProfile)
+{
+    const std::string path = TempPath("me.dat");
+    ASSERT_EQ(On(path, {"add", "ICQ", "100", "Anna"}).exit, 0);
+    const std::string dead = WriteTemp(".me.dat.quorbel-Ab12Cd", ReadFileBytes(path));
+    const std::string alive = WriteTemp(".me.dat.quorbel-Zz99Yy", ReadFileBytes(path));
+    const std::string users = WriteTemp(".me.dat.quorbel-notes.txt", "the user's own");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open(alive.c_str(), O_RDONLY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "!", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    Outcome o = On(path, {"contacts"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_FALSE(testing_support::FileExists(dead));
+    EXPECT_TRUE(testing_support::FileExists(alive));
+    EXPECT_TRUE(testing_support::FileExists(users));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(On(path, {"add", "ICQ", "200", "Boris"}).exit, 0);
+    EXPECT_FALSE(testing_support::FileExists(alive));
+}
+
+// A settings block whose reserved space reaches over the next record: a
+// write into it would overwrite that record.
+TEST_F(UserFilesTest, AProfileWhoseRecordsOverlapIsRefused)
+{
+    namespace dat = devhost::profile::dat;
+    const std::string path = TempPath("me.dat");
+    ASSERT_EQ(On(path, {"add", "ICQ", "100", "Anna"}).exit, 0);
+    ASSERT_EQ(On(path, {"add", "ICQ", "200", "Boris"}).exit, 0);
+    std::string bytes = ReadFileBytes(path);
+    dat::Profile p;
+    std::string error;
+    ASSERT_TRUE(dat::ReadProfile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, &p, &error))
+        << error;
+    // The older contact's first block, and the nearest record after it.
+    const dat::Block& block = p.contacts.back().blocks.at(0);
+    uint32_t next = p.header.ofsFileEnd;
+    for (const dat::Contact& c : p.contacts) {
+        if (c.at > block.at)
+            next = std::min(next, c.at);
+        for (const dat::Block& b : c.blocks)
+            if (b.at > block.at)
+                next = std::min(next, b.at);
+    }
+    ASSERT_LT(next, p.header.ofsFileEnd);
+    const uint32_t reaching = next - block.at - dat::SettingsFixedSize + 4;
+    for (int i = 0; i < 4; ++i)
+        bytes[block.at + 12 + i] = static_cast<char>((reaching >> (8 * i)) & 0xFF);
+    testing_support::WriteFileBytes(path, bytes);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"add", "ICQ", "300", "Clara"}, {"contacts"}}) {
+        SCOPED_TRACE(command[0]);
+        Outcome o = On(path, command);
+        EXPECT_EQ(o.exit, 1);
+        EXPECT_NE(o.err.find("is damaged: the settings block at offset " + std::to_string(block.at) +
+                             " reaches over the "),
+                  std::string::npos)
+            << o.err;
+        EXPECT_TRUE(ReadFileBytes(path) == bytes);
+    }
 }
 
 }  // namespace

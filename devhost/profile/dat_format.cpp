@@ -291,10 +291,38 @@ public:
         return true;
     }
 
+    // Notes the space a record takes, for Overlapping.
+    void Extent(uint32_t at, uint64_t size, const char* what)
+    {
+        if (!bits_.empty())
+            extents_.push_back({at, at + size, what});
+    }
+    // Whether two of the records noted share bytes: a write into one would
+    // overwrite the other. The file's own bounds are each record's check.
+    bool Overlapping(std::string* error)
+    {
+        std::sort(extents_.begin(), extents_.end(),
+                  [](const Span& a, const Span& b) { return a.at < b.at; });
+        for (size_t i = 1; i < extents_.size(); ++i) {
+            if (extents_[i].at < extents_[i - 1].end) {
+                *error = std::string("the ") + extents_[i - 1].what + " " + At(extents_[i - 1].at) +
+                         " reaches over the " + extents_[i].what + " " + At(extents_[i].at);
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
+    struct Span {
+        uint32_t at;
+        uint64_t end;
+        const char* what;
+    };
     uint32_t limit_;
     std::vector<bool> bits_;
     std::unordered_set<uint32_t> few_;
+    std::vector<Span> extents_;
 };
 
 // Reads the settings blocks from first on, to out or, with a sink, to the
@@ -313,6 +341,7 @@ bool ReadChainOfBlocks(Bytes file, uint32_t limit, uint32_t first, uint32_t owne
         block.at = b;
         if (!ReadSettings(file, limit, b, &block.record, &block.settings, error))
             return false;
+        seen->Extent(b, SettingsFixedSize + uint64_t{block.record.cbBlob}, "settings block");
         auto name = modules.find(block.record.ofsModuleName);
         if (name == modules.end()) {
             *error = "the settings block " + At(b) + " names a module (at offset " +
@@ -339,6 +368,7 @@ bool ReadContactWithSettings(Bytes file, uint32_t limit, uint32_t ofs,
     out->blocksRead = sink == nullptr;
     if (!ReadContact(file, limit, ofs, &out->record, error))
         return false;
+    seen->Extent(ofs, ContactSize, "contact");
     return ReadChainOfBlocks(file, limit, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, &out->blocks,
                              error);
 }
@@ -360,6 +390,7 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink
         return false;
     const uint32_t limit = out->header.ofsFileEnd;
     Seen seen(limit);
+    seen.Extent(0, HeaderSize, "header");
     for (uint32_t m = out->header.ofsFirstModuleName; m != 0;) {
         if (!seen.First(m)) {
             *error = "the module list loops";
@@ -368,6 +399,7 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink
         ModuleRecord record;
         if (!ReadModule(file, limit, m, &record, error))
             return false;
+        seen.Extent(m, ModuleFixedSize + uint64_t{record.name.size()}, "module name");
         out->modules.emplace_back(m, record.name);
         m = record.ofsNext;
     }
@@ -399,7 +431,7 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink
                  " contacts, but the contact list holds " + std::to_string(out->contacts.size());
         return false;
     }
-    return true;
+    return !seen.Overlapping(error);
 }
 
 std::string NewProfileBytes()

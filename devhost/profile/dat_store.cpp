@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "devhost/codepage.h"
+#include "devhost/profile/dat_leftovers.h"
 #include "devhost/profile/open_elsewhere.h"
 
 namespace devhost::profile {
@@ -125,10 +127,10 @@ void DatStore::DropUnwritten()
 {
     // The empty file this run made for a new profile that got nothing.
     struct stat st;
-    if (fresh_.empty() || !made_ || stat(path_.c_str(), &st) != 0 || st.st_dev != made_->first ||
-        st.st_ino != made_->second || st.st_size != 0)
+    if (fresh_.empty() || !made_ || target_.empty() || stat(target_.c_str(), &st) != 0 ||
+        st.st_dev != made_->first || st.st_ino != made_->second || st.st_size != 0)
         return;
-    unlink(path_.c_str());
+    unlink(target_.c_str());
     made_.reset();
 }
 
@@ -206,6 +208,10 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         if (attempt > 10)
             return refuse(OpenStatus::Busy, "the profile " + path + " keeps changing under this run");
     }
+
+    char real[PATH_MAX];
+    store->target_ = realpath(path.c_str(), real) != nullptr ? real : path;
+    RemoveLeftovers(store->target_);
 
     // The messenger writes its profile in place: a new file put in its place
     // would lose all it writes from then on.
@@ -386,6 +392,33 @@ void DatStore::SafetyMode(int on)
         Commit();
 }
 
+bool DatStore::TakeOverOwnerAndMode(int out, std::string* why)
+{
+    struct stat old, made;
+    if (fstat(fd_, &old) != 0 || fstat(out, &made) != 0) {
+        *why = strerror(errno);
+        return false;
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (!fresh_.empty()) {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    } else if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) &&
+               fchown(out, old.st_uid, old.st_gid) != 0) {
+        // A profile given to whoever ran this (root, say) could no longer be
+        // opened by its user: the old one stays.
+        *why = "the new profile cannot be given the owner and group of the old one (" +
+               std::string(strerror(errno)) + ")";
+        return false;
+    }
+    if (fchmod(out, mode) != 0) {
+        *why = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool DatStore::Commit()
 {
     if (failed_ || editor_ == nullptr || !editor_->Changed())
@@ -397,9 +430,9 @@ bool DatStore::Commit()
         failure_ = inUse + "; nothing of this run was stored, the profile holds what it held before";
         return false;
     }
-    std::filesystem::path target(path_);
-    std::string folder = FolderOf(path_);
-    std::string pattern = folder + "/." + target.filename().string() + ".quorbel-XXXXXX";
+    // Written where the profile really lives, through any link to it.
+    std::string folder = FolderOf(target_);
+    std::string pattern = LeftoverPattern(target_);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int out = mkstemp(name.data());
@@ -408,7 +441,8 @@ bool DatStore::Commit()
         return false;
     }
     std::string tmp(name.data());
-    bool fine = true;
+    // Locked from the start: a run that finds it knows it is not a leftover.
+    bool fine = flock(out, LOCK_EX | LOCK_NB) == 0;
     if (fresh_.empty())
         fine = CopyFile(fd_, out, bytes_.data, bytes_.size);
     else
@@ -420,24 +454,16 @@ bool DatStore::Commit()
     size_t size = editor_->FinalSize();
     if (fine)
         fine = ftruncate(out, static_cast<off_t>(size)) == 0;
-    struct stat old;
-    if (fine && fstat(fd_, &old) == 0) {
-        mode_t mode = old.st_mode & 07777;
-        if (!fresh_.empty()) {
-            mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fine = fchmod(out, mode) == 0;
-    }
+    std::string why;
+    if (fine)
+        fine = TakeOverOwnerAndMode(out, &why);
     if (fine)
         fine = fsync(out) == 0;
     if (fine)
-        fine = flock(out, LOCK_EX | LOCK_NB) == 0;
-    if (fine)
-        fine = rename(tmp.c_str(), path_.c_str()) == 0;
+        fine = rename(tmp.c_str(), target_.c_str()) == 0;
     if (!fine) {
-        std::string why = strerror(errno);
+        if (why.empty())
+            why = strerror(errno);
         close(out);
         unlink(tmp.c_str());
         Fail("the changes", why);

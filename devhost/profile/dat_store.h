@@ -69,8 +69,12 @@ private:
     bool Read(Refusal* why);
     void Unmap();
     void DropUnwritten();
+    // Gives the new file at out the old one's owner, group and mode (a new
+    // profile's as a new file gets them); false, with why set, when it cannot.
+    bool TakeOverOwnerAndMode(int out, std::string* why);
 
-    std::string path_;
+    std::string path_;             // as given, for the messages
+    std::string target_;           // where the file really lives: links followed
     int fd_ = -1;                  // the profile, locked; -1 for a new one not yet written
     void* map_ = nullptr;
     size_t mapSize_ = 0;
