@@ -22,6 +22,7 @@ using testing_support::ReadFileBytes;
 
 class UserFilesTest : public CliTest {
 protected:
+    std::string whyNot_;
     // The program on the profile at path, with quorbel's configuration in the test's folder.
     Outcome On(const std::string& path, std::vector<std::string> args)
     {
@@ -232,6 +233,96 @@ TEST_F(UserFilesTest, AProfileWhoseRecordsOverlapIsRefused)
             << o.err;
         EXPECT_TRUE(ReadFileBytes(path) == bytes);
     }
+}
+
+// The modules of the messenger's profile's global settings.
+std::vector<std::string> GlobalModules(const std::string& bytes)
+{
+    namespace dat = devhost::profile::dat;
+    dat::Profile p;
+    std::string error;
+    std::vector<std::string> modules;
+    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, &p, &error))
+        return {"unreadable: " + error};
+    for (const dat::Block& b : p.user.blocks)
+        modules.push_back(b.module);
+    return modules;
+}
+
+bool Has(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The messenger's save dialog would offer the Linux path an export stored,
+// and every export rewrote the profile.
+TEST_F(UserFilesTest, ListingsAndExportsLeaveAMessengersProfileAsItIs)
+{
+    const std::string path = TempPath("me.dat");
+    ASSERT_EQ(On(path, {"add", "ICQ", "100", "Anna", "Friends"}).exit, 0);
+    const std::string before = ReadFileBytes(path);
+    EXPECT_FALSE(Has(GlobalModules(before), "K_Quorbel"));
+    EXPECT_FALSE(Has(GlobalModules(before), "Uninstall"));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"export", TempPath("out.cdb")}, {"export", "--clb", "-"}, {"contacts"},
+          {"groups"}, {"options"}}) {
+        SCOPED_TRACE(command.back());
+        Outcome o = On(path, command);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_TRUE(ReadFileBytes(path) == before);
+    }
+    EXPECT_EQ(ReadFileBytes(TempPath("out.cdb")), "Friends;100;Anna;2;0;0;ICQ;\r\n");
+
+    // Read-only on disk: listed and exported all the same.
+    std::optional<uid_t> user = OrdinaryUser(&whyNot_);
+    if (!user)
+        GTEST_SKIP() << whyNot_;
+    if (*user != 0) {
+        ASSERT_EQ(chown(path.c_str(), *user, *user), 0);
+        ASSERT_EQ(chmod(TempPath("").c_str(), 0777), 0);
+        std::filesystem::create_directories(TempPath("config"));
+        ASSERT_EQ(chmod(TempPath("config").c_str(), 0777), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"export", TempPath("ro.clb")}, {"contacts"}}) {
+        SCOPED_TRACE("read-only: " + command[0]);
+        Child c = Spawn({"--profile", path, command[0], command.size() > 1 ? command[1] : "--json"},
+                        {{"XDG_CONFIG_HOME", TempPath("config")}}, 0, *user);
+        Outcome o = Finish(c);
+        EXPECT_EQ(o.exit, 0) << o.err;
+    }
+    EXPECT_EQ(ReadFileBytes(TempPath("ro.clb")), "Friends;100;Anna;\r\n");
+    EXPECT_TRUE(ReadFileBytes(path) == before);
+}
+
+TEST_F(UserFilesTest, OnAMessengersProfileOnlyTheOptionsCommandStoresThePluginsSettings)
+{
+    const std::string path = TempPath("me.dat");
+    const std::string clb = WriteTemp("in.clb", "Friends;200;Boris;\r\n");
+    ASSERT_EQ(On(path, {"add", "ICQ", "100", "Anna"}).exit, 0);
+    ASSERT_EQ(On(path, {"import", clb}).exit, 0);
+    std::string bytes = ReadFileBytes(path);
+    EXPECT_EQ(GlobalModules(bytes), std::vector<std::string>{"CListGroups"});
+    EXPECT_EQ(bytes.find(clb), std::string::npos);
+    EXPECT_NE(On(path, {"contacts"}).out.find("Boris"), std::string::npos);
+    ASSERT_EQ(On(path, {"options", "IcqStyleBr=1"}).exit, 0);
+    EXPECT_TRUE(Has(GlobalModules(ReadFileBytes(path)), "K_Quorbel"));
+}
+
+// On any profile: a path the command line made for standard input or output
+// is nobody's file to remember.
+TEST_F(UserFilesTest, ASpooledPathIsNeverRemembered)
+{
+    Ok({"add", "ICQ", "100", "Anna"});
+    const std::string remembered =
+        "SELECT count(*) FROM settings WHERE CAST(name AS TEXT) IN ('LastOpenPath', 'LastSavePath')";
+    Ok({"export", "--clb", "-"});
+    EXPECT_EQ(cli_tests::Query(Profile(), remembered), "0");
+    Outcome o = Quorbel({"import", "-"});   // standard input is empty: nothing imported
+    EXPECT_EQ(cli_tests::Query(Profile(), remembered), "0") << o.err;
+    Ok({"export", TempPath("kept.clb")});
+    EXPECT_EQ(cli_tests::Query(Profile(), remembered), "1");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "devhost/cli/profile_access.h"
 #include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/session.h"
+#include "devhost/cli/stored_settings.h"
 #include "devhost/cli/streams.h"
 #include "devhost/codepage.h"
 #include "devhost/host.h"
@@ -163,8 +164,11 @@ int LoadProfile(Host& host, RunContext* run)
 {
     std::string error;
     if (run->useProfile) {
+        // On the messenger's profile an export only reads: what it remembers stays in memory.
+        const bool showsOnly = !run->request.changes || (run->row->readsMessengerProfile &&
+                                                         devhost::profile::IsMessengerProfilePath(run->profilePath));
         run->store = OpenProfile(run->profilePath, run->busyMs, MessengerCodePage(run->cmd, run->profilePath),
-                                 !run->request.changes, run->row->name, &run->readOnly, &error);
+                                 showsOnly, run->row->name, &run->readOnly, &error);
         if (run->store == nullptr) {
             Say(error);
             return ExitFailed;
@@ -229,6 +233,15 @@ int RunCommand(Host& host, RunContext* run)
 {
     const Command& cmd = run->cmd;
     const CommandRow& row = *run->row;
+    std::vector<std::string> madePaths;
+    if (run->request.fromStandardInput)
+        madePaths.push_back(run->request.file);
+    if (run->request.toStandardOutput)
+        madePaths.push_back(row.name == std::string("convert") ? run->request.target : run->request.file);
+    const bool messenger = run->store != nullptr && run->store->IsMessengerProfile();
+    StoredSettings stored(run->store.get(), !messenger || row.storesPluginSettings, madePaths);
+    if (run->store != nullptr)
+        host.SetPersistence(&stored);
     Session session(host, run->store.get());
     if (!row.loadsPlugin)
         return session.CloseProfile(row.run(&session, cmd, run->request));

@@ -242,7 +242,7 @@ const CommandRow Commands[] = {
                 "extension .clb or .cdb of FILE, else in the stored format; the flag or the extension is for this "
                 "run only"}, {}},
      .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile, .profile = ProfileUse::User,
-     .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .run = RunExport},
+     .readsMessengerProfile = true, .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .run = RunExport},
     {.name = "convert",
      .usage = {{"convert [--clb|--cdb] IN OUT",
                 "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
@@ -266,7 +266,7 @@ const CommandRow Commands[] = {
     {.name = "options",
      .usage = {{"options", "show the plug-in's nine options and their defaults"},
                {"options NAME=VALUE...", StoreOptionsHelp.c_str()}},
-     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User, .makesProfile = true,
+     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User, .makesProfile = true, .storesPluginSettings = true,
      .takes = Plain | TakesJson, .completesOptions = true, .run = RunOptions},
     {.name = "codepage",
      .usage = {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},

@@ -6,9 +6,9 @@
 #
 # The messenger is started on a copy of history-1251.dat, with the DLL's
 # start-up import of three contacts (written into the open profile by the
-# messenger itself) and its start-up export. While it runs, quorbel's import,
-# add and export of that copy are refused, naming miranda32.exe and its
-# process, and leave the file in place; a listing goes on and says that the
+# messenger itself) and its start-up export. While it runs, quorbel's import
+# and add of that copy are refused, naming miranda32.exe and its process, and
+# leave the file in place; an export and a listing go on and say that the
 # messenger may hold newer data. Then the messenger exits, and what it wrote
 # is all there: the same file, its contacts (quorbel's listing, and a second
 # start's own export), and the message history, every event chain whole.
@@ -133,16 +133,28 @@ refused() {
 }
 refused import import "$work/refused.clb"
 refused add add ICQ 555002 Added
-refused export export --clb "$work/quorbel-open.clb"
 
-listing=$(q contacts 2>"$work/contacts.err")
-status=$?
-[ $status = 0 ] && grep -q '^ICQ  *777101 ' <<<"$listing" && pass "a listing goes on" ||
-    fail "the listing: exit $status: $listing"
+# An export and a listing only read: they go on, and say once that the
+# messenger may hold newer data.
 notice="quorbel: warning: the profile $p is open in miranda32.exe (process $pid), which may hold newer data than the file shows"
-[ "$(grep -c 'is open in' "$work/contacts.err")" = 1 ] && grep -qxF "$notice" "$work/contacts.err" &&
-    pass "the listing says once that the messenger may hold newer data" ||
-    fail "the listing's messages: $(cat "$work/contacts.err")"
+goes_on() {
+    local what=$1 status
+    shift
+    q "$@" >"$work/$what.out" 2>"$work/$what.err"
+    status=$?
+    [ $status = 0 ] && pass "$what goes on" || fail "$what: exit $status: $(cat "$work/$what.err")"
+    [ "$(grep -c 'is open in' "$work/$what.err")" = 1 ] && grep -qxF "$notice" "$work/$what.err" &&
+        pass "$what says once that the messenger may hold newer data" ||
+        fail "$what: its messages: $(cat "$work/$what.err")"
+    [ "$(stat -c %i "$p")" = "$inode" ] && pass "$what: the profile is the file the messenger has open" ||
+        fail "$what: the profile was replaced"
+}
+goes_on export export --clb "$work/quorbel-open.clb"
+grep -q ';777101;Ivan;' "$work/quorbel-open.clb" && pass "the export holds the messenger's contacts" ||
+    fail "the export lacks the contacts the messenger imported"
+goes_on contacts contacts
+grep -q '^ICQ  *777101 ' "$work/contacts.out" && pass "the listing shows the messenger's contacts" ||
+    fail "the listing: $(cat "$work/contacts.out")"
 
 messenger_running && pass "the messenger still runs" || fail "the messenger is gone"
 messenger_exit 60 && pass "the messenger exited cleanly" || fail "the messenger did not exit cleanly"
