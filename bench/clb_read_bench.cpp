@@ -14,19 +14,16 @@
 #include <vector>
 
 #include "clb/reader.h"
-#include "devhost/host.h"
+#include "devhost/core/host.h"
+#include "devhost/core/plugin_loader.h"
 #include "host/link.h"
 #include "host/names.h"
-#include "plugin/exports.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr int DistinctUins = 5000;
 constexpr size_t FileBytes = 10 * 1024 * 1024;
-
-typedef int (*LoadFunction)(PLUGINLINK*);
-typedef int (*UnloadFunction)();
 
 std::string MakeFile()
 {
@@ -77,25 +74,20 @@ int main(int argc, char** argv)
         runs = 1;
     std::string path = MakeFile();
 
-    LoadFunction load = &Load;
-    UnloadFunction unload = &Unload;
-#ifdef _WIN32
-    HMODULE dll = LoadLibraryA(QUORBEL_DLL_PATH);
-    if (dll == nullptr) {
-        fprintf(stderr, "cannot load %s\n", QUORBEL_DLL_PATH);
-        return 1;
-    }
-    load = reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Load")));
-    unload = reinterpret_cast<UnloadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Unload")));
-#endif
-
     std::vector<double> imports, byteReads;
     for (int run = 0; run < runs; ++run) {
+        devhost::PluginLoader plugin;
+#ifdef QUORBEL_DLL_PATH
+        if (!plugin.LoadDll(QUORBEL_DLL_PATH)) {
+            fprintf(stderr, "%s\n", plugin.Problem().c_str());
+            return 1;
+        }
+#endif
         FreshHost(path);
         auto start = std::chrono::steady_clock::now();
-        load(devhost::Host::Get().Link());
+        plugin.Start(devhost::Host::Get());
         imports.push_back(Milliseconds(start));
-        unload();
+        plugin.End();
         if (devhost::Host::Get().ContactCount() != DistinctUins) {
             fprintf(stderr, "the import created contacts: the file was not read as meant\n");
             return 1;

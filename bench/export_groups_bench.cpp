@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 #include "export/export.h"
 #include "host/link.h"
 #include "host/names.h"

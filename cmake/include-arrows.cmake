@@ -7,9 +7,11 @@
 #              -DFOLDERS=plugin|ui|... -DFILES=a.cpp|b.h -DSTAMP=<file>
 #              -P include-arrows.cmake
 #
-# An include is the project's when its first path part is one of FOLDERS
-# ("host/link.h", <host/link.h>); system headers (<sys/stat.h>) are not. A
-# file may always include its own folder's files.
+# An include is the project's when its path starts with one of FOLDERS
+# ("host/link.h", <host/link.h>), and it is of the longest folder it starts
+# with ("devhost/cli/app.h" of devhost/cli where both devhost and devhost/cli
+# are listed); system headers (<sys/stat.h>) are not. A file may always
+# include its own folder's files.
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" uses "${USES}")
@@ -24,10 +26,20 @@ foreach(file IN LISTS files)
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   file(RELATIVE_PATH shown "${ROOT}" "${file}")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^/>\"]+)/([^>\"]*)[>\"]")
-      set(used "${CMAKE_MATCH_1}")
-      if(used IN_LIST folders AND NOT used STREQUAL FOLDER AND NOT used IN_LIST uses)
-        string(APPEND wrong "  ${shown} includes ${used}/${CMAKE_MATCH_2}\n")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"]")
+      set(included "${CMAKE_MATCH_1}")
+      set(used "")
+      set(longest 0)
+      foreach(folder IN LISTS folders)
+        string(LENGTH "${folder}/" length)
+        string(SUBSTRING "${included}" 0 ${length} start)
+        if(start STREQUAL "${folder}/" AND length GREATER longest)
+          set(used "${folder}")
+          set(longest ${length})
+        endif()
+      endforeach()
+      if(NOT used STREQUAL "" AND NOT used STREQUAL FOLDER AND NOT used IN_LIST uses)
+        string(APPEND wrong "  ${shown} includes ${included}\n")
       endif()
     endif()
   endforeach()

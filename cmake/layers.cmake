@@ -5,10 +5,17 @@
 # The layers, each folder with the folders its files may include besides its
 # own: every arrow points down, and the same table links the libraries. One
 # library per folder; host/ reaches win32/ only off Windows, through
-# host/platform.h, and devhost/ sees the plug-in as the messenger does: its
-# exports, its records and names, its settings. tests/, bench/ and fuzz/ stand
-# above everything and may use it all; nothing may include them.
-set(QUORBEL_FOLDERS plugin import export ui clb settings host win32 devhost tests bench fuzz)
+# host/platform.h. The stand-in messenger, devhost/, is rooms of its own:
+# core/ (the host, its database, registry and start of a plug-in) sees the
+# plug-in as the messenger does: its exports, its records and names; text/
+# (code pages, the language pack) and desktop/ (the scripted desktop, the
+# options window) lie beside it; profile/ keeps the host's contents in a
+# file, and cli/ uses them all, and also clb/, whose reports tell which lines
+# were refused. A folder is the longest one of the table that a path starts
+# with. tests/, bench/ and fuzz/ stand above everything and may use it all;
+# nothing may include them.
+set(QUORBEL_FOLDERS plugin import export ui clb settings host win32
+    devhost/core devhost/text devhost/desktop devhost/profile devhost/cli tests bench fuzz)
 set(QUORBEL_USES_plugin  import export ui clb settings host)
 set(QUORBEL_USES_import  ui clb settings host)
 set(QUORBEL_USES_export  ui clb settings host)
@@ -17,13 +24,17 @@ set(QUORBEL_USES_clb     host)
 set(QUORBEL_USES_settings host)
 set(QUORBEL_USES_host    win32)
 set(QUORBEL_USES_win32   )
-set(QUORBEL_USES_devhost plugin settings host win32)
+set(QUORBEL_USES_devhost/core    plugin host win32)
+set(QUORBEL_USES_devhost/text    host)
+set(QUORBEL_USES_devhost/desktop devhost/core host win32)
+set(QUORBEL_USES_devhost/profile devhost/core devhost/text host)
+set(QUORBEL_USES_devhost/cli     devhost/core devhost/text devhost/desktop devhost/profile
+                                 plugin settings clb host win32)
 
 # Fails the build of target, before it compiles, when one of its files
-# includes a folder that folder may not use: the table's row, and the extra
-# folders given after it.
+# includes a folder that folder may not use: the table's row.
 function(quorbel_check_arrows target folder)
-  set(uses ${QUORBEL_USES_${folder}} ${ARGN})
+  set(uses ${QUORBEL_USES_${folder}})
   get_target_property(files ${target} SOURCES)
   get_target_property(folder_of_target ${target} SOURCE_DIR)
   list(FILTER files EXCLUDE REGEX "^${CMAKE_BINARY_DIR}/")   # generated
@@ -45,16 +56,18 @@ endfunction()
 
 # quorbel_library(folder file...): the static library quorbel_<folder> of the
 # files listed (headers too, so that the check reads them), linked to the
-# libraries of the folders it uses.
+# libraries of the folders it uses; devhost/core makes quorbel_devhost_core.
 function(quorbel_library folder)
-  add_library(quorbel_${folder} STATIC ${ARGN})
-  target_include_directories(quorbel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+  string(REPLACE "/" "_" library quorbel_${folder})
+  add_library(${library} STATIC ${ARGN})
+  target_include_directories(${library} PUBLIC ${CMAKE_SOURCE_DIR})
   foreach(used IN LISTS QUORBEL_USES_${folder})
-    if(TARGET quorbel_${used})
-      target_link_libraries(quorbel_${folder} PUBLIC quorbel_${used})
+    string(REPLACE "/" "_" used_library quorbel_${used})
+    if(TARGET ${used_library})
+      target_link_libraries(${library} PUBLIC ${used_library})
     endif()
   endforeach()
-  quorbel_check_arrows(quorbel_${folder} ${folder})
+  quorbel_check_arrows(${library} ${folder})
 endfunction()
 
 # Stops the configure when a file under one of FOLDERS (their subfolders

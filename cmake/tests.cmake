@@ -87,19 +87,33 @@ add_test(NAME include_arrows_refuse_upward
 set_tests_properties(include_arrows_refuse_upward PROPERTIES
   PASS_REGULAR_EXPRESSION "\n *ui/upward\\.cpp includes import/import\\.h\n\n *ui/ may use settings/, host/"
   FAIL_REGULAR_EXPRESSION "includes (ui|host|sys)/")
-# ... and a header of the command line that includes ui/, which devhost/
+# ... and a header of the command line that includes ui/, which devhost/cli/
 # may not use.
-file(WRITE ${fixture}/devhost/cli/checks.h
-     "#pragma once\n#include \"devhost/host.h\"\n#include \"clb/reader.h\"\n#include \"ui/chooser.h\"\n")
-string(JOIN "|" uses ${QUORBEL_USES_devhost} clb)
 string(JOIN "|" folders ${QUORBEL_FOLDERS})
+file(WRITE ${fixture}/devhost/cli/checks.h
+     "#pragma once\n#include \"devhost/core/host.h\"\n#include \"clb/reader.h\"\n#include \"ui/chooser.h\"\n")
+string(JOIN "|" uses ${QUORBEL_USES_devhost/cli})
 add_test(NAME include_arrows_refuse_upward_header
-         COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DFOLDER=devhost "-DUSES=${uses}" "-DFOLDERS=${folders}"
+         COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DFOLDER=devhost/cli "-DUSES=${uses}" "-DFOLDERS=${folders}"
                  -DFILES=devhost/cli/checks.h -DSTAMP=${fixture}/checked-header
                  -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake)
 set_tests_properties(include_arrows_refuse_upward_header PROPERTIES
-  PASS_REGULAR_EXPRESSION "\n *devhost/cli/checks\\.h includes ui/chooser\\.h\n\n *devhost/ may use"
+  PASS_REGULAR_EXPRESSION "\n *devhost/cli/checks\\.h includes ui/chooser\\.h\n\n *devhost/cli/ may use"
   FAIL_REGULAR_EXPRESSION "includes (devhost|clb)/")
+# ... and a file of the stand-in's core that includes the command line: its
+# own room, the plug-in and host/ pass, devhost/cli/ is refused, as its own
+# folder and not as the devhost/ it also starts with.
+file(WRITE ${fixture}/devhost/core/services.cpp
+     "#include \"devhost/core/host.h\"\n#include \"plugin/exports.h\"\n#include \"host/names.h\"\n"
+     "#include \"devhost/cli/output.h\"\n#include \"devhost/text/codepage.h\"\n")
+string(JOIN "|" uses ${QUORBEL_USES_devhost/core})
+add_test(NAME include_arrows_refuse_core_using_cli
+         COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DFOLDER=devhost/core "-DUSES=${uses}" "-DFOLDERS=${folders}"
+                 -DFILES=devhost/core/services.cpp -DSTAMP=${fixture}/checked-core
+                 -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake)
+set_tests_properties(include_arrows_refuse_core_using_cli PROPERTIES
+  PASS_REGULAR_EXPRESSION "\n *devhost/core/services\\.cpp includes devhost/cli/output\\.h\n *devhost/core/services\\.cpp includes devhost/text/codepage\\.h\n\n *devhost/core/ may use plugin/, host/, win32/"
+  FAIL_REGULAR_EXPRESSION "includes (devhost/core|plugin|host)/")
 if(NOT WIN32 AND QUORBEL_CLI)
   # A file in devhost/cli/ that no list names stops the configure.
   add_test(NAME stray_file_stops_configure

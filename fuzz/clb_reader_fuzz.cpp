@@ -8,8 +8,8 @@
 #include <string>
 
 #include "clb/reader.h"
-#include "devhost/desktop.h"
-#include "devhost/host.h"
+#include "devhost/desktop/desktop.h"
+#include "devhost/core/host.h"
 #include "fuzz/fuzz_files.h"
 #include "host/link.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "devhost/desktop.h"
-#include "devhost/host.h"
+#include "devhost/desktop/desktop.h"
+#include "devhost/core/host.h"
 #include "export/export.h"
 #include "fuzz/fuzz_files.h"
 #include "host/link.h"

@@ -1,5 +1,5 @@
 // The Windows desktop: real message boxes and common dialogs read and
-// answered by the WH_CBT hook of devhost/desktop_windows.cpp.
+// answered by the WH_CBT hook of devhost/desktop/desktop_windows.cpp.
 #include <chrono>
 #include <cstring>
 #include <string>

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "devhost/core/plugin_loader.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
 
@@ -12,9 +13,6 @@ using testing_support::ReadFileBytes;
 
 namespace {
 
-typedef int (*LoadFunction)(PLUGINLINK*);
-typedef int (*UnloadFunction)();
-
 class ShippedDllTest : public HostTest {
 protected:
     void SetUp() override
@@ -22,20 +20,12 @@ protected:
         HostTest::SetUp();
         host().SetByte(nullptr, "K_Quorbel", "ImportMenu", 1);
         std::string path = PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll");
-        dll = LoadLibraryA(path.c_str());
-        ASSERT_NE(dll, nullptr) << "cannot load " << path;
-        auto load = reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Load")));
-        unload = reinterpret_cast<UnloadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Unload")));
-        ASSERT_NE(load, nullptr);
-        ASSERT_NE(unload, nullptr);
-        ASSERT_EQ(load(host().Link()), 0);
+        ASSERT_TRUE(plugin.LoadDll(path)) << plugin.Problem();
+        ASSERT_EQ(plugin.Start(host()), 0);
     }
     void TearDown() override
     {
-        if (unload != nullptr)
-            unload();
-        if (dll != nullptr)
-            FreeLibrary(dll);
+        plugin.End();
         HostTest::TearDown();
     }
     // Runs a menu command of the DLL, answering its file dialog with path.
@@ -46,8 +36,7 @@ protected:
         host().Call(service, 0, 0);
     }
 
-    HMODULE dll = nullptr;
-    UnloadFunction unload = nullptr;
+    devhost::PluginLoader plugin;
 };
 
 TEST_F(ShippedDllTest, ImportsAndExportsThroughItsMenu)

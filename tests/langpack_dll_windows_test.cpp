@@ -1,8 +1,9 @@
 // The German language pack on the page of K_Quorbel.dll itself: the DLL
 // loaded, the page created from its own resource as real windows, and the
 // host's dialog translation turning their texts.
-#include "devhost/langpack.h"
-#include "devhost/options_dialog.h"
+#include "devhost/core/plugin_loader.h"
+#include "devhost/text/langpack.h"
+#include "devhost/desktop/options_dialog.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
 #include "plugin/controls.h"
@@ -10,9 +11,6 @@
 using testing_support::PlatformPath;
 
 namespace {
-
-typedef int (*LoadFunction)(PLUGINLINK*);
-typedef int (*UnloadFunction)();
 
 std::string ControlText(HWND page, int id)
 {
@@ -33,13 +31,9 @@ TEST_F(LangpackDllWindowsTest, GermanPageFromTheDllsOwnResource)
         << error;
     host().translations = pack.translations;
 
-    HMODULE dll = LoadLibraryA(PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll").c_str());
-    ASSERT_NE(dll, nullptr);
-    auto load = reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Load")));
-    auto unload = reinterpret_cast<UnloadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Unload")));
-    ASSERT_NE(load, nullptr);
-    ASSERT_NE(unload, nullptr);
-    ASSERT_EQ(load(host().Link()), 0);
+    devhost::PluginLoader plugin;
+    ASSERT_TRUE(plugin.LoadDll(PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll"))) << plugin.Problem();
+    ASSERT_EQ(plugin.Start(host()), 0);
     {
         devhost::OptionsDialog dialog;
         ASSERT_TRUE(dialog.Open()) << dialog.Problem();
@@ -51,8 +45,7 @@ TEST_F(LangpackDllWindowsTest, GermanPageFromTheDllsOwnResource)
         EXPECT_EQ(ControlText(page, IDC_EXPORTMENU), "Men\xFC" "eintrag zum Exportieren (nach Neustart von Miranda)");
         dialog.Close();
     }
-    unload();
-    FreeLibrary(dll);
+    plugin.End();
 }
 
 }  // namespace

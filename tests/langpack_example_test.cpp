@@ -1,9 +1,9 @@
 // The German language pack of examples/ through the whole path: read as the
 // messenger reads it, then the menu, an import and the options page in German.
-#include "devhost/langpack.h"
-#include "devhost/options_dialog.h"
+#include "devhost/core/plugin_loader.h"
+#include "devhost/text/langpack.h"
+#include "devhost/desktop/options_dialog.h"
 #include "host/names.h"
-#include "plugin/exports.h"
 #include "plugin/module.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
@@ -30,15 +30,15 @@ protected:
         EXPECT_EQ(pack.locale, 0x0407u);
         host().translations = pack.translations;
         host().SetByte(nullptr, ModuleName, ImportMenuSetting, 1);
-        DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
-        ASSERT_EQ(Load(host().Link()), 0);
+        ASSERT_EQ(plugin.Start(host()), 0);
     }
     void TearDown() override
     {
-        Unload();
+        plugin.End();
         ModuleInstance = savedInstance_;
         HostTest::TearDown();
     }
+    devhost::PluginLoader plugin;
     HINSTANCE savedInstance_ = nullptr;
 };
 

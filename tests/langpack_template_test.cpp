@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "devhost/options_dialog.h"
+#include "devhost/core/plugin_loader.h"
+#include "devhost/desktop/options_dialog.h"
 #include "host/names.h"
-#include "plugin/exports.h"
 #include "plugin/info.h"
 #include "plugin/module.h"
 #include "settings/settings.h"
@@ -78,7 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        Unload();
+        plugin.End();
         ModuleInstance = savedInstance_;
         HostTest::TearDown();
     }
@@ -92,6 +92,7 @@ protected:
         devhost::AnswerFileDialog(path);
         host().Call(SvcExportMenuCommand, 0, 0);
     }
+    devhost::PluginLoader plugin;
     HINSTANCE savedInstance_ = nullptr;
 };
 
@@ -104,8 +105,7 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
 {
     host().SetByte(nullptr, ModuleName, ImportMenuSetting, 1);
     host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
-    DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
-    ASSERT_EQ(Load(host().Link()), 0);
+    ASSERT_EQ(plugin.Start(host()), 0);
     {
         devhost::OptionsDialog dialog;
         ASSERT_TRUE(dialog.Open()) << dialog.Problem();

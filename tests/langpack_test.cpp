@@ -1,10 +1,10 @@
 // The stand-in's language pack: the messenger's file format, its encodings
 // and what it refuses.
-#include "devhost/langpack.h"
+#include "devhost/text/langpack.h"
 
 #include <gtest/gtest.h>
 
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "devhost/options_dialog.h"
+#include "devhost/core/plugin_loader.h"
+#include "devhost/desktop/options_dialog.h"
 #include "host/names.h"
 #include "host/sizes.h"
 #include "plugin/module.h"

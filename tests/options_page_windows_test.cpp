@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "devhost/langpack.h"
-#include "devhost/options_dialog.h"
+#include "devhost/core/plugin_loader.h"
+#include "devhost/text/langpack.h"
+#include "devhost/desktop/options_dialog.h"
 #include "host/names.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
@@ -24,9 +25,6 @@ using testing_support::EditStyle;
 using testing_support::OptionsControlCount;
 using testing_support::OptionsControls;
 using Expected = testing_support::TemplateControl;
-
-typedef int (*LoadFunction)(PLUGINLINK*);
-typedef int (*UnloadFunction)();
 
 std::string ClassOf(HWND w)
 {
@@ -48,29 +46,21 @@ protected:
     {
         HostTest::SetUp();
         std::string path = PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll");
-        dll = LoadLibraryA(path.c_str());
-        ASSERT_NE(dll, nullptr) << "cannot load " << path;
-        load = reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Load")));
-        unload = reinterpret_cast<UnloadFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "Unload")));
-        ASSERT_NE(load, nullptr);
-        ASSERT_NE(unload, nullptr);
-        ASSERT_EQ(load(host().Link()), 0);
+        ASSERT_TRUE(plugin.LoadDll(path)) << plugin.Problem();
+        ASSERT_EQ(plugin.Start(host()), 0);
+        dll = reinterpret_cast<HMODULE>(plugin.Instance());
         ASSERT_TRUE(dialog.Open()) << dialog.Problem();
         page = dialog.Page();
     }
     void TearDown() override
     {
         dialog.Close();
-        if (unload != nullptr)
-            unload();
-        if (dll != nullptr)
-            FreeLibrary(dll);
+        plugin.End();
         HostTest::TearDown();
     }
 
+    devhost::PluginLoader plugin;
     HMODULE dll = nullptr;
-    LoadFunction load = nullptr;
-    UnloadFunction unload = nullptr;
     devhost::OptionsDialog dialog;
     HWND page = nullptr;
 };

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "devhost/core/plugin_loader.h"
 #include "host/names.h"
-#include "plugin/exports.h"
 #include "tests/support/fixture.h"
 #include "tests/support/options_template.h"
 
@@ -25,9 +25,9 @@ protected:
     {
         HostTest::SetUp();
         host().ProvideUpdater();
-        Load(host().Link());
-        host().NotifyEvent(EvtModulesLoaded, 0, 0);
-        Unload();
+        devhost::PluginLoader plugin;
+        plugin.Start(host());
+        plugin.End();
         ASSERT_EQ(host().updaterRegistrations.size(), 1u);
         seen = host().updaterRegistrations[0];
     }

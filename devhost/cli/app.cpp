@@ -19,9 +19,9 @@
 #include "devhost/cli/session.h"
 #include "devhost/cli/stored_settings.h"
 #include "devhost/cli/streams.h"
-#include "devhost/codepage.h"
-#include "devhost/host.h"
-#include "devhost/langpack.h"
+#include "devhost/text/codepage.h"
+#include "devhost/core/host.h"
+#include "devhost/text/langpack.h"
 #include "host/names.h"
 #include "settings/settings.h"
 

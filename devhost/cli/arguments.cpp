@@ -6,8 +6,8 @@
 #include "devhost/cli/app.h"
 #include "devhost/cli/flag_table.h"
 #include "devhost/cli/output.h"
-#include "devhost/cli/session.h"
 #include "devhost/cli/usage.h"
+#include "devhost/core/plugin_loader.h"
 #include "plugin/exports.h"
 #include "plugin/info.h"
 
@@ -73,7 +73,7 @@ int PrintVersion()
     char version[VersionTextSize];
     FormatVersionText(PluginVersion, version);
     printf("quorbel %s\n", version);
-    const PLUGININFO* info = MirandaPluginInfo(HostVersion);
+    const PLUGININFO* info = MirandaPluginInfo(devhost::HostVersion);
     if (info != nullptr) {
         FormatVersionText(info->version, version);
         printf("plug-in %s %s\n", info->shortName ? info->shortName : "?", version);

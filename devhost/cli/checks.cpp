@@ -15,7 +15,7 @@
 #include "devhost/cli/targets.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 #include "host/names.h"
 
 namespace quorbel_cli {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devhost/cli/request.h"
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 #include "host/sizes.h"
 
 namespace quorbel_cli {

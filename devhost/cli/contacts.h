@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 namespace quorbel_cli {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "devhost/cli/option_list.h"
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 namespace quorbel_cli {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 namespace quorbel_cli {
 

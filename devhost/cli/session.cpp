@@ -11,10 +11,9 @@
 #include "devhost/cli/progress.h"
 #include "devhost/cli/write_failure.h"
 #include "devhost/cli/text.h"
-#include "devhost/desktop.h"
-#include "devhost/options_dialog.h"
+#include "devhost/desktop/desktop.h"
+#include "devhost/desktop/options_dialog.h"
 #include "host/names.h"
-#include "plugin/exports.h"
 #include "settings/settings.h"
 #include "plugin/controls.h"
 
@@ -91,10 +90,7 @@ void Session::Start(const std::string& profilePath, bool readOnly, bool startupR
         startedFine_ = CheckStartupRuns(host_, profilePath, readOnly, &held);
     else
         HoldBackStartupRuns(host_, &held);
-    DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_ATTACH, nullptr);
-    MirandaPluginInfo(HostVersion);
-    Load(host_.Link());
-    host_.NotifyEvent(EvtModulesLoaded, 0, 0);
+    plugin_.Start(host_);
     // Held back for the start only: an Apply stores the switches as they were.
     for (const HeldBack& h : held)
         host_.Set(nullptr, ModuleName, h.switchName, h.value, false);
@@ -164,8 +160,7 @@ int Session::End(int result)
     LineProblemWatcher = nullptr;
     watching_ = nullptr;
     fflush(stdout);
-    Unload();
-    DllMain(devhost::LinkedPluginInstance(), DLL_PROCESS_DETACH, nullptr);
+    plugin_.End();
     result = CloseProfile(result);
     if (run_.errors > 0 && result == ExitSuccess)
         result = ExitFailed;

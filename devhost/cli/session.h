@@ -6,13 +6,11 @@
 #include <string>
 
 #include "clb/problems.h"
-#include "devhost/host.h"
+#include "devhost/core/host.h"
+#include "devhost/core/plugin_loader.h"
 #include "devhost/profile/profile_store.h"
 
 namespace quorbel_cli {
-
-// The messenger version handed to the plug-in.
-constexpr DWORD HostVersion = 0x00080000;
 
 // What the run has shown so far.
 struct RunState {
@@ -80,6 +78,7 @@ private:
 
     devhost::Host& host_;
     devhost::profile::ProfileStore* store_;
+    devhost::PluginLoader plugin_;
     RunState run_;
     bool startedFine_ = true;
     bool dryRun_ = false;

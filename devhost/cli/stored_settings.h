@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 namespace quorbel_cli {
 

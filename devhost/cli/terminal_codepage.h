@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 
 namespace quorbel_cli {
 

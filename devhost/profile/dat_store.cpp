@@ -16,9 +16,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "devhost/codepage.h"
 #include "devhost/profile/dat_leftovers.h"
 #include "devhost/profile/open_elsewhere.h"
+#include "devhost/text/codepage.h"
 
 namespace devhost::profile {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 namespace devhost::profile {
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "clb/reader.h"
-#include "devhost/desktop.h"
-#include "devhost/host.h"
+#include "devhost/desktop/desktop.h"
+#include "devhost/core/host.h"
 #include "host/link.h"
 
 namespace testing_support {

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "devhost/codepage.h"
-#include "devhost/langpack.h"
+#include "devhost/text/codepage.h"
+#include "devhost/text/langpack.h"
 #include "tests/support/fixture.h"
 
 namespace testing_support {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 #include "export/writer.h"
 
 namespace testing_support {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 namespace testing_support {
 

@@ -1,5 +1,5 @@
 // The ANSI code page of each Windows locale, by its language.
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 
 namespace devhost {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <deque>
 
-#include "devhost/desktop_script.h"
+#include "devhost/desktop/desktop_script.h"
 #include "win32/desktop.h"
 
 namespace devhost {

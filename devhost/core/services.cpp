@@ -1,8 +1,8 @@
 // The stand-in's other services: the language pack, contacts' display
 // names, skin icons, the main menu, the options pages and the updater.
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
-#include "devhost/dialog_texts.h"
+#include "devhost/core/dialog_texts.h"
 #include "host/names.h"
 
 namespace devhost {

@@ -1,14 +1,9 @@
 // The stand-in options dialog off Windows: pages in win32/'s dialog model.
-#include "devhost/options_dialog.h"
+#include "devhost/desktop/options_dialog.h"
 
 #include "win32/dialogs.h"
 
 namespace devhost {
-
-HINSTANCE LinkedPluginInstance()
-{
-    return ModelModuleInstance();
-}
 
 namespace options_platform {
 

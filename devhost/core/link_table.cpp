@@ -1,6 +1,6 @@
 // The PLUGINLINK table the plug-in calls the host through, and the registry
 // of services and event hooks behind it.
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 #include <cstdio>
 #include <cstring>

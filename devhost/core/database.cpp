@@ -1,6 +1,6 @@
 // The stand-in's contact database: contacts and their settings, the null
 // contact's global settings, and the database services the plug-in calls.
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 #include <cstring>
 

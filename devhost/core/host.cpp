@@ -1,6 +1,6 @@
 // The stand-in messenger as a whole: the one host of the process, and its
 // reset to an empty database and a registry of its own services.
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 namespace devhost {
 

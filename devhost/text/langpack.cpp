@@ -1,5 +1,5 @@
 // Reading the language pack.
-#include "devhost/langpack.h"
+#include "devhost/text/langpack.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 #include "host/format.h"
 
 namespace devhost {

@@ -1,7 +1,7 @@
 // The stand-in options dialog: the part both platforms share.
-#include "devhost/options_dialog.h"
+#include "devhost/desktop/options_dialog.h"
 
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 #include "host/names.h"
 
 namespace devhost {

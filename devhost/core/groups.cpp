@@ -1,6 +1,6 @@
 // The stand-in's group list: its stored form in the null contact's
 // "CListGroups" settings, and the contact list's group and rebuild services.
-#include "devhost/host.h"
+#include "devhost/core/host.h"
 
 #include "host/names.h"
 

@@ -1,5 +1,5 @@
 // A dialog's control texts off Windows: from win32/'s dialog model.
-#include "devhost/dialog_texts.h"
+#include "devhost/core/dialog_texts.h"
 
 #include "win32/dialogs.h"
 

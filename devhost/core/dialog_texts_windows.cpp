@@ -1,5 +1,5 @@
 // A dialog's control texts on Windows: its child windows.
-#include "devhost/dialog_texts.h"
+#include "devhost/core/dialog_texts.h"
 
 namespace devhost {
 

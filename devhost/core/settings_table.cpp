@@ -1,5 +1,5 @@
 // The stand-in database's interned names and per-owner setting lists.
-#include "devhost/settings_table.h"
+#include "devhost/core/settings_table.h"
 
 #include <cstring>
 #include <new>

@@ -14,11 +14,6 @@
 
 namespace devhost {
 
-// The module instance of a plug-in linked into this program, whose
-// resources hold its dialog templates: what DllMain gets when the plug-in is
-// linked in rather than loaded.
-HINSTANCE LinkedPluginInstance();
-
 // A message a page sent to the options dialog.
 struct PageMessage {
     UINT message;

@@ -1,6 +1,6 @@
 // The stand-in messenger: contact database, group list, service and hook
 // registry behind a PLUGINLINK table, menu, language pack; what a test reads
-// back of them is its spy (devhost/spy.h).
+// back of them is its spy (devhost/core/spy.h).
 #pragma once
 
 #include <deque>
@@ -14,8 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "devhost/settings_table.h"
-#include "devhost/spy.h"
+#include "devhost/core/settings_table.h"
+#include "devhost/core/spy.h"
 #include "host/records.h"
 
 namespace devhost {

@@ -38,7 +38,7 @@
 #include <map>
 #include <string>
 
-#include "devhost/desktop_script.h"
+#include "devhost/desktop/desktop_script.h"
 
 namespace devhost {
 

@@ -1,5 +1,5 @@
 // The scripted desktop's record and answers, as tests read and set them.
-#include "devhost/desktop_script.h"
+#include "devhost/desktop/desktop_script.h"
 
 namespace devhost {
 

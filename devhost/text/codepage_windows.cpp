@@ -1,5 +1,5 @@
 // Code page conversion on Windows, through the system's tables.
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 
 #include <vector>
 #include <windows.h>

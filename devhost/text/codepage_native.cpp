@@ -1,5 +1,5 @@
 // Code page conversion off Windows, through iconv.
-#include "devhost/codepage.h"
+#include "devhost/text/codepage.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "devhost/desktop.h"
+#include "devhost/desktop/desktop.h"
 
 namespace devhost {
 

@@ -1,17 +1,11 @@
 // The stand-in options dialog on Windows: a real top-level window, the pages
 // real dialogs created with CreateDialogParamA from the page record, and
 // real input messages for what the user does.
-#include "devhost/options_dialog.h"
+#include "devhost/desktop/options_dialog.h"
 
 #include <map>
 
 namespace devhost {
-
-HINSTANCE LinkedPluginInstance()
-{
-    // Linked in, the plug-in's resources are the program's own.
-    return GetModuleHandleA(nullptr);
-}
 
 namespace options_platform {
 
