@@ -325,4 +325,68 @@ TEST_F(UserFilesTest, ASpooledPathIsNeverRemembered)
     EXPECT_EQ(cli_tests::Query(Profile(), remembered), "1");
 }
 
+std::string HistoryProfile()
+{
+    return std::string(QUORBEL_SOURCE_DIR) + "/../shared/messenger-profiles/history-1251.dat";
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A windows-1251 profile listed before its code page is set, then after.
+TEST_F(UserFilesTest, AMessengersProfileWarnsOnceOfTheNamesItShowsAndSaysHowToSetItsCodePage)
+{
+    if (!testing_support::FileExists(HistoryProfile()))
+        GTEST_SKIP() << "the messenger's profiles are not at " << HistoryProfile();
+    const std::string path = WriteTemp("me.dat", ReadFileBytes(HistoryProfile()));
+    Outcome before = On(path, {"contacts"});
+    EXPECT_EQ(before.exit, 0) << before.err;
+    EXPECT_EQ(Count(before.err, "quorbel: "), 2u) << before.err;
+    EXPECT_NE(before.err.find("names and groups are UTF-8 texts that windows-1252 cannot hold"), std::string::npos)
+        << before.err;
+    EXPECT_NE(before.err.find("quorbel --profile " + path + " codepage 1251"), std::string::npos) << before.err;
+    EXPECT_EQ(before.err.find("QTest"), std::string::npos) << before.err;
+    EXPECT_NE(before.out.find("Texts read in code page 1252 (windows-1252)."), std::string::npos) << before.out;
+
+    ASSERT_EQ(On(path, {"codepage", "1251"}).exit, 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"contacts"}, {"groups"}, {"export", TempPath("out.cdb")}}) {
+        SCOPED_TRACE(command[0]);
+        Outcome o = On(path, command);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(o.err.find("warning"), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("codepage"), std::string::npos) << o.err;
+    }
+    Outcome after = On(path, {"contacts"});
+    EXPECT_NE(after.out.find("Texts read in code page 1251 (windows-1251)."), std::string::npos) << after.out;
+    // A contact with its protocol's nickname alone is listed by the name the export writes.
+    EXPECT_NE(after.out.find("100017             Oscar_nick    Friends\\School"), std::string::npos) << after.out;
+    EXPECT_NE(ReadFileBytes(TempPath("out.cdb")).find(";100017;Oscar_nick;"), std::string::npos);
+}
+
+// An ExportPath set in the messenger on Windows would name a file of that
+// very name in the current folder.
+TEST_F(UserFilesTest, AStartUpRunRefusesAWindowsPath)
+{
+    Ok({"add", "ICQ", "100", "Anna"});
+    Ok({"options", "StartupExport=1", "ExportPath=/placeholder.clb"});
+    for (const char* windows : {"C:\\q\\out.clb", "D:/backup/out.clb", "backup\\out.clb"}) {
+        SCOPED_TRACE(windows);
+        cli_tests::Query(Profile(), std::string("UPDATE settings SET text = CAST('") + windows +
+                                        "' AS BLOB) WHERE CAST(name AS TEXT) = 'ExportPath'");
+        Outcome o = Quorbel({"start"});
+        EXPECT_EQ(o.exit, 1);
+        EXPECT_NE(o.err.find(std::string("the start-up export does not run: ExportPath \"") + windows +
+                             "\" is a Windows path"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_FALSE(testing_support::FileExists(windows));
+    }
+}
+
 }  // namespace

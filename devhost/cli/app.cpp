@@ -73,6 +73,7 @@ struct RunContext {
     std::unique_ptr<devhost::profile::ProfileStore> store;
     bool readOnly = false;
     int codePage = 0;
+    bool missing = false;        // no file was at profilePath before the run
 };
 
 // A phase's result that lets the run go on; any other is the exit status.
@@ -140,6 +141,7 @@ int ChooseProfile(RunContext* run)
     }
     struct stat profileStat;
     const bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
+    run->missing = missing;
     if (cmd.dryRun && missing)
         run->useProfile = false;
     if (run->useProfile && cmd.profileGiven && missing && !run->row->makesProfile) {
@@ -189,6 +191,8 @@ int LoadProfile(Host& host, RunContext* run)
             Say("warning: " + warnings[i]);
         if (warnings.size() > ShownWarnings)
             Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
+        if (run->store->IsMessengerProfile() && run->cmd.codePage == 0)
+            HintAtMessengerCodePage(host, run->profilePath, !warnings.empty());
     }
     return GoOn;
 }
@@ -263,6 +267,19 @@ int RunCommand(Host& host, RunContext* run)
     return result;
 }
 
+// A messenger's profile made by this run with --codepage is read in it from
+// then on: the profile names none of its own.
+void KeepNewProfilesCodePage(const RunContext& run)
+{
+    struct stat st;
+    if (!run.useProfile || !run.missing || run.cmd.codePage == 0 || run.store == nullptr ||
+        !run.store->IsMessengerProfile() || stat(run.profilePath.c_str(), &st) != 0 || st.st_size == 0)
+        return;
+    std::string error;
+    if (!KeepMessengerCodePage(run.profilePath, run.cmd.codePage, &error))
+        Say(error);
+}
+
 }  // namespace
 
 int Run(int argc, char** argv)
@@ -278,6 +295,7 @@ int Run(int argc, char** argv)
         result = PrepareRun(host, &run);
     if (result == GoOn)
         result = RunCommand(host, &run);
+    KeepNewProfilesCodePage(run);
     return result;
 }
 

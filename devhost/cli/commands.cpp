@@ -169,7 +169,11 @@ int RunAddCommand(Session* s, const Command&, const Request& r)
 
 int RunContacts(Session* s, const Command& c, const Request&)
 {
-    return ListContacts(s->host(), c.json);
+    int result = ListContacts(s->host(), c.json);
+    // The messenger's profile names no code page: which one it is read in.
+    if (!c.json && s->store() != nullptr && s->store()->IsMessengerProfile())
+        printf("Texts read in code page %d (%s).\n", RunCodePage(), CodePageName(RunCodePage()).c_str());
+    return result;
 }
 
 int RunGroups(Session* s, const Command& c, const Request&)

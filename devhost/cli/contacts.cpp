@@ -69,8 +69,14 @@ std::vector<ContactRow> ContactRows(Host& host)
         r.hasGroup = group.has_value() && group->type == DbvtText;
         if (r.hasJid)
             r.jid = jid->text;
-        if (r.hasNick)
+        if (r.hasNick) {
             r.nick = nick->text;
+        } else if (const char* shown = reinterpret_cast<const char*>(
+                       host.Call(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(h), 0))) {
+            // The name the messenger and the export give it: its protocol's nickname.
+            r.nick = shown;
+            r.hasNick = true;
+        }
         if (r.hasGroup)
             r.group = group->text;
         if (proto.has_value() && proto->type == DbvtText)

@@ -113,6 +113,32 @@ std::string Lossy(const std::string& utf8, int codePage)
     return out;
 }
 
+constexpr char GroupsModule[] = "CListGroups";
+
+// The texts a command shows or writes: contact names (the user's, or the
+// protocol's nickname) and groups.
+bool IsNameOrGroup(const std::string& module, const std::string& setting)
+{
+    return module == GroupsModule || setting == "Nick" ||
+           (module == "CList" && (setting == "MyHandle" || setting == "Group"));
+}
+
+// One line for them all, naming a few.
+std::string UnheldSummary(const std::vector<std::string>& texts, int codePage)
+{
+    constexpr size_t Named = 3;
+    std::string named;
+    for (size_t i = 0; i < texts.size() && i < Named; ++i)
+        named += (i == 0 ? "\"" : ", \"") + texts[i] + "\"";
+    if (texts.size() > Named)
+        named += " and " + std::to_string(texts.size() - Named) + " more";
+    const bool one = texts.size() == 1;
+    return (one ? "the name or group " + named + " is a UTF-8 text that "
+                : std::to_string(texts.size()) + " names and groups are UTF-8 texts that ") +
+           CodePageText(codePage) + " cannot hold" + (one ? "" : " (" + named + ")") +
+           ": they show with a ? for each character it lacks, and stay in the file as they are";
+}
+
 }  // namespace
 
 DatStore::~DatStore()
@@ -285,6 +311,7 @@ bool DatStore::LoadInto(Host& host, std::string* error)
         offsets_[c->at] = c->at;
     }
     const uint32_t user = loaded_.header.ofsUser;
+    std::vector<std::string> unheld;   // names and groups the code page cannot hold
     dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
         HANDLE handle = contact.at == user ? nullptr : Host::HandleOf(contact.at);
         Value v;
@@ -299,16 +326,11 @@ bool DatStore::LoadInto(Host& host, std::string* error)
             if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
                 v.text = s.value;
             } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v.text)) {
-                std::string check;
-                bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
-                std::string owner = handle == nullptr ? "the global settings"
-                                                      : "the contact at offset " + std::to_string(contact.at);
                 v.text = Lossy(s.value, codePage_);
-                warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
-                                    (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" + s.value + "\")"
-                                          : "that is not valid UTF-8") +
-                                    ": the plug-in sees it with a ? for each character it cannot hold, and it stays "
-                                    "in the file as it is");
+                // Only names and groups are shown or written by a command;
+                // the other modules' texts stay in the file unseen.
+                if (IsNameOrGroup(block.module, s.name))
+                    unheld.push_back(block.module == GroupsModule && !s.value.empty() ? s.value.substr(1) : s.value);
             }
             break;
         default: return;   // blobs and types the host does not hold stay in the file only
@@ -322,6 +344,8 @@ bool DatStore::LoadInto(Host& host, std::string* error)
         *error = "cannot read the profile " + path_ + ": " + fault;
         return false;
     }
+    if (!unheld.empty())
+        warnings_.push_back(UnheldSummary(unheld, codePage_));
     editor_ = std::make_unique<dat::Editor>(bytes_, std::move(loaded_));
     host.SetPersistence(this);
     return true;
