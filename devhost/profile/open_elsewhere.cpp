@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -93,10 +94,13 @@ bool HoldsMapped(const std::string& proc, dev_t device, ino_t inode)
         return false;
     char line[4096];
     bool held = false;
+    // Most lines map other files: only those that carry the inode's number are read.
+    const std::string number = " " + std::to_string(static_cast<unsigned long long>(inode)) + " ";
     while (!held && fgets(line, sizeof line, maps) != nullptr) {
         unsigned major = 0, minor = 0;
         unsigned long long ino = 0;
-        if (sscanf(line, "%*s %*s %*s %x:%x %llu", &major, &minor, &ino) == 3)
+        if (strstr(line, number.c_str()) != nullptr &&
+            sscanf(line, "%*s %*s %*s %x:%x %llu", &major, &minor, &ino) == 3)
             held = ino == inode && makedev(major, minor) == device;
     }
     fclose(maps);
