@@ -353,7 +353,9 @@ TEST_F(UserFilesTest, AMessengersProfileWarnsOnceOfTheNamesItShowsAndSaysHowToSe
     EXPECT_EQ(before.err.find("QTest"), std::string::npos) << before.err;
     EXPECT_NE(before.out.find("Texts read in code page 1252 (windows-1252)."), std::string::npos) << before.out;
 
-    ASSERT_EQ(On(path, {"codepage", "1251"}).exit, 0);
+    Outcome set = On(path, {"codepage", "1251"});
+    ASSERT_EQ(set.exit, 0);
+    EXPECT_EQ(set.err, "") << "the code page command shows no names";
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"contacts"}, {"groups"}, {"export", TempPath("out.cdb")}}) {
         SCOPED_TRACE(command[0]);

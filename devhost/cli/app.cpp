@@ -183,7 +183,9 @@ int LoadProfile(Host& host, RunContext* run)
         Say(error);
         return ExitFailed;
     }
-    if (!Quiet()) {
+    // The options and the code page show no names nor groups: nothing to warn of.
+    const std::string name = run->row->name;
+    if (!Quiet() && name != "options" && name != "codepage") {
         // The first few say what kind of texts they are; the count says the rest.
         constexpr size_t ShownWarnings = 8;
         const std::vector<std::string>& warnings = run->store->Warnings();
