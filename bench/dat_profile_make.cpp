@@ -14,12 +14,6 @@ namespace dat = devhost::profile::dat;
 
 namespace {
 
-void Put32(std::string* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 // Appends bytes; returns their offset.
 uint32_t Append(std::string* file, const std::string& bytes)
 {
@@ -77,22 +71,18 @@ int main(int argc, char** argv)
         uint32_t count = events / contacts + (i < events % contacts ? 1 : 0);
         uint32_t previous = at;
         for (uint32_t e = 0; e < count; ++e) {
-            std::string event;
-            Put32(&event, dat::EventSignature);
-            Put32(&event, previous);
-            Put32(&event, 0);
-            Put32(&event, modules[0]);
-            Put32(&event, 1700000000 + e);
-            Put32(&event, 2);
-            event.push_back(0);   // type: a message
-            event.push_back(0);
-            Put32(&event, static_cast<uint32_t>(text.size()));
-            event += text;
-            uint32_t ofs = Append(&file, event);
+            dat::EventRecord event;
+            event.ofsPrev = previous;
+            event.ofsModuleName = modules[0];
+            event.timestamp = 1700000000 + e;
+            event.flags = 2;
+            event.eventType = 0;   // a message
+            event.cbBlob = static_cast<uint32_t>(text.size());
+            uint32_t ofs = Append(&file, dat::EncodeEvent(event) + text);
             if (e == 0)
                 c.ofsFirstEvent = ofs;
             else
-                file.replace(previous + 8, 4, dat::FixedValue(4, ofs));
+                file.replace(previous + dat::FieldAt(&dat::EventRecord::ofsNext), 4, dat::FixedValue(4, ofs));
             c.ofsLastEvent = ofs;
             previous = ofs;
         }

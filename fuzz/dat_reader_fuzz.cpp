@@ -19,19 +19,19 @@ void Same(const std::string& encoded, const uint8_t* data, size_t size, uint32_t
         abort();
 }
 
-void Check(const dat::Contact& c, const uint8_t* data, size_t size, uint32_t limit)
+void Check(const dat::Contact& c, const uint8_t* data, size_t size, dat::View used)
 {
-    if (c.at + dat::ContactSize > limit)
+    if (c.at + dat::ContactSize > used.size)
         abort();
     Same(dat::EncodeContact(c.record), data, size, c.at);
     for (const dat::Block& b : c.blocks) {
         uint32_t space = dat::SettingsSpace(b.settings);
-        if (space > b.record.cbBlob || uint64_t{b.at} + dat::SettingsFixedSize + b.record.cbBlob > limit)
+        if (space > b.record.cbBlob || uint64_t{b.at} + dat::SettingsFixedSize + b.record.cbBlob > used.size)
             abort();
         Same(dat::EncodeSettings(b.record, b.settings).substr(0, dat::SettingsFixedSize + space), data, size, b.at);
     }
-    std::string error;
-    dat::WalkEvents({data, size}, limit, c.at, c.record, &error);
+    dat::Fault fault;
+    dat::WalkEvents(used, c.at, c.record, &fault);
 }
 
 }  // namespace
@@ -39,9 +39,9 @@ void Check(const dat::Contact& c, const uint8_t* data, size_t size, uint32_t lim
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     dat::Profile p;
-    std::string error;
-    if (!dat::ReadProfile({data, size}, &p, &error)) {
-        if (error.empty())
+    dat::Fault fault;
+    if (!dat::ReadProfile({data, size}, &p, &fault)) {
+        if (fault.message.empty())
             abort();   // a refusal always says why
         return 0;
     }
@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     Same(dat::EncodeHeader(p.header), data, size, 0);
     for (const auto& m : p.modules)
-        Same(dat::EncodeModule({0, m.second}).substr(8), data, size, m.first + 8);
-    Check(p.user, data, size, p.header.ofsFileEnd);
+        Same(dat::EncodeModule({0, m.second}).substr(dat::ModuleLengthAt), data, size, m.first + dat::ModuleLengthAt);
+    const dat::View used = dat::UsedSpace({data, size}, p.header);
+    Check(p.user, data, size, used);
     for (const dat::Contact& c : p.contacts)
-        Check(c, data, size, p.header.ofsFileEnd);
+        Check(c, data, size, used);
     return 0;
 }

@@ -47,13 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t fileSize = in.ConsumeIntegralInRange<size_t>(0, in.remaining_bytes());
     std::string file = in.ConsumeBytesAsString(fileSize);
     dat::Profile profile;
+    dat::Fault fault;
     std::string error;
     // Read with its blocks, or without them as the store reads it, for the editor to read when it needs them.
     const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
     const dat::SettingSink* sink = in.ConsumeBool() ? &none : nullptr;
-    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &error, sink)) {
+    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &fault, sink)) {
         file = dat::NewProfileBytes();
-        if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &error, sink))
+        if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &fault, sink))
             abort();
     }
     std::vector<uint32_t> contacts{profile.user.at};
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every setting as it reads before the changes: the first of its name counts.
     dat::Profile whole;
     std::map<std::tuple<uint32_t, std::string, std::string>, std::pair<uint8_t, std::string>> before;
-    if (dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &whole, &error)) {
+    if (dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &whole, &fault)) {
         whole.contacts.insert(whole.contacts.begin(), whole.user);
         for (const dat::Contact& c : whole.contacts)
             for (const dat::Block& b : c.blocks)
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string out = editor.Materialize();
     dat::Profile back;
-    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(out.data()), out.size()}, &back, &error))
+    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(out.data()), out.size()}, &back, &fault))
         abort();
     if (back.header.contactCount != countBefore + added || (out.size() % dat::FileStep != 0 && out.size() != file.size()))
         abort();

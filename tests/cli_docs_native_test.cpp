@@ -328,13 +328,13 @@ TEST(CliFlagsTest, EveryRowOfTheOptionTableIsParsedAndRefusedWhereItDoesNotGo)
             std::vector<char*> argv;
             for (std::string& w : words)
                 argv.push_back(w.data());
-            Command c;
+            Flags c;
             std::string error;
             ASSERT_TRUE(ParseArguments(static_cast<int>(argv.size()), argv.data(), &c, &error)) << name << ": " << error;
             EXPECT_EQ(c.words, std::vector<std::string>{"contacts"}) << name;
             if (row.value != nullptr) {
                 char* alone[] = {words[0].data(), words[1].data()};
-                Command bare;
+                Flags bare;
                 EXPECT_FALSE(ParseArguments(2, alone, &bare, &error)) << name;
                 EXPECT_EQ(error, std::string(name) + " needs " + row.value);
             }

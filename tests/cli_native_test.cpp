@@ -22,7 +22,7 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
-#include "devhost/profile/schema.h"
+#include "devhost/profile/sqlite_schema.h"
 #include "host/sizes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cli_run.h"
@@ -976,7 +976,9 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
 
 TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
 {
-    std::string big = BigClb(150000);
+    // The line is first drawn a quarter of a second into the file: the import
+    // still reads then, on a fast machine too.
+    std::string big = BigClb(500000);
     int exit = -1;
     std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
     EXPECT_EQ(exit, ExitLineProblems) << shown;

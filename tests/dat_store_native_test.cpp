@@ -41,12 +41,17 @@ std::string Put32(std::string bytes, size_t at, uint32_t v)
     return bytes;
 }
 
+dat::View ViewOf(const std::string& bytes)
+{
+    return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+}
+
 dat::Profile Parse(const std::string& bytes)
 {
     dat::Profile p;
-    std::string error;
-    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, &p, &error))
-        throw std::runtime_error("the profile does not read back: " + error);
+    dat::Fault fault;
+    if (!dat::ReadProfile(ViewOf(bytes), &p, &fault))
+        throw std::runtime_error("the profile does not read back: " + fault.message);
     return p;
 }
 
@@ -200,10 +205,13 @@ TEST_F(DatStoreTest, ABrokenProfileIsRefusedAndLeftAsItIs)
     const dat::Block& block = p.contacts.front().blocks.front();
     std::string noSignature = original_;
     noSignature[3] = 'X';
-    std::string settingPast = Put32(original_, block.at + 12, 8);      // cbBlob smaller than its settings
-    std::string lengthPast = original_;
+    // The file with one field of the header, or of the record at at, set to v.
+    auto header = [&](uint32_t dat::Header::*field, uint32_t v) { return Put32(original_, dat::FieldAt(field), v); };
+    auto record = [&](uint32_t at, auto field, uint32_t v) { return Put32(original_, at + dat::FieldAt(field), v); };
+    const auto cbBlob = &dat::SettingsRecord::cbBlob;
+    std::string settingPast = record(block.at, cbBlob, 8);      // cbBlob smaller than its settings
     // The first setting's value length, past its block: "MyHandle", type 253, then the WORD.
-    lengthPast = Put32(lengthPast, block.at + dat::SettingsFixedSize + 1 + 8 + 1, 0xFFFF);
+    std::string lengthPast = Put32(original_, block.at + dat::SettingsFixedSize + 1 + 8 + 1, 0xFFFF);
     struct Case {
         const char* name;
         std::string bytes;
@@ -211,26 +219,32 @@ TEST_F(DatStoreTest, ABrokenProfileIsRefusedAndLeftAsItIs)
         std::string says;
     } cases[] = {
         {"no signature", noSignature, OpenStatus::NotAProfile, "does not start with the messenger's profile signature"},
-        {"a later driver's version", Put32(original_, 16, 0x00000800), OpenStatus::NewerSchema,
+        {"a later driver's version", header(&dat::Header::version, 0x00000800), OpenStatus::NewerSchema,
          "another version of the messenger's database driver (0x00000800"},
-        {"an encrypted profile's version", Put32(original_, 16, 0x00000701), OpenStatus::NewerSchema, "or it is encrypted"},
-        {"used space past the file", Put32(original_, 20, static_cast<uint32_t>(original_.size() + 1)),
+        {"an encrypted profile's version", header(&dat::Header::version, 0x00000701), OpenStatus::NewerSchema,
+         "or it is encrypted"},
+        {"used space past the file", header(&dat::Header::ofsFileEnd, static_cast<uint32_t>(original_.size() + 1)),
          OpenStatus::Damaged, "the file holds 65536 bytes"},
         {"cut short", original_.substr(0, end - 10), OpenStatus::Damaged, "the file holds"},
-        {"a chain that leaves the file", Put32(original_, 32, 70000), OpenStatus::Damaged,
+        {"cut short inside the header", original_.substr(0, dat::HeaderSize - 4), OpenStatus::Damaged,
+         "does not start with the messenger's profile signature"},
+        {"a chain that leaves the file", header(&dat::Header::ofsFirstContact, 70000), OpenStatus::Damaged,
          "a contact at offset 70000 lies outside"},
-        {"a chain that loops", Put32(original_, last.at + 4, p.contacts.front().at), OpenStatus::Damaged,
-         "the contact list loops"},
+        {"a chain that loops", record(last.at, &dat::ContactRecord::ofsNext, p.contacts.front().at),
+         OpenStatus::Damaged, "the contact list loops"},
         {"a wrong signature", Put32(original_, p.contacts[3].at, dat::ModuleSignature), OpenStatus::Damaged,
          "has a wrong signature"},
-        {"settings that loop", Put32(original_, block.at + 4, block.at), OpenStatus::Damaged, "loop"},
+        {"settings that loop", record(block.at, &dat::SettingsRecord::ofsNext, block.at), OpenStatus::Damaged, "loop"},
         {"a setting past its block", settingPast, OpenStatus::Damaged, "runs past the block"},
         {"a value's length past its block", lengthPast, OpenStatus::Damaged, "runs past the block"},
-        {"a block of no module", Put32(original_, block.at + 8, 45), OpenStatus::Damaged, "not in the module list"},
-        {"a block's size past the file", Put32(original_, block.at + 12, 0xFFFFFF00u), OpenStatus::Damaged,
+        {"a block of no module", record(block.at, &dat::SettingsRecord::ofsModuleName, 45), OpenStatus::Damaged,
+         "not in the module list"},
+        {"a block's size past the file", record(block.at, cbBlob, 0xFFFFFF00u), OpenStatus::Damaged,
          "past the profile's used space"},
-        {"a count that does not match", Put32(original_, 28, 23), OpenStatus::Damaged, "counts 23 contacts"},
-        {"a module name past the file", Put32(original_, 40, end - 2), OpenStatus::Damaged, "lies outside"},
+        {"a count that does not match", header(&dat::Header::contactCount, 23), OpenStatus::Damaged,
+         "counts 23 contacts"},
+        {"a module name past the file", header(&dat::Header::ofsFirstModuleName, end - 2), OpenStatus::Damaged,
+         "lies outside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,10 +365,9 @@ TEST_F(DatStoreTest, ChangesAreMadeAsTheDriverMakesThemAndEveryOtherByteStays)
             ASSERT_EQ(bytes[i], original_[i]) << "byte " << i << " changed";
         }
     for (const dat::Contact& c : after.contacts) {
-        std::string error;
-        EXPECT_TRUE(dat::WalkEvents({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
-                                    after.header.ofsFileEnd, c.at, c.record, &error))
-            << error;
+        dat::Fault fault;
+        EXPECT_TRUE(dat::WalkEvents(dat::UsedSpace(ViewOf(bytes), after.header), c.at, c.record, &fault))
+            << fault.message;
     }
 
     // Read back, the host holds what was written; the group stayed UTF-8.
@@ -453,7 +466,7 @@ TEST_F(DatStoreTest, ANewProfileIsWhatTheDriverMakes)
     const std::string bytes = ReadFileBytes(path);
     const dat::Profile p = Parse(bytes);
     EXPECT_EQ(bytes.size(), dat::FileStep);
-    EXPECT_EQ(bytes.substr(0, 16), std::string(reinterpret_cast<const char*>(dat::Signature), 16));
+    EXPECT_EQ(bytes.substr(0, sizeof dat::Signature), std::string(reinterpret_cast<const char*>(dat::Signature), sizeof dat::Signature));
     EXPECT_EQ(p.header.ofsUser, dat::HeaderSize);
     EXPECT_EQ(p.header.contactCount, 1u);
     EXPECT_EQ(p.contacts[0].at, dat::HeaderSize + dat::ContactSize);

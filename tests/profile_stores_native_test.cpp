@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -186,6 +187,52 @@ TEST_P(ProfileStoresTest, AProfileInAFolderThatDoesNotExistIsNotCreated)
     EXPECT_EQ(status, OpenStatus::Failed);
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_FALSE(testing_support::FileExists(TempPath("missing")));
+}
+
+// The checks of the path both stores make, in the same words.
+TEST_P(ProfileStoresTest, APathThatHoldsNoProfileIsRefusedAlike)
+{
+    const std::string ending = GetParam();
+    const std::string folder = TempPath("folder" + ending), pipe = TempPath("pipe" + ending);
+    const std::string missing = TempPath("missing" + ending), empty = TempPath("empty" + ending);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    testing_support::WriteFileBytes(empty, "");
+    struct {
+        const char* name;
+        std::string path;
+        Access access;
+        OpenStatus status;
+        std::string says;
+    } cases[] = {
+        {"a folder", folder, Access::ReadWrite, OpenStatus::NotAProfile,
+         "the profile " + folder + " is a folder, not a profile file"},
+        {"a pipe", pipe, Access::ReadWrite, OpenStatus::NotAProfile,
+         pipe + " is not a regular file, so not a profile; it was left as it is"},
+        {"missing, for reading", missing, Access::ReadOnly, OpenStatus::Failed, "there is no profile " + missing},
+        {"empty, for reading", empty, Access::ReadOnly, OpenStatus::Failed,
+         "the profile " + empty + " is empty: it holds no profile yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenStatus status;
+        std::string error;
+        EXPECT_EQ(OpenProfileStore(c.path, 100, 1252, &status, &error, c.access), nullptr);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(error, c.says);
+    }
+    EXPECT_FALSE(testing_support::FileExists(missing));
+    EXPECT_EQ(ReadFileBytes(empty), "");
+}
+
+// A run that only shows the profile keeps the plug-in's start-up write in a
+// quorbel profile, and leaves the messenger's as it is.
+TEST_P(ProfileStoresTest, ARunThatOnlyShowsOpensTheProfileAsItsStoreKeepsOne)
+{
+    MakeProfile();
+    auto store = OpenInto(OpenStatus::Opened, Access::Showing);
+    EXPECT_EQ(store->ReadOnly(), std::string(GetParam()) == ".dat");
+    EXPECT_TRUE(store->Close());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, ProfileStoresTest, ::testing::Values(".db", ".dat"),

@@ -88,7 +88,7 @@ TEST_F(UserFilesTest, AnEmptyMessengersProfileIsRefusedByEveryCommand)
         SCOPED_TRACE(command[0]);
         Outcome o = On(empty, command);
         EXPECT_EQ(o.exit, 1);
-        EXPECT_EQ(o.err, "quorbel: the profile " + empty + " is empty: it holds no profile yet; it was left as it is\n");
+        EXPECT_EQ(o.err, "quorbel: the profile " + empty + " is empty: it holds no profile yet\n");
         EXPECT_EQ(ReadFileBytes(empty), "");
         EXPECT_FALSE(testing_support::FileExists(TempPath("out.clb")));
     }
@@ -204,9 +204,9 @@ TEST_F(UserFilesTest, AProfileWhoseRecordsOverlapIsRefused)
     ASSERT_EQ(On(path, {"add", "ICQ", "200", "Boris"}).exit, 0);
     std::string bytes = ReadFileBytes(path);
     dat::Profile p;
-    std::string error;
+    dat::Fault error;
     ASSERT_TRUE(dat::ReadProfile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, &p, &error))
-        << error;
+        << error.message;
     // The older contact's first block, and the nearest record after it.
     const dat::Block& block = p.contacts.back().blocks.at(0);
     uint32_t next = p.header.ofsFileEnd;
@@ -240,10 +240,10 @@ std::vector<std::string> GlobalModules(const std::string& bytes)
 {
     namespace dat = devhost::profile::dat;
     dat::Profile p;
-    std::string error;
+    dat::Fault error;
     std::vector<std::string> modules;
     if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, &p, &error))
-        return {"unreadable: " + error};
+        return {"unreadable: " + error.message};
     for (const dat::Block& b : p.user.blocks)
         modules.push_back(b.module);
     return modules;

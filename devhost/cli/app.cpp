@@ -34,24 +34,24 @@ using devhost::Value;
 
 // The messenger's profile names no code page: it is read in the run's, else
 // in the one quorbel keeps for it.
-int MessengerCodePage(const Command& cmd, const std::string& profilePath)
+int MessengerCodePage(const Flags& flags, const std::string& profilePath)
 {
-    return cmd.codePage != 0 ? cmd.codePage : MessengerProfileCodePage(profilePath);
+    return flags.codePage != 0 ? flags.codePage : MessengerProfileCodePage(profilePath);
 }
 
 // Puts files of spool in place of "-": standard input read into one for the
 // file a command reads, and one for the file it writes, which goes to
 // standard output when the command is done.
-bool SpoolStandardStreams(const std::string& command, Request* r, Spool* spool, std::string* error)
+bool SpoolStandardStreams(const CommandRow& row, Request* r, Spool* spool, std::string* error)
 {
-    bool reads = command == "import" || command == "convert";
-    if (reads && r->file == StandardStreamName) {
-        r->file = spool->Path("standard-input", error);
-        if (r->file.empty() || !SaveStandardInput(r->file, error))
+    std::string* read = row.fileFromInput != nullptr ? &(r->*row.fileFromInput) : nullptr;
+    if (read != nullptr && *read == StandardStreamName) {
+        *read = spool->Path("standard-input", error);
+        if (read->empty() || !SaveStandardInput(*read, error))
             return false;
         r->fromStandardInput = true;
     }
-    std::string* written = command == "export" ? &r->file : command == "convert" ? &r->target : nullptr;
+    std::string* written = row.fileToOutput != nullptr ? &(r->*row.fileToOutput) : nullptr;
     if (written != nullptr && *written == StandardStreamName) {
         *written = spool->Path("standard-output", error);
         if (written->empty())
@@ -63,7 +63,7 @@ bool SpoolStandardStreams(const std::string& command, Request* r, Spool* spool, 
 
 // What one run carries from phase to phase.
 struct RunContext {
-    Command cmd;
+    Flags flags;
     const CommandRow* row = nullptr;
     Request request;
     Spool spool;                 // the files standing in for "-"
@@ -83,32 +83,32 @@ constexpr int GoOn = -1;
 // checked before any profile is looked at.
 int ReadCommandLine(int argc, char** argv, RunContext* run)
 {
-    Command& cmd = run->cmd;
+    Flags& flags = run->flags;
     std::string error;
-    if (!ParseArguments(argc, argv, &cmd, &error))
+    if (!ParseArguments(argc, argv, &flags, &error))
         return Usage(error);
-    if (cmd.help) {
+    if (flags.help) {
         PrintHelp();
         return ExitSuccess;
     }
-    if (cmd.version)
+    if (flags.version)
         return PrintVersion();
-    SetQuiet(cmd.quiet);
-    if (cmd.words.empty())
+    SetQuiet(flags.quiet);
+    if (flags.words.empty())
         return Usage("no command given");
-    const std::string& name = cmd.words[0];
+    const std::string& name = flags.words[0];
     run->row = FindCommand(name);
     if (run->row == nullptr)
         return Usage("unknown command \"" + name + "\"");
     const CommandRow& row = *run->row;
-    run->request.words.assign(cmd.words.begin() + 1, cmd.words.end());
+    run->request.words.assign(flags.words.begin() + 1, flags.words.end());
     if (row.profile == ProfileUse::None)
-        return row.run(nullptr, cmd, run->request);
-    if (!CommandTakes(row, cmd, &error))
+        return row.run(nullptr, flags, run->request);
+    if (!CommandTakes(row, flags, &error))
         return Usage(error);
-    if (row.parse != nullptr && !row.parse(cmd, &run->request, &error))
+    if (row.parse != nullptr && !row.parse(flags, &run->request, &error))
         return Usage(error);
-    if (!SpoolStandardStreams(name, &run->request, &run->spool, &error)) {
+    if (!SpoolStandardStreams(row, &run->request, &run->spool, &error)) {
         Say(error);
         return ExitFailed;
     }
@@ -128,11 +128,11 @@ int ReadCommandLine(int argc, char** argv, RunContext* run)
 // Neither may write over it.
 int ChooseProfile(RunContext* run)
 {
-    const Command& cmd = run->cmd;
+    const Flags& flags = run->flags;
     std::string error;
-    run->profilePath = cmd.profile;
+    run->profilePath = flags.profile;
     run->useProfile = run->row->profile == ProfileUse::User;
-    if (!cmd.profileGiven) {
+    if (!flags.profileGiven) {
         run->profilePath = DefaultProfilePath();
         if (run->useProfile && run->profilePath.empty()) {
             Say("neither XDG_DATA_HOME nor HOME is set: name the profile with --profile PATH");
@@ -142,14 +142,14 @@ int ChooseProfile(RunContext* run)
     struct stat profileStat;
     const bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
     run->missing = missing;
-    if (cmd.dryRun && missing)
+    if (flags.dryRun && missing)
         run->useProfile = false;
-    if (run->useProfile && cmd.profileGiven && missing && !run->row->makesProfile) {
+    if (run->useProfile && flags.profileGiven && missing && !run->row->makesProfile) {
         Say("no profile at " + run->profilePath + "; " + run->row->name + " makes none (import, add, options and "
             "codepage make a new one)");
         return ExitFailed;
     }
-    if (run->useProfile && !cmd.profileGiven && !MakeFolders(FolderOf(run->profilePath), &error)) {
+    if (run->useProfile && !flags.profileGiven && !MakeFolders(FolderOf(run->profilePath), &error)) {
         Say(error);
         return ExitFailed;
     }
@@ -169,7 +169,7 @@ int LoadProfile(Host& host, RunContext* run)
         // On the messenger's profile an export only reads: what it remembers stays in memory.
         const bool showsOnly = !run->request.changes || (run->row->readsMessengerProfile &&
                                                          devhost::profile::IsMessengerProfilePath(run->profilePath));
-        run->store = OpenProfile(run->profilePath, run->busyMs, MessengerCodePage(run->cmd, run->profilePath),
+        run->store = OpenProfile(run->profilePath, run->busyMs, MessengerCodePage(run->flags, run->profilePath),
                                  showsOnly, run->row->name, &run->readOnly, &error);
         if (run->store == nullptr) {
             Say(error);
@@ -193,7 +193,7 @@ int LoadProfile(Host& host, RunContext* run)
             Say("warning: " + warnings[i]);
         if (warnings.size() > ShownWarnings)
             Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
-        if (run->store->IsMessengerProfile() && run->cmd.codePage == 0)
+        if ((run->store->ReadsInCodePage() != 0) && run->flags.codePage == 0)
             HintAtMessengerCodePage(host, run->profilePath, !warnings.empty());
     }
     return GoOn;
@@ -203,12 +203,13 @@ int LoadProfile(Host& host, RunContext* run)
 // language pack read in it.
 int PrepareRun(Host& host, RunContext* run)
 {
-    const Command& cmd = run->cmd;
+    const Flags& flags = run->flags;
     const CommandRow& row = *run->row;
     std::string error;
-    run->codePage = cmd.codePage;
-    if (run->store != nullptr && run->store->IsMessengerProfile())
-        run->codePage = MessengerCodePage(cmd, run->profilePath);
+    // --codepage's, else the one the store reads in, else the one the profile keeps.
+    run->codePage = flags.codePage;
+    if (run->codePage == 0 && run->store != nullptr)
+        run->codePage = run->store->ReadsInCodePage();
     if ((row.takes & TakesRunCodePage) == 0)
         return GoOn;
     if (run->codePage == 0 && !ProfileCodePage(host, &run->codePage, &error)) {
@@ -218,10 +219,10 @@ int PrepareRun(Host& host, RunContext* run)
     SetRunCodePage(run->codePage);
     if (row.prepare != nullptr && !row.prepare(&run->request, run->codePage, &error))
         return Usage(error);
-    if (cmd.langpackGiven) {
+    if (flags.langpackGiven) {
         devhost::Langpack langpack;
         std::vector<std::string> warnings;
-        if (!devhost::ReadLangpack(cmd.langpack, run->codePage, &langpack, &warnings, &error)) {
+        if (!devhost::ReadLangpack(flags.langpack, run->codePage, &langpack, &warnings, &error)) {
             Say(error);
             return ExitFailed;
         }
@@ -237,34 +238,34 @@ int PrepareRun(Host& host, RunContext* run)
 // as the messenger loads it.
 int RunCommand(Host& host, RunContext* run)
 {
-    const Command& cmd = run->cmd;
+    const Flags& flags = run->flags;
     const CommandRow& row = *run->row;
     std::vector<std::string> madePaths;
     if (run->request.fromStandardInput)
         madePaths.push_back(run->request.file);
     if (run->request.toStandardOutput)
         madePaths.push_back(row.name == std::string("convert") ? run->request.target : run->request.file);
-    const bool messenger = run->store != nullptr && run->store->IsMessengerProfile();
+    const bool messenger = run->store != nullptr && (run->store->ReadsInCodePage() != 0);
     StoredSettings stored(run->store.get(), !messenger || row.storesPluginSettings, madePaths);
     if (run->store != nullptr)
         host.SetPersistence(&stored);
     Session session(host, run->store.get());
     if (!row.loadsPlugin)
-        return session.CloseProfile(row.run(&session, cmd, run->request));
-    if (cmd.dryRun)
+        return session.CloseProfile(row.run(&session, flags, run->request));
+    if (flags.dryRun)
         host.SetPersistence(nullptr);
     if (row.beforePlugin != nullptr)
         row.beforePlugin(run->request, run->codePage);
     session.WatchBoxes(!run->request.toStandardOutput);
-    if (cmd.dryRun)
+    if (flags.dryRun)
         session.SummarizeAsDryRun();
-    if (cmd.quiet)
+    if (flags.quiet)
         session.BeQuiet();
-    else if (!cmd.json)
+    else if (!flags.json)
         session.ShowProgress();
     session.Start(run->profilePath, run->readOnly, row.startsMessenger);
-    int result = session.End(row.run(&session, cmd, run->request));
-    if (cmd.dryRun && !cmd.quiet)
+    int result = session.End(row.run(&session, flags, run->request));
+    if (flags.dryRun && !flags.quiet)
         Say("dry run: nothing was stored, the profile is as it was");
     return result;
 }
@@ -274,11 +275,11 @@ int RunCommand(Host& host, RunContext* run)
 void KeepNewProfilesCodePage(const RunContext& run)
 {
     struct stat st;
-    if (!run.useProfile || !run.missing || run.cmd.codePage == 0 || run.store == nullptr ||
-        !run.store->IsMessengerProfile() || stat(run.profilePath.c_str(), &st) != 0 || st.st_size == 0)
+    if (!run.useProfile || !run.missing || run.flags.codePage == 0 || run.store == nullptr ||
+        !(run.store->ReadsInCodePage() != 0) || stat(run.profilePath.c_str(), &st) != 0 || st.st_size == 0)
         return;
     std::string error;
-    if (!KeepMessengerCodePage(run.profilePath, run.cmd.codePage, &error))
+    if (!KeepMessengerCodePage(run.profilePath, run.flags.codePage, &error))
         Say(error);
 }
 

@@ -13,7 +13,7 @@
 
 namespace quorbel_cli {
 
-bool ParseArguments(int argc, char** argv, Command* c, std::string* error)
+bool ParseArguments(int argc, char** argv, Flags* c, std::string* error)
 {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {

@@ -7,7 +7,9 @@
 
 namespace quorbel_cli {
 
-struct Command {
+// The options a run was given, as the flag table reads them, and the words
+// that are not options: the command and its words.
+struct Flags {
     std::string profile;
     bool profileGiven = false;
     std::string langpack;
@@ -24,7 +26,7 @@ struct Command {
 
 // Reads the options wherever they stand; every other word goes to words.
 // False, with error set, for an option that is unknown or lacks its value.
-bool ParseArguments(int argc, char** argv, Command* c, std::string* error);
+bool ParseArguments(int argc, char** argv, Flags* c, std::string* error);
 
 // Says message and where help is; returns ExitUsage.
 int Usage(const std::string& message);

@@ -47,7 +47,7 @@ bool NoWords(const char* name, const Request& r, std::string* error)
     return false;
 }
 
-bool ParseImport(const Command&, Request* r, std::string* error)
+bool ParseImport(const Flags&, Request* r, std::string* error)
 {
     return OneFile("import", r, error);
 }
@@ -64,7 +64,7 @@ int FormatFor(int flag, const std::string& path)
 
 // Any other name than *.clb or *.cdb gets the stored format, as the plug-in's
 // own export does.
-bool ParseExport(const Command& c, Request* r, std::string* error)
+bool ParseExport(const Flags& c, Request* r, std::string* error)
 {
     if (!OneFile("export", r, error))
         return false;
@@ -72,7 +72,7 @@ bool ParseExport(const Command& c, Request* r, std::string* error)
     return true;
 }
 
-bool ParseConvert(const Command& c, Request* r, std::string* error)
+bool ParseConvert(const Flags& c, Request* r, std::string* error)
 {
     if (r->words.size() != 2) {
         *error = "convert takes a CLB file and the file to write";
@@ -89,23 +89,23 @@ bool ParseConvert(const Command& c, Request* r, std::string* error)
     return true;
 }
 
-bool ParseAdd(const Command&, Request* r, std::string* error)
+bool ParseAdd(const Flags&, Request* r, std::string* error)
 {
     r->changes = true;
     return ParseNewContact(r->words, &r->contact, error);
 }
 
-bool ParseContacts(const Command&, Request* r, std::string* error)
+bool ParseContacts(const Flags&, Request* r, std::string* error)
 {
     return NoWords("contacts", *r, error);
 }
 
-bool ParseGroups(const Command&, Request* r, std::string* error)
+bool ParseGroups(const Flags&, Request* r, std::string* error)
 {
     return NoWords("groups", *r, error);
 }
 
-bool ParseOptions(const Command&, Request* r, std::string* error)
+bool ParseOptions(const Flags&, Request* r, std::string* error)
 {
     if (!ParseAssignments(r->words, &r->assignments, error))
         return false;
@@ -113,7 +113,7 @@ bool ParseOptions(const Command&, Request* r, std::string* error)
     return true;
 }
 
-bool ParseCodePageCommand(const Command&, Request* r, std::string* error)
+bool ParseCodePageCommand(const Flags&, Request* r, std::string* error)
 {
     if (r->words.size() > 1) {
         *error = "codepage takes at most one code page";
@@ -125,7 +125,7 @@ bool ParseCodePageCommand(const Command&, Request* r, std::string* error)
     return true;
 }
 
-bool ParseStart(const Command&, Request* r, std::string* error)
+bool ParseStart(const Flags&, Request* r, std::string* error)
 {
     r->changes = true;
     return NoWords("start", *r, error);
@@ -136,7 +136,7 @@ bool PrepareAdd(Request* r, int cp, std::string* error)
     return EncodeNewContact(&r->contact, cp, error);
 }
 
-int RunImport(Session* s, const Command&, const Request& r)
+int RunImport(Session* s, const Flags&, const Request& r)
 {
     return s->Import(r.file);
 }
@@ -151,59 +151,60 @@ int Sent(int result, const std::string& spooled, const Request& r)
     return ExitFailed;
 }
 
-int RunExport(Session* s, const Command&, const Request& r)
+int RunExport(Session* s, const Flags&, const Request& r)
 {
     return Sent(s->Export(r.file, r.format), r.file, r);
 }
 
-int RunConvert(Session* s, const Command&, const Request& r)
+int RunConvert(Session* s, const Flags&, const Request& r)
 {
     int result = s->Import(r.file);
     return result == ExitSuccess ? Sent(s->Export(r.target, r.format), r.target, r) : result;
 }
 
-int RunAddCommand(Session* s, const Command&, const Request& r)
+int RunAddCommand(Session* s, const Flags&, const Request& r)
 {
     return RunAdd(s->host(), r.contact);
 }
 
-int RunContacts(Session* s, const Command& c, const Request&)
+int RunContacts(Session* s, const Flags& c, const Request&)
 {
     int result = ListContacts(s->host(), c.json);
     // The messenger's profile names no code page: which one it is read in.
-    if (!c.json && s->store() != nullptr && s->store()->IsMessengerProfile())
+    if (!c.json && s->store() != nullptr && s->store()->ReadsInCodePage() != 0)
         printf("Texts read in code page %d (%s).\n", RunCodePage(), CodePageName(RunCodePage()).c_str());
     return result;
 }
 
-int RunGroups(Session* s, const Command& c, const Request&)
+int RunGroups(Session* s, const Flags& c, const Request&)
 {
     return ListGroups(s->host(), c.json);
 }
 
-int RunOptions(Session* s, const Command& c, const Request& r)
+int RunOptions(Session* s, const Flags& c, const Request& r)
 {
     if (!r.assignments.empty())
         ApplyOptions(s->host(), r.assignments);
     return ShowOptions(s->host(), c.json);
 }
 
-int RunCodePageCommandRow(Session* s, const Command& c, const Request& r)
+int RunCodePageCommandRow(Session* s, const Flags& c, const Request& r)
 {
-    // The messenger's profile has no code page of its own, and keeps nothing of quorbel's.
-    if (s->store() != nullptr && s->store()->IsMessengerProfile())
-        return RunMessengerCodePageCommand(c.profile, MessengerProfileCodePage(c.profile), r.codePage);
+    // A profile that keeps no code page of its own keeps nothing of quorbel's:
+    // quorbel keeps the one it is read in.
+    if (s->store() != nullptr && s->store()->ReadsInCodePage() != 0)
+        return RunMessengerCodePageCommand(c.profile, s->store()->ReadsInCodePage(), r.codePage);
     return RunCodePageCommand(s->host(), r.codePage, c.force);
 }
 
 // The start-up runs are all it does; their refused lines count as an import's.
-int RunStart(Session* s, const Command&, const Request&)
+int RunStart(Session* s, const Flags&, const Request&)
 {
     s->lineProblems = s->state().refusedLines;
     return s->StartedFine() ? ExitSuccess : ExitFailed;
 }
 
-int RunHelp(Session*, const Command&, const Request&)
+int RunHelp(Session*, const Flags&, const Request&)
 {
     PrintHelp();
     return ExitSuccess;
@@ -238,21 +239,24 @@ const CommandRow Commands[] = {
      .usage = {{"import [--dry-run] FILE",
                 "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
                 "would report and the numbers it would reach, and store nothing"}, {}},
-     .parse = ParseImport, .check = CheckImportFile, .profile = ProfileUse::User, .makesProfile = true, .loadsPlugin = true,
-     .takes = Plain | TakesDryRun, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb, .run = RunImport},
+     .parse = ParseImport, .check = CheckImportFile, .fileFromInput = &Request::file, .profile = ProfileUse::User,
+     .makesProfile = true, .loadsPlugin = true, .takes = Plain | TakesDryRun, .completesFiles = true,
+     .beforePlugin = WarnOfUtf8Clb, .run = RunImport},
     {.name = "export",
      .usage = {{"export [--clb|--cdb] FILE",
                 "export the profile to FILE (the main-menu export): as CLB or CDB by the flag, else by the "
                 "extension .clb or .cdb of FILE, else in the stored format; the flag or the extension is for this "
                 "run only"}, {}},
-     .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile, .profile = ProfileUse::User,
-     .readsMessengerProfile = true, .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .run = RunExport},
+     .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile,
+     .fileToOutput = &Request::file, .profile = ProfileUse::User, .readsMessengerProfile = true, .loadsPlugin = true,
+     .takes = Plain | TakesFormat, .completesFiles = true, .run = RunExport},
     {.name = "convert",
      .usage = {{"convert [--clb|--cdb] IN OUT",
                 "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
                 "OUT, through the plug-in's import and export on a profile of its own that lives in memory; the "
                 "user's profile is not touched, and the summaries and problems show as for an import"}, {}},
-     .parse = ParseConvert, .check = CheckConvertFiles, .refuse = RefuseConvertOverProfile, .profile = ProfileUse::Own,
+     .parse = ParseConvert, .check = CheckConvertFiles, .refuse = RefuseConvertOverProfile,
+     .fileFromInput = &Request::file, .fileToOutput = &Request::target, .profile = ProfileUse::Own,
      .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,
      .run = RunConvert},
     {.name = "add",
@@ -296,7 +300,7 @@ const CommandRow* FindCommand(const std::string& name)
     return nullptr;
 }
 
-bool CommandTakes(const CommandRow& row, const Command& c, std::string* error)
+bool CommandTakes(const CommandRow& row, const Flags& c, std::string* error)
 {
     for (size_t i = 0; i < FlagRowCount; ++i) {
         const FlagRow& option = FlagRows[i];

@@ -33,13 +33,18 @@ struct CommandRow {
     UsageItem usage[2];              // its help: a second form with a text of its own, or {}
     // Reads r->words into r; false, with error set, when they do not fit.
     // Null: the command takes whatever follows.
-    bool (*parse)(const Command& c, Request* r, std::string* error) = nullptr;
+    bool (*parse)(const Flags& c, Request* r, std::string* error) = nullptr;
     // The files it reads and writes, before the profile is looked at; the
     // exit status when it cannot run, else -1. Null: none.
     int (*check)(const Request& r) = nullptr;
     // A file it writes that is one of the profile's files at profilePath;
     // the exit status when there is one, else -1. Null: it writes none.
     int (*refuse)(const std::string& profilePath, const Request& r) = nullptr;
+    // The files of r that "-" may name: the one it reads, then read from
+    // standard input, and the one it writes, then written to standard
+    // output. Null: none.
+    std::string Request::*fileFromInput = nullptr;
+    std::string Request::*fileToOutput = nullptr;
     ProfileUse profile = ProfileUse::None;
     // A --profile PATH that is not there is made by it; for the others it is
     // refused (a mistyped name would otherwise become an empty profile).
@@ -63,7 +68,7 @@ struct CommandRow {
     void (*beforePlugin)(const Request& r, int cp) = nullptr;
     bool startsMessenger = false;    // the messenger's start: the start-up runs run; else it is already up
     // Runs it; returns the exit status. s is null for ProfileUse::None.
-    int (*run)(Session* s, const Command& c, const Request& r) = nullptr;
+    int (*run)(Session* s, const Flags& c, const Request& r) = nullptr;
 };
 
 extern const CommandRow Commands[];
@@ -73,6 +78,6 @@ extern const size_t CommandCount;
 const CommandRow* FindCommand(const std::string& name);
 
 // False, with error set, when c gives an option that row does not go with.
-bool CommandTakes(const CommandRow& row, const Command& c, std::string* error);
+bool CommandTakes(const CommandRow& row, const Flags& c, std::string* error);
 
 }  // namespace quorbel_cli

@@ -22,20 +22,20 @@ bool SetFile(std::string* file, bool* given, const std::string& name, const std:
 }
 
 // A switch: the row's only effect is the flag it sets.
-template <bool Command::*Flag>
-bool SetFlag(Command* c, const std::string&, const std::string&, std::string*)
+template <bool Flags::*Flag>
+bool SetFlag(Flags* c, const std::string&, const std::string&, std::string*)
 {
     c->*Flag = true;
     return true;
 }
 
-template <bool Command::*Flag>
-bool Given(const Command& c)
+template <bool Flags::*Flag>
+bool Given(const Flags& c)
 {
     return c.*Flag;
 }
 
-bool SetFormat(Command* c, const std::string& name, const std::string&, std::string* error)
+bool SetFormat(Flags* c, const std::string& name, const std::string&, std::string* error)
 {
     int format = name == "--cdb" ? 1 : 0;
     if (c->format >= 0 && c->format != format) {
@@ -55,7 +55,7 @@ const FlagRow FlagRows[] = {
              "~/.local/share/quorbel/profile.db; made on first use), or the messenger's own profile, a NAME.dat "
              "file (see below)",
      .names = {"--profile"}, .value = "a file name",
-     .apply = [](Command* c, const std::string& name, const std::string& value, std::string* error) {
+     .apply = [](Flags* c, const std::string& name, const std::string& value, std::string* error) {
          return SetFile(&c->profile, &c->profileGiven, name, value, error);
      }},
     {.forms = "--codepage CP",
@@ -63,40 +63,40 @@ const FlagRow FlagRows[] = {
              "866, or another that the C library's iconv knows as CP<number> and that keeps ASCII as it is "
              "(cp1251 and windows-1251 are taken too); without it, convert's own profile is windows-1252",
      .names = {"--codepage"}, .value = "a code page",
-     .apply = [](Command* c, const std::string&, const std::string& value, std::string* error) {
+     .apply = [](Flags* c, const std::string&, const std::string& value, std::string* error) {
          return ParseCodePage(value, &c->codePage, error);
      },
-     .onlyWith = TakesRunCodePage, .given = [](const Command& c) { return c.codePage != 0; },
+     .onlyWith = TakesRunCodePage, .given = [](const Flags& c) { return c.codePage != 0; },
      .misplaced = "--codepage is for one run; 'quorbel codepage CP' sets the profile's code page",
      .misplacedAlone = true},
     {.forms = "--langpack FILE",
      .help = "translate the plug-in's texts with the language pack FILE, a langpack_<language>.txt of the messenger",
      .names = {"--langpack"}, .value = "a file name",
-     .apply = [](Command* c, const std::string& name, const std::string& value, std::string* error) {
+     .apply = [](Flags* c, const std::string& name, const std::string& value, std::string* error) {
          return SetFile(&c->langpack, &c->langpackGiven, name, value, error);
      }},
     {.forms = "--json", .help = "contacts, groups and options as JSON, for scripts (always UTF-8)",
-     .names = {"--json"}, .apply = SetFlag<&Command::json>,
-     .onlyWith = TakesJson, .given = Given<&Command::json>, .misplaced = "--json goes with"},
+     .names = {"--json"}, .apply = SetFlag<&Flags::json>,
+     .onlyWith = TakesJson, .given = Given<&Flags::json>, .misplaced = "--json goes with"},
     {.forms = "--clb, --cdb", .help = "the format of this export or conversion only",
      .names = {"--clb", "--cdb"}, .apply = SetFormat,
-     .onlyWith = TakesFormat, .given = [](const Command& c) { return c.format >= 0; },
+     .onlyWith = TakesFormat, .given = [](const Flags& c) { return c.format >= 0; },
      .misplaced = "--clb and --cdb go with"},
     {.forms = "--dry-run", .help = "with import: show what it would do, store nothing",
-     .names = {"--dry-run"}, .apply = SetFlag<&Command::dryRun>,
-     .onlyWith = TakesDryRun, .given = Given<&Command::dryRun>, .misplaced = "--dry-run goes with"},
+     .names = {"--dry-run"}, .apply = SetFlag<&Flags::dryRun>,
+     .onlyWith = TakesDryRun, .given = Given<&Flags::dryRun>, .misplaced = "--dry-run goes with"},
     {.forms = "--force", .help = "with codepage: change it even where texts would read differently",
-     .names = {"--force"}, .apply = SetFlag<&Command::force>,
-     .onlyWith = TakesForce, .given = Given<&Command::force>, .misplaced = "--force goes with"},
+     .names = {"--force"}, .apply = SetFlag<&Flags::force>,
+     .onlyWith = TakesForce, .given = Given<&Flags::force>, .misplaced = "--force goes with"},
     {.forms = "-q, --quiet",
      .help = "show only what went wrong: the errors and the lines the plug-in refused, not the summaries, "
              "warnings or progress (an import shows how far it has read its file on a terminal, on standard "
              "error)",
-     .names = {"-q", "--quiet"}, .apply = SetFlag<&Command::quiet>},
+     .names = {"-q", "--quiet"}, .apply = SetFlag<&Flags::quiet>},
     {.forms = "-h, --help", .help = "show this help and exit", .names = {"-h", "--help"},
-     .apply = SetFlag<&Command::help>},
+     .apply = SetFlag<&Flags::help>},
     {.forms = "-V, --version", .help = "show the version and exit", .names = {"-V", "--version"},
-     .apply = SetFlag<&Command::version>},
+     .apply = SetFlag<&Flags::version>},
     {.forms = "--", .help = "what follows is no option (a NICK starting with -)", .names = {"--"}},
 };
 const size_t FlagRowCount = sizeof FlagRows / sizeof FlagRows[0];

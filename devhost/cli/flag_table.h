@@ -18,9 +18,9 @@ struct FlagRow {
     const char* value = nullptr;      // what its value is, for "needs ..."; null: it takes none
     // Stores the option in c; false, with error set, for a value it refuses.
     // Null for "--", which ends the options.
-    bool (*apply)(Command* c, const std::string& name, const std::string& value, std::string* error) = nullptr;
+    bool (*apply)(Flags* c, const std::string& name, const std::string& value, std::string* error) = nullptr;
     unsigned onlyWith = 0;            // the CommandOption bit of the commands that take it; 0: every command
-    bool (*given)(const Command& c) = nullptr;   // whether a run was given it; null when onlyWith is 0
+    bool (*given)(const Flags& c) = nullptr;   // whether a run was given it; null when onlyWith is 0
     const char* misplaced = nullptr;  // said when another command is given it, before the commands that take it
     bool misplacedAlone = false;      // misplaced is said alone, without the commands
 };

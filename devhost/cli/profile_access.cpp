@@ -71,29 +71,13 @@ std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& p
                                                             std::string* error)
 {
     using devhost::profile::Access;
-    using devhost::profile::OpenProfileStore;
     using devhost::profile::OpenStatus;
-    using devhost::profile::ProfileStore;
     OpenStatus status;
-    *readOnly = false;
-    std::unique_ptr<ProfileStore> store;
-    // A command that only shows the messenger's profile leaves it as it is,
-    // even what the plug-in's start writes.
-    if (showsOnly && devhost::profile::IsMessengerProfilePath(path)) {
-        *readOnly = true;
-        store = OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
-    } else {
-        store = OpenProfileStore(path, busyMs, codePage, &status, error);
-        if (store == nullptr && (status == OpenStatus::ReadOnly || status == OpenStatus::InUse)) {
-            if (!showsOnly) {
-                if (status == OpenStatus::ReadOnly)
-                    *error += "; " + name + " would change it, so it did not run";
-                return store;
-            }
-            *readOnly = true;
-            store = OpenProfileStore(path, busyMs, codePage, &status, error, Access::ReadOnly);
-        }
-    }
+    std::unique_ptr<devhost::profile::ProfileStore> store = devhost::profile::OpenProfileStore(
+        path, busyMs, codePage, &status, error, showsOnly ? Access::Showing : Access::ReadWrite);
+    if (store == nullptr && status == OpenStatus::ReadOnly)
+        *error += "; " + name + " would change it, so it did not run";
+    *readOnly = store != nullptr && store->ReadOnly();
     if (store != nullptr && showsOnly)
         NoteOtherHolders(path);
     return store;

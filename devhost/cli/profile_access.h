@@ -21,9 +21,10 @@ bool MakeFolders(const std::string& folder, std::string* error);
 bool BusyTimeout(int* ms, std::string* error);
 
 // Opens the profile for writing, with the store its file calls for (the
-// messenger's profile read in codePage); a command that only shows what it
-// holds opens it for reading when it cannot be written (readOnly then says
-// so). Null, with error set, when it cannot be opened; name is the command's.
+// messenger's profile read in codePage); for a command that only shows what
+// it holds, as its store keeps such a run (readOnly then says whether it is
+// open for reading only). Null, with error set, when it cannot be opened;
+// name is the command's.
 std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& path, int busyMs, int codePage,
                                                             bool showsOnly, const std::string& name, bool* readOnly,
                                                             std::string* error);

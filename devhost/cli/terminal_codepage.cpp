@@ -3,61 +3,23 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+
+#include "devhost/text/iconv_converter.h"
 
 namespace quorbel_cli {
 
 namespace {
 
+using devhost::IconvConverter;
+
 int runCodePage = DefaultCodePage;
-
-// An iconv descriptor that closes itself.
-class Converter {
-public:
-    Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
-    ~Converter()
-    {
-        if (Usable())
-            iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool Usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Appends to out what in holds from position at on, up to the first byte
-    // that cannot be converted; returns that byte's position (in.size() when
-    // everything was converted). The converter starts over afterwards.
-    size_t Convert(const std::string& in, size_t at, std::string* out)
-    {
-        char buffer[1024];
-        char* input = const_cast<char*>(in.data()) + at;
-        size_t inputLeft = in.size() - at;
-        while (inputLeft > 0) {
-            char* output = buffer;
-            size_t outputLeft = sizeof buffer;
-            size_t r = iconv(cd_, &input, &inputLeft, &output, &outputLeft);
-            out->append(buffer, static_cast<size_t>(output - buffer));
-            if (r == static_cast<size_t>(-1) && errno != E2BIG)
-                break;
-        }
-        char* output = buffer;
-        size_t outputLeft = sizeof buffer;
-        iconv(cd_, nullptr, nullptr, &output, &outputLeft);
-        out->append(buffer, static_cast<size_t>(output - buffer));
-        return in.size() - inputLeft;
-    }
-
-private:
-    iconv_t cd_;
-};
 
 std::string IconvName(int cp)
 {
     return "CP" + std::to_string(cp);
 }
-
 
 // The position of the first byte of utf8 that is not part of a valid UTF-8
 // sequence; utf8.size() when there is none.
@@ -124,7 +86,7 @@ bool CodePageUsable(int cp)
 {
     if (cp <= 0 || cp > 65535)
         return false;
-    Converter decode("UTF-8", IconvName(cp)), encode(IconvName(cp), "UTF-8");
+    IconvConverter decode("UTF-8", IconvName(cp)), encode(IconvName(cp), "UTF-8");
     if (!decode.Usable() || !encode.Usable())
         return false;
     std::string ascii;
@@ -170,7 +132,7 @@ bool ParseCodePage(const std::string& text, int* cp, std::string* error)
 
 std::string DecodeCodePage(const std::string& bytes, int cp, UndefinedByte undefined)
 {
-    Converter decode("UTF-8", IconvName(cp));
+    IconvConverter decode("UTF-8", IconvName(cp));
     std::string out;
     size_t at = 0;
     while (at < bytes.size()) {
@@ -195,7 +157,7 @@ bool EncodeCodePage(const std::string& utf8, int cp, std::string* out, std::stri
         *error = "the text is not valid UTF-8";
         return false;
     }
-    Converter encode(IconvName(cp), "UTF-8");
+    IconvConverter encode(IconvName(cp), "UTF-8");
     std::string bytes;
     size_t stop = encode.Usable() ? encode.Convert(utf8, 0, &bytes) : 0;
     if (stop < utf8.size() || !encode.Usable()) {
@@ -231,7 +193,7 @@ std::string ToTerminal(const std::string& utf8)
 {
     if (IsUtf8Name(TerminalEncoding()))
         return utf8;
-    Converter encode(TerminalEncoding(), "UTF-8");
+    IconvConverter encode(TerminalEncoding(), "UTF-8");
     if (!encode.Usable())
         return utf8;
     std::string out;
@@ -258,7 +220,7 @@ bool FromTerminal(const std::string& text, std::string* utf8, std::string* error
         *utf8 = text;
         return true;
     }
-    Converter decode("UTF-8", TerminalEncoding());
+    IconvConverter decode("UTF-8", TerminalEncoding());
     std::string out;
     if (!decode.Usable() || decode.Convert(text, 0, &out) != text.size()) {
         *error = "it is not valid " + TerminalEncoding() + ", the terminal's encoding";

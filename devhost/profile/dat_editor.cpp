@@ -12,8 +12,9 @@ constexpr size_t MaxValue = 65535;     // a WORD length
 // The most a profile may use: the messenger, a 32-bit program, maps its whole file.
 constexpr uint32_t MaxFileEnd = 0x7FFF0000;
 
-// The offset of the setting called name inside the block's bytes, from the
-// block's start; the value follows its type byte (and length).
+// The offset of the value of the block's setting at index, from the block's
+// start: past the settings before it, the setting's name, type byte and (for
+// a variable type) length.
 uint32_t ValueOffset(const Block& block, size_t index)
 {
     uint32_t at = SettingsFixedSize;
@@ -25,7 +26,7 @@ uint32_t ValueOffset(const Block& block, size_t index)
 
 }  // namespace
 
-Editor::Editor(Bytes file, Profile profile) : file_(file), header_(profile.header)
+Editor::Editor(View file, Profile profile) : file_(file), header_(profile.header)
 {
     for (const auto& m : profile.modules) {
         modules_.emplace(m.second, m.first);
@@ -94,9 +95,11 @@ bool Editor::ReadBlocksOf(Contact* c, std::string* error)
     if (c->blocksRead)
         return true;
     // Untouched until now, its blocks are as the file holds them.
-    uint32_t limit = static_cast<uint32_t>(std::min<size_t>(header_.ofsFileEnd, file_.size));
-    if (!ReadBlocks(file_, limit, c->record.ofsFirstSettings, moduleNames_, &c->blocks, error))
+    Fault fault;
+    if (!ReadBlocks(UsedSpace(file_, header_), c->record.ofsFirstSettings, moduleNames_, &c->blocks, &fault)) {
+        *error = fault.message;
         return false;
+    }
     c->blocksRead = true;
     return true;
 }
@@ -235,7 +238,7 @@ void Editor::ForEachChange(const std::function<void(uint64_t, const char*, size_
         write(file_.size, tail_.data(), tail_.size());
 }
 
-void Editor::Rebase(Bytes file)
+void Editor::Rebase(View file)
 {
     file_ = file;
     pages_.clear();

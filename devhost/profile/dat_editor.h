@@ -21,7 +21,7 @@ class Editor {
 public:
     // Edits the profile that file holds and that profile was read from.
     // file must stay readable as long as the editor is used.
-    Editor(Bytes file, Profile profile);
+    Editor(View file, Profile profile);
 
     // Adds a contact; returns its offset, its handle, or 0 when the profile
     // has no room left for it.
@@ -46,7 +46,7 @@ public:
     std::string Materialize() const;
     // Goes on from file, which holds every change so far (the file written
     // out): nothing is changed from there.
-    void Rebase(Bytes file);
+    void Rebase(View file);
 
     const Header& header() const { return header_; }
     uint32_t UserOffset() const { return header_.ofsUser; }
@@ -62,7 +62,7 @@ private:
     bool ReadBlocksOf(Contact* c, std::string* error);
     void PutHeader();
 
-    Bytes file_;
+    View file_;
     Header header_;
     std::unordered_map<uint32_t, Contact> contacts_;         // by offset, the user among them
     std::unordered_map<std::string, uint32_t> modules_;      // name -> offset

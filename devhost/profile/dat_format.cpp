@@ -33,113 +33,132 @@ void Put16(std::string* out, uint16_t v)
     out->push_back(static_cast<char>(v >> 8));
 }
 
+// The fields of the table from the record's bytes at p, and into bytes.
+template <typename Record, size_t N>
+void GetFields(const unsigned char* p, const Field<Record> (&fields)[N], Record* out)
+{
+    for (const Field<Record>& f : fields) {
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < f.size; ++i)
+            v |= uint32_t{p[f.offset + i]} << (8 * i);
+        out->*f.member = v;
+    }
+}
+
+template <typename Record, size_t N>
+void PutFields(const Record& r, const Field<Record> (&fields)[N], std::string* bytes)
+{
+    if (bytes->size() < EndOf(fields))
+        bytes->resize(EndOf(fields), '\0');
+    for (const Field<Record>& f : fields)
+        for (uint32_t i = 0; i < f.size; ++i)
+            (*bytes)[f.offset + i] = static_cast<char>((r.*f.member >> (8 * i)) & 0xFF);
+}
+
+// A record's bytes: its signature, then the table's fields.
+template <typename Record, size_t N>
+std::string Encode(uint32_t signature, const Record& r, const Field<Record> (&fields)[N])
+{
+    std::string out;
+    Put32(&out, signature);
+    PutFields(r, fields, &out);
+    return out;
+}
+
 std::string At(uint32_t ofs)
 {
     return "at offset " + std::to_string(ofs);
 }
 
-// Whether size bytes from ofs lie inside the used space; 0 is never a record.
-bool Inside(uint32_t limit, uint32_t ofs, uint64_t size)
+bool Refuse(Fault* fault, FaultStatus status, uint32_t ofs, const std::string& message)
 {
-    return ofs >= HeaderSize && uint64_t{ofs} + size <= limit;
+    *fault = {status, ofs, message};
+    return false;
 }
 
-bool Record(Bytes file, uint32_t limit, uint32_t ofs, uint32_t size, uint32_t signature, const char* what,
-            std::string* error)
+// Whether size bytes from ofs lie inside the used space; 0 is never a record.
+bool Inside(View used, uint32_t ofs, uint64_t size)
 {
-    if (!Inside(limit, ofs, size)) {
-        *error = std::string("a ") + what + " " + At(ofs) + " lies outside the profile's used space (" +
-                 std::to_string(limit) + " bytes)";
-        return false;
-    }
-    if (Le32(file.data + ofs) != signature) {
-        *error = std::string("the ") + what + " " + At(ofs) + " has a wrong signature";
-        return false;
-    }
+    return ofs >= HeaderSize && uint64_t{ofs} + size <= used.size;
+}
+
+bool Record(View used, uint32_t ofs, uint32_t size, uint32_t signature, const char* what, Fault* fault)
+{
+    if (!Inside(used, ofs, size))
+        return Refuse(fault, FaultStatus::Damaged, ofs,
+                      std::string("a ") + what + " " + At(ofs) + " lies outside the profile's used space (" +
+                          std::to_string(used.size) + " bytes)");
+    if (Le32(used.data + ofs) != signature)
+        return Refuse(fault, FaultStatus::Damaged, ofs, std::string("the ") + what + " " + At(ofs) + " has a wrong signature");
     return true;
 }
 
 }  // namespace
 
-bool ReadHeader(Bytes file, Header* out, std::string* error)
+bool ReadHeader(View file, Header* out, Fault* fault)
 {
     if (file.size < HeaderSize || memcmp(file.data, Signature, sizeof Signature) != 0) {
-        *error = "it does not start with the messenger's profile signature";
-        return false;
+        // Cut short inside its header, a file that starts with the signature is a damaged profile.
+        bool signature = file.size >= sizeof Signature && memcmp(file.data, Signature, sizeof Signature) == 0;
+        return Refuse(fault, signature ? FaultStatus::BadHeader : FaultStatus::NotAProfile, 0,
+                      "it does not start with the messenger's profile signature");
     }
-    const unsigned char* p = file.data + 16;
-    out->version = Le32(p);
-    out->ofsFileEnd = Le32(p + 4);
-    out->slackSpace = Le32(p + 8);
-    out->contactCount = Le32(p + 12);
-    out->ofsFirstContact = Le32(p + 16);
-    out->ofsUser = Le32(p + 20);
-    out->ofsFirstModuleName = Le32(p + 24);
+    GetFields(file.data, HeaderFields, out);
     if (out->version != Version) {
         char text[16];
         snprintf(text, sizeof text, "0x%08X", out->version);
-        *error = std::string("it was written by another version of the messenger's database driver (") + text +
-                 "; this program reads 0x00000700 only), or it is encrypted";
-        return false;
+        return Refuse(fault, FaultStatus::OtherVersion, FieldAt(&Header::version),
+                      std::string("it was written by another version of the messenger's database driver (") + text +
+                          "; this program reads 0x00000700 only), or it is encrypted");
     }
-    if (out->ofsFileEnd < HeaderSize || out->ofsFileEnd > file.size) {
-        *error = "its header puts the end of the used space at " + std::to_string(out->ofsFileEnd) +
-                 ", but the file holds " + std::to_string(file.size) + " bytes";
-        return false;
-    }
+    if (out->ofsFileEnd < HeaderSize || out->ofsFileEnd > file.size)
+        return Refuse(fault, FaultStatus::BadHeader, FieldAt(&Header::ofsFileEnd),
+                      "its header puts the end of the used space at " + std::to_string(out->ofsFileEnd) +
+                          ", but the file holds " + std::to_string(file.size) + " bytes");
     return true;
 }
 
-bool ReadContact(Bytes file, uint32_t limit, uint32_t ofs, ContactRecord* out, std::string* error)
+View UsedSpace(View file, const Header& h)
 {
-    if (!Record(file, limit, ofs, ContactSize, ContactSignature, "contact", error))
+    return {file.data, h.ofsFileEnd < file.size ? size_t{h.ofsFileEnd} : file.size};
+}
+
+bool ReadContact(View used, uint32_t ofs, ContactRecord* out, Fault* fault)
+{
+    if (!Record(used, ofs, ContactSize, ContactSignature, "contact", fault))
         return false;
-    const unsigned char* p = file.data + ofs + 4;
-    out->ofsNext = Le32(p);
-    out->ofsFirstSettings = Le32(p + 4);
-    out->eventCount = Le32(p + 8);
-    out->ofsFirstEvent = Le32(p + 12);
-    out->ofsLastEvent = Le32(p + 16);
-    out->ofsFirstUnreadEvent = Le32(p + 20);
-    out->timestampFirstUnread = Le32(p + 24);
+    GetFields(used.data + ofs, ContactFields, out);
     return true;
 }
 
-bool ReadModule(Bytes file, uint32_t limit, uint32_t ofs, ModuleRecord* out, std::string* error)
+bool ReadModule(View used, uint32_t ofs, ModuleRecord* out, Fault* fault)
 {
-    if (!Record(file, limit, ofs, ModuleFixedSize, ModuleSignature, "module name", error))
+    if (!Record(used, ofs, ModuleFixedSize, ModuleSignature, "module name", fault))
         return false;
-    uint8_t length = file.data[ofs + 8];
-    if (!Inside(limit, ofs, ModuleFixedSize + uint64_t{length})) {
-        *error = "the module name " + At(ofs) + " runs past the profile's used space";
-        return false;
-    }
-    out->ofsNext = Le32(file.data + ofs + 4);
-    out->name.assign(reinterpret_cast<const char*>(file.data + ofs + ModuleFixedSize), length);
+    uint8_t length = used.data[ofs + ModuleLengthAt];
+    if (!Inside(used, ofs, ModuleFixedSize + uint64_t{length}))
+        return Refuse(fault, FaultStatus::Damaged, ofs, "the module name " + At(ofs) + " runs past the profile's used space");
+    GetFields(used.data + ofs, ModuleFields, out);
+    out->name.assign(reinterpret_cast<const char*>(used.data + ofs + ModuleFixedSize), length);
     return true;
 }
 
-bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings,
-                  std::string* error)
+bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings, Fault* fault)
 {
-    if (!Record(file, limit, ofs, SettingsFixedSize, SettingsSignature, "settings block", error))
+    if (!Record(used, ofs, SettingsFixedSize, SettingsSignature, "settings block", fault))
         return false;
-    const unsigned char* p = file.data + ofs;
-    out->ofsNext = Le32(p + 4);
-    out->ofsModuleName = Le32(p + 8);
-    out->cbBlob = Le32(p + 12);
-    if (!Inside(limit, ofs, SettingsFixedSize + uint64_t{out->cbBlob})) {
-        *error = "the settings block " + At(ofs) + " claims " + std::to_string(out->cbBlob) +
-                 " bytes, past the profile's used space";
-        return false;
-    }
+    GetFields(used.data + ofs, SettingsFields, out);
+    if (!Inside(used, ofs, SettingsFixedSize + uint64_t{out->cbBlob}))
+        return Refuse(fault, FaultStatus::Damaged, ofs,
+                      "the settings block " + At(ofs) + " claims " + std::to_string(out->cbBlob) +
+                          " bytes, past the profile's used space");
     settings->clear();
-    const unsigned char* blob = p + SettingsFixedSize;
+    const unsigned char* blob = used.data + ofs + SettingsFixedSize;
     const uint32_t end = out->cbBlob;
     uint32_t at = 0;
     auto past = [&](const char* what) {
-        *error = std::string("a setting ") + what + " in the settings block " + At(ofs) + " runs past the block";
-        return false;
+        return Refuse(fault, FaultStatus::Damaged, ofs,
+                      std::string("a setting ") + what + " in the settings block " + At(ofs) + " runs past the block");
     };
     for (;;) {
         if (at >= end)
@@ -168,28 +187,24 @@ bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out,
     }
 }
 
-bool WalkEvents(Bytes file, uint32_t limit, uint32_t contactOfs, const ContactRecord& contact, std::string* error)
+bool WalkEvents(View used, uint32_t contactOfs, const ContactRecord& contact, Fault* fault)
 {
     uint32_t previous = contactOfs, ofs = contact.ofsFirstEvent;
     // Each event takes at least EventFixedSize bytes, so no more can fit.
     for (uint32_t seen = 0; ofs != 0; ++seen) {
-        if (seen > limit / EventFixedSize) {
-            *error = "the events of the contact " + At(contactOfs) + " loop";
+        if (seen > used.size / EventFixedSize)
+            return Refuse(fault, FaultStatus::Damaged, contactOfs, "the events of the contact " + At(contactOfs) + " loop");
+        if (!Record(used, ofs, EventFixedSize, EventSignature, "event", fault))
             return false;
-        }
-        if (!Record(file, limit, ofs, EventFixedSize, EventSignature, "event", error))
-            return false;
-        const unsigned char* p = file.data + ofs;
-        if (Le32(p + 4) != previous) {
-            *error = "the event " + At(ofs) + " does not link back to the one before it";
-            return false;
-        }
-        if (!Inside(limit, ofs, EventFixedSize + uint64_t{Le32(p + 26)})) {
-            *error = "the event " + At(ofs) + " runs past the profile's used space";
-            return false;
-        }
+        EventRecord event;
+        GetFields(used.data + ofs, EventFields, &event);
+        if (event.ofsPrev != previous)
+            return Refuse(fault, FaultStatus::Damaged, ofs,
+                          "the event " + At(ofs) + " does not link back to the one before it");
+        if (!Inside(used, ofs, EventFixedSize + uint64_t{event.cbBlob}))
+            return Refuse(fault, FaultStatus::Damaged, ofs, "the event " + At(ofs) + " runs past the profile's used space");
         previous = ofs;
-        ofs = Le32(p + 8);
+        ofs = event.ofsNext;
     }
     return true;
 }
@@ -197,29 +212,26 @@ bool WalkEvents(Bytes file, uint32_t limit, uint32_t contactOfs, const ContactRe
 std::string EncodeHeader(const Header& h)
 {
     std::string out(reinterpret_cast<const char*>(Signature), sizeof Signature);
-    for (uint32_t v : {h.version, h.ofsFileEnd, h.slackSpace, h.contactCount, h.ofsFirstContact, h.ofsUser,
-                       h.ofsFirstModuleName})
-        Put32(&out, v);
+    PutFields(h, HeaderFields, &out);
     return out;
 }
 
 std::string EncodeContact(const ContactRecord& c)
 {
-    std::string out;
-    for (uint32_t v : {ContactSignature, c.ofsNext, c.ofsFirstSettings, c.eventCount, c.ofsFirstEvent,
-                       c.ofsLastEvent, c.ofsFirstUnreadEvent, c.timestampFirstUnread})
-        Put32(&out, v);
-    return out;
+    return Encode(ContactSignature, c, ContactFields);
 }
 
 std::string EncodeModule(const ModuleRecord& m)
 {
-    std::string out;
-    Put32(&out, ModuleSignature);
-    Put32(&out, m.ofsNext);
+    std::string out = Encode(ModuleSignature, m, ModuleFields);
     out.push_back(static_cast<char>(m.name.size()));
     out += m.name;
     return out;
+}
+
+std::string EncodeEvent(const EventRecord& e)
+{
+    return Encode(EventSignature, e, EventFields);
 }
 
 uint32_t SettingsSpace(const std::vector<Setting>& settings)
@@ -238,11 +250,7 @@ uint32_t ReserveFor(uint32_t space)
 
 std::string EncodeSettings(const SettingsRecord& r, const std::vector<Setting>& settings)
 {
-    std::string out;
-    Put32(&out, SettingsSignature);
-    Put32(&out, r.ofsNext);
-    Put32(&out, r.ofsModuleName);
-    Put32(&out, r.cbBlob);
+    std::string out = Encode(SettingsSignature, r, SettingsFields);
     for (const Setting& s : settings) {
         out.push_back(static_cast<char>(s.name.size()));
         out += s.name;
@@ -299,14 +307,15 @@ public:
     }
     // Whether two of the records noted share bytes: a write into one would
     // overwrite the other. The file's own bounds are each record's check.
-    bool Overlapping(std::string* error)
+    bool Overlapping(Fault* fault)
     {
         std::sort(extents_.begin(), extents_.end(),
                   [](const Span& a, const Span& b) { return a.at < b.at; });
         for (size_t i = 1; i < extents_.size(); ++i) {
             if (extents_[i].at < extents_[i - 1].end) {
-                *error = std::string("the ") + extents_[i - 1].what + " " + At(extents_[i - 1].at) +
-                         " reaches over the " + extents_[i].what + " " + At(extents_[i].at);
+                Refuse(fault, FaultStatus::Damaged, extents_[i - 1].at,
+                       std::string("the ") + extents_[i - 1].what + " " + At(extents_[i - 1].at) + " reaches over the " +
+                           extents_[i].what + " " + At(extents_[i].at));
                 return true;
             }
         }
@@ -327,27 +336,25 @@ private:
 
 // Reads the settings blocks from first on, to out or, with a sink, to the
 // sink; modules holds the module chain's names by offset.
-bool ReadChainOfBlocks(Bytes file, uint32_t limit, uint32_t first, uint32_t owner,
+bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
                        const std::unordered_map<uint32_t, std::string>& modules, Seen* seen, const Contact* contact,
-                       const SettingSink* sink, std::vector<Block>* out, std::string* error)
+                       const SettingSink* sink, std::vector<Block>* out, Fault* fault)
 {
     Block block;
     for (uint32_t b = first; b != 0;) {
-        if (!seen->First(b)) {
-            *error = "the settings of the contact " + At(owner) + " loop, or are another's (at offset " +
-                     std::to_string(b) + ")";
-            return false;
-        }
+        if (!seen->First(b))
+            return Refuse(fault, FaultStatus::Damaged, b,
+                          "the settings of the contact " + At(owner) + " loop, or are another's (at offset " +
+                              std::to_string(b) + ")");
         block.at = b;
-        if (!ReadSettings(file, limit, b, &block.record, &block.settings, error))
+        if (!ReadSettings(used, b, &block.record, &block.settings, fault))
             return false;
         seen->Extent(b, SettingsFixedSize + uint64_t{block.record.cbBlob}, "settings block");
         auto name = modules.find(block.record.ofsModuleName);
-        if (name == modules.end()) {
-            *error = "the settings block " + At(b) + " names a module (at offset " +
-                     std::to_string(block.record.ofsModuleName) + ") that is not in the module list";
-            return false;
-        }
+        if (name == modules.end())
+            return Refuse(fault, FaultStatus::Damaged, b,
+                          "the settings block " + At(b) + " names a module (at offset " +
+                              std::to_string(block.record.ofsModuleName) + ") that is not in the module list");
         block.module = name->second;
         b = block.record.ofsNext;
         if (sink != nullptr) {
@@ -360,44 +367,40 @@ bool ReadChainOfBlocks(Bytes file, uint32_t limit, uint32_t first, uint32_t owne
     return true;
 }
 
-bool ReadContactWithSettings(Bytes file, uint32_t limit, uint32_t ofs,
-                             const std::unordered_map<uint32_t, std::string>& modules, Seen* seen,
-                             const SettingSink* sink, Contact* out, std::string* error)
+bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<uint32_t, std::string>& modules,
+                             Seen* seen, const SettingSink* sink, Contact* out, Fault* fault)
 {
     out->at = ofs;
     out->blocksRead = sink == nullptr;
-    if (!ReadContact(file, limit, ofs, &out->record, error))
+    if (!ReadContact(used, ofs, &out->record, fault))
         return false;
     seen->Extent(ofs, ContactSize, "contact");
-    return ReadChainOfBlocks(file, limit, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, &out->blocks,
-                             error);
+    return ReadChainOfBlocks(used, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, &out->blocks, fault);
 }
 
 }  // namespace
 
-bool ReadBlocks(Bytes file, uint32_t limit, uint32_t first, const std::unordered_map<uint32_t, std::string>& modules,
-                std::vector<Block>* out, std::string* error)
+bool ReadBlocks(View used, uint32_t first, const std::unordered_map<uint32_t, std::string>& modules,
+                std::vector<Block>* out, Fault* fault)
 {
-    Seen seen(limit, true);
+    Seen seen(static_cast<uint32_t>(used.size), true);
     out->clear();
-    return ReadChainOfBlocks(file, limit, first, first, modules, &seen, nullptr, nullptr, out, error);
+    return ReadChainOfBlocks(used, first, first, modules, &seen, nullptr, nullptr, out, fault);
 }
 
-bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink* sink)
+bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink)
 {
     *out = Profile{};
-    if (!ReadHeader(file, &out->header, error))
+    if (!ReadHeader(file, &out->header, fault))
         return false;
-    const uint32_t limit = out->header.ofsFileEnd;
-    Seen seen(limit);
+    const View used = UsedSpace(file, out->header);
+    Seen seen(static_cast<uint32_t>(used.size));
     seen.Extent(0, HeaderSize, "header");
     for (uint32_t m = out->header.ofsFirstModuleName; m != 0;) {
-        if (!seen.First(m)) {
-            *error = "the module list loops";
-            return false;
-        }
+        if (!seen.First(m))
+            return Refuse(fault, FaultStatus::Damaged, m, "the module list loops");
         ModuleRecord record;
-        if (!ReadModule(file, limit, m, &record, error))
+        if (!ReadModule(used, m, &record, fault))
             return false;
         seen.Extent(m, ModuleFixedSize + uint64_t{record.name.size()}, "module name");
         out->modules.emplace_back(m, record.name);
@@ -406,32 +409,27 @@ bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink
     std::unordered_map<uint32_t, std::string> modules;
     for (const auto& m : out->modules)
         modules.emplace(m.first, m.second);
-    if (out->header.ofsUser == 0) {
-        *error = "its header names no user contact";
-        return false;
-    }
+    if (out->header.ofsUser == 0)
+        return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::ofsUser), "its header names no user contact");
     seen.First(out->header.ofsUser);
-    if (!ReadContactWithSettings(file, limit, out->header.ofsUser, modules, &seen, sink, &out->user, error))
+    if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, &out->user, fault))
         return false;
     // A count past what the file can hold is a fault the walk finds.
-    out->contacts.reserve(std::min<size_t>(out->header.contactCount, limit / ContactSize));
+    out->contacts.reserve(std::min<size_t>(out->header.contactCount, used.size / ContactSize));
     for (uint32_t c = out->header.ofsFirstContact; c != 0;) {
-        if (!seen.First(c)) {
-            *error = "the contact list loops (at offset " + std::to_string(c) + ")";
-            return false;
-        }
+        if (!seen.First(c))
+            return Refuse(fault, FaultStatus::Damaged, c, "the contact list loops (at offset " + std::to_string(c) + ")");
         Contact contact;
-        if (!ReadContactWithSettings(file, limit, c, modules, &seen, sink, &contact, error))
+        if (!ReadContactWithSettings(used, c, modules, &seen, sink, &contact, fault))
             return false;
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));
     }
-    if (out->contacts.size() != out->header.contactCount) {
-        *error = "its header counts " + std::to_string(out->header.contactCount) +
-                 " contacts, but the contact list holds " + std::to_string(out->contacts.size());
-        return false;
-    }
-    return !seen.Overlapping(error);
+    if (out->contacts.size() != out->header.contactCount)
+        return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::contactCount),
+                      "its header counts " + std::to_string(out->header.contactCount) +
+                          " contacts, but the contact list holds " + std::to_string(out->contacts.size()));
+    return !seen.Overlapping(fault);
 }
 
 std::string NewProfileBytes()

@@ -24,11 +24,6 @@ constexpr uint32_t ModuleSignature = 0x4DDECADE;
 constexpr uint32_t SettingsSignature = 0x53DECADE;
 constexpr uint32_t EventSignature = 0x45DECADE;
 
-constexpr uint32_t HeaderSize = 44;
-constexpr uint32_t ContactSize = 32;
-constexpr uint32_t ModuleFixedSize = 9;      // signature, ofsNext, length byte; the name follows
-constexpr uint32_t SettingsFixedSize = 16;   // signature, ofsNext, ofsModuleName, cbBlob; the settings follow
-constexpr uint32_t EventFixedSize = 30;      // up to the blob
 // The driver reserves a settings block's space in these steps, and grows the
 // file in the larger ones, zero-filled past the used space.
 constexpr uint32_t BlobStep = 128;
@@ -75,6 +70,101 @@ struct SettingsRecord {
     uint32_t cbBlob = 0;             // the space reserved for the settings
 };
 
+struct EventRecord {
+    uint32_t ofsPrev = 0;            // the first event's: the contact's own offset
+    uint32_t ofsNext = 0;
+    uint32_t ofsModuleName = 0;
+    uint32_t timestamp = 0;
+    uint32_t flags = 0;
+    uint32_t eventType = 0;          // a WORD in the file
+    uint32_t cbBlob = 0;             // the blob's bytes, which follow the record
+};
+
+// A field of a record: where it lies from the record's start, how many bytes
+// it takes (little-endian), and the member that holds it.
+template <typename Record>
+struct Field {
+    uint32_t offset;
+    uint32_t size;
+    uint32_t Record::*member;
+};
+
+// Each record's layout, written once for reading and writing it. Every
+// record starts with its signature (the header with the 16 bytes of
+// Signature, the others with a DWORD); a module name's length byte and name
+// follow its fields, a settings block's settings and an event's blob theirs.
+inline constexpr Field<Header> HeaderFields[] = {
+    {16, 4, &Header::version},         {20, 4, &Header::ofsFileEnd},      {24, 4, &Header::slackSpace},
+    {28, 4, &Header::contactCount},    {32, 4, &Header::ofsFirstContact}, {36, 4, &Header::ofsUser},
+    {40, 4, &Header::ofsFirstModuleName},
+};
+inline constexpr Field<ContactRecord> ContactFields[] = {
+    {4, 4, &ContactRecord::ofsNext},          {8, 4, &ContactRecord::ofsFirstSettings},
+    {12, 4, &ContactRecord::eventCount},      {16, 4, &ContactRecord::ofsFirstEvent},
+    {20, 4, &ContactRecord::ofsLastEvent},    {24, 4, &ContactRecord::ofsFirstUnreadEvent},
+    {28, 4, &ContactRecord::timestampFirstUnread},
+};
+inline constexpr Field<ModuleRecord> ModuleFields[] = {
+    {4, 4, &ModuleRecord::ofsNext},
+};
+inline constexpr Field<SettingsRecord> SettingsFields[] = {
+    {4, 4, &SettingsRecord::ofsNext}, {8, 4, &SettingsRecord::ofsModuleName}, {12, 4, &SettingsRecord::cbBlob},
+};
+inline constexpr Field<EventRecord> EventFields[] = {
+    {4, 4, &EventRecord::ofsPrev},   {8, 4, &EventRecord::ofsNext}, {12, 4, &EventRecord::ofsModuleName},
+    {16, 4, &EventRecord::timestamp}, {20, 4, &EventRecord::flags}, {24, 2, &EventRecord::eventType},
+    {26, 4, &EventRecord::cbBlob},
+};
+
+// Whether the table's fields lie back to back from start, in its order.
+template <typename Record, size_t N>
+constexpr bool BackToBack(const Field<Record> (&fields)[N], uint32_t start)
+{
+    for (const Field<Record>& f : fields) {
+        if (f.offset != start)
+            return false;
+        start += f.size;
+    }
+    return true;
+}
+static_assert(BackToBack(HeaderFields, sizeof Signature) && BackToBack(ContactFields, 4) &&
+                  BackToBack(ModuleFields, 4) && BackToBack(SettingsFields, 4) && BackToBack(EventFields, 4),
+              "every field follows the signature or the field before it");
+
+// Where the table's fields end.
+template <typename Record, size_t N>
+constexpr uint32_t EndOf(const Field<Record> (&fields)[N])
+{
+    uint32_t end = 0;
+    for (const Field<Record>& f : fields)
+        end = f.offset + f.size > end ? f.offset + f.size : end;
+    return end;
+}
+
+// The offset of a member's field from its record's start.
+template <typename Record, size_t N>
+constexpr uint32_t OffsetIn(const Field<Record> (&fields)[N], uint32_t Record::*member)
+{
+    for (const Field<Record>& f : fields)
+        if (f.member == member)
+            return f.offset;
+    return 0;
+}
+constexpr uint32_t FieldAt(uint32_t Header::*m) { return OffsetIn(HeaderFields, m); }
+constexpr uint32_t FieldAt(uint32_t ContactRecord::*m) { return OffsetIn(ContactFields, m); }
+constexpr uint32_t FieldAt(uint32_t ModuleRecord::*m) { return OffsetIn(ModuleFields, m); }
+constexpr uint32_t FieldAt(uint32_t SettingsRecord::*m) { return OffsetIn(SettingsFields, m); }
+constexpr uint32_t FieldAt(uint32_t EventRecord::*m) { return OffsetIn(EventFields, m); }
+
+constexpr uint32_t HeaderSize = EndOf(HeaderFields);
+constexpr uint32_t ContactSize = EndOf(ContactFields);
+constexpr uint32_t ModuleLengthAt = EndOf(ModuleFields);    // the name's length byte; the name follows
+constexpr uint32_t ModuleFixedSize = ModuleLengthAt + 1;
+constexpr uint32_t SettingsFixedSize = EndOf(SettingsFields);   // the settings follow
+constexpr uint32_t EventFixedSize = EndOf(EventFields);         // the blob follows
+static_assert(HeaderSize == 44 && ContactSize == 32 && ModuleFixedSize == 9 && SettingsFixedSize == 16 &&
+              EventFixedSize == 30, "the records as the driver writes them");
+
 // One setting as the file holds it.
 struct Setting {
     std::string name;
@@ -82,24 +172,45 @@ struct Setting {
     std::string value;               // a fixed type's bytes (little-endian), or a variable type's bytes
 };
 
-// The file's bytes, as far as they are there.
-struct Bytes {
+// The file's bytes from its start, as far as they are there; a reader of
+// records is given them cut to the used space (UsedSpace), and checks every
+// record against that one bound before it trusts a field of it.
+struct View {
     const unsigned char* data = nullptr;
     size_t size = 0;
 };
 
-// Each reader: false, with error set, when the record at ofs does not lie
-// wholly inside the used space (limit), or its signature is wrong.
-bool ReadHeader(Bytes file, Header* out, std::string* error);
-bool ReadContact(Bytes file, uint32_t limit, uint32_t ofs, ContactRecord* out, std::string* error);
-bool ReadModule(Bytes file, uint32_t limit, uint32_t ofs, ModuleRecord* out, std::string* error);
+// Why a file was refused: a profile of no kind this program reads, or one
+// that is damaged; the offset where the fault was found (0 in the header),
+// and what is wrong, for people.
+enum class FaultStatus {
+    NotAProfile,     // no signature
+    OtherVersion,    // another driver version, or an encrypted profile
+    BadHeader,       // a header cut short, or a used space the file does not hold
+    Damaged,         // a record, chain or count that is wrong
+};
+struct Fault {
+    FaultStatus status = FaultStatus::Damaged;
+    uint32_t offset = 0;
+    std::string message;
+};
+
+// Reads the header of file; false, with fault set, when its signature,
+// version or used space is wrong.
+bool ReadHeader(View file, Header* out, Fault* fault);
+// The part of file that h counts as used, where every record lies; no more
+// than file holds.
+View UsedSpace(View file, const Header& h);
+// Each reader: false, with fault set, when the record at ofs does not lie
+// wholly inside used, or its signature is wrong.
+bool ReadContact(View used, uint32_t ofs, ContactRecord* out, Fault* fault);
+bool ReadModule(View used, uint32_t ofs, ModuleRecord* out, Fault* fault);
 // Also reads the settings, which must end inside cbBlob.
-bool ReadSettings(Bytes file, uint32_t limit, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings,
-                  std::string* error);
+bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings, Fault* fault);
 // Walks the event chain of the contact at ofs from its first event, checking
 // each event's signature, back link and extent, without reading the blobs;
-// false, with error set, when the chain is broken.
-bool WalkEvents(Bytes file, uint32_t limit, uint32_t contactOfs, const ContactRecord& contact, std::string* error);
+// false, with fault set, when the chain is broken.
+bool WalkEvents(View used, uint32_t contactOfs, const ContactRecord& contact, Fault* fault);
 
 // The writers: each record's bytes as the file holds them.
 std::string EncodeHeader(const Header& h);
@@ -108,6 +219,8 @@ std::string EncodeModule(const ModuleRecord& m);
 // The block's header and its settings, with the ending zero, cbBlob long
 // (the rest zero); settings must fit (SettingsSpace).
 std::string EncodeSettings(const SettingsRecord& r, const std::vector<Setting>& settings);
+// The event's record, without its blob.
+std::string EncodeEvent(const EventRecord& e);
 // The bytes the settings take in a block, the ending zero included.
 uint32_t SettingsSpace(const std::vector<Setting>& settings);
 // The space a new block reserves for settings: SettingsSpace rounded up to BlobStep.
@@ -144,18 +257,19 @@ struct Profile {
 using SettingSink = std::function<void(const Contact& owner, const Block& block, const Setting& setting)>;
 
 // Reads the header, the module chain, the user and the contact chain with
-// their settings; false, with error set, at the first fault: a wrong
+// their settings; false, with fault set, at the first fault: a wrong
 // signature or version, a used space past the file, a chain that leaves it,
 // loops or meets a wrong record, a setting past its block, a block of a
 // module the chain lacks, a header count that does not match. With a sink,
 // every setting is checked and handed to it, and the contacts keep no
 // blocks (blocksRead false).
-bool ReadProfile(Bytes file, Profile* out, std::string* error, const SettingSink* sink = nullptr);
+bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink = nullptr);
 
 // Reads the settings blocks of the contact whose first block is at first,
-// from a profile ReadProfile took; false, with error set, when they are broken.
-bool ReadBlocks(Bytes file, uint32_t limit, uint32_t first, const std::unordered_map<uint32_t, std::string>& modules,
-                std::vector<Block>* out, std::string* error);
+// from the used space of a profile ReadProfile took; false, with fault set,
+// when they are broken.
+bool ReadBlocks(View used, uint32_t first, const std::unordered_map<uint32_t, std::string>& modules,
+                std::vector<Block>* out, Fault* fault);
 
 // A new profile's bytes: the header and the user, no module, padded to FileStep.
 std::string NewProfileBytes();

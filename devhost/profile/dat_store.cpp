@@ -18,6 +18,7 @@
 
 #include "devhost/profile/dat_leftovers.h"
 #include "devhost/profile/open_elsewhere.h"
+#include "devhost/profile/profile_file.h"
 #include "devhost/text/codepage.h"
 
 namespace devhost::profile {
@@ -139,6 +140,19 @@ std::string UnheldSummary(const std::vector<std::string>& texts, int codePage)
            ": they show with a ? for each character it lacks, and stay in the file as they are";
 }
 
+// The refusal of the profile at path for the fault the reader found.
+Refusal Refused(const std::string& path, const dat::Fault& fault)
+{
+    const std::string unreadable = path + " is not a profile this program can read: " + fault.message + Untouched;
+    switch (fault.status) {
+    case dat::FaultStatus::NotAProfile: return {OpenStatus::NotAProfile, unreadable};
+    case dat::FaultStatus::OtherVersion: return {OpenStatus::NewerSchema, unreadable};
+    case dat::FaultStatus::BadHeader: return {OpenStatus::Damaged, unreadable};
+    case dat::FaultStatus::Damaged: break;
+    }
+    return {OpenStatus::Damaged, "the profile " + path + " is damaged: " + fault.message + Untouched};
+}
+
 }  // namespace
 
 DatStore::~DatStore()
@@ -183,33 +197,25 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         return nullptr;
     };
 
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
-        return refuse(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
-    if (exists && S_ISDIR(st.st_mode))
-        return refuse(OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file");
-    if (exists && !S_ISREG(st.st_mode))
-        return refuse(OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + Untouched);
     // An empty file is no profile, and may be one that is being made: only a
     // file this run makes itself becomes a new profile.
-    if (exists && st.st_size == 0)
-        return refuse(OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet" + Untouched);
-    if (!writing && !exists)
-        return refuse(OpenStatus::Failed, "there is no profile " + path);
+    struct stat empty;
+    if (stat(path.c_str(), &empty) == 0 && S_ISREG(empty.st_mode) && empty.st_size == 0)
+        return refuse(OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet");
+    ProfileFile file;
+    if (!LookAtProfileFile(path, writing, &file, &why))
+        return refuse(why.status, why.message);
+    const bool exists = file.exists;
+    struct stat st = file.st;
     if (writing) {
+        // The new profile is written beside the file, in the folder its path names.
         std::string folder = FolderOf(path);
         struct stat there;
         if (stat(folder.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
             return refuse(OpenStatus::Failed, "cannot " + std::string(exists ? "open" : "create") + " the profile " +
                                                   path + ": its folder " + folder + " is not there");
-        if (exists && ::access(path.c_str(), W_OK) != 0)
-            return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: the file cannot be written (" +
-                                                    strerror(errno) + ")");
-        if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            return refuse(OpenStatus::ReadOnly, "the profile " + path + " is read-only: its folder " + folder +
-                                                    " cannot be written, so no change could be kept (" +
-                                                    strerror(errno) + ")");
+        if (!RefuseUnwritable(path, exists, folder, &why))
+            return refuse(why.status, why.message);
     }
 
     // The file is locked, then checked to be still the one at path: a run
@@ -279,20 +285,11 @@ bool DatStore::Read(Refusal* why)
         }
         bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
     }
-    std::string fault;
-    dat::Header header;
-    if (!dat::ReadHeader(bytes_, &header, &fault)) {
-        OpenStatus s = bytes_.size >= sizeof dat::Signature &&
-                               memcmp(bytes_.data, dat::Signature, sizeof dat::Signature) == 0
-                           ? (header.version != dat::Version ? OpenStatus::NewerSchema : OpenStatus::Damaged)
-                           : OpenStatus::NotAProfile;
-        *why = {s, path_ + " is not a profile this program can read: " + fault + Untouched};
-        return false;
-    }
     // Every setting is checked now; LoadInto reads them again for the host.
     const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
+    dat::Fault fault;
     if (!dat::ReadProfile(bytes_, &loaded_, &fault, &none)) {
-        *why = {OpenStatus::Damaged, "the profile " + path_ + " is damaged: " + fault + Untouched};
+        *why = Refused(path_, fault);
         return false;
     }
     return true;
@@ -339,9 +336,9 @@ bool DatStore::LoadInto(Host& host, std::string* error)
     };
     // The settings are read again from the file, now that their contacts are there.
     dat::Profile again;
-    std::string fault;
+    dat::Fault fault;
     if (!dat::ReadProfile(bytes_, &again, &fault, &give)) {
-        *error = "cannot read the profile " + path_ + ": " + fault;
+        *error = "cannot read the profile " + path_ + ": " + fault.message;
         return false;
     }
     if (!unheld.empty())
@@ -506,7 +503,7 @@ bool DatStore::Commit()
     mapSize_ = size;
     map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
     dat::Header header;
-    std::string fault;
+    dat::Fault fault;
     if (map_ == MAP_FAILED) {
         map_ = nullptr;
         mapSize_ = 0;
@@ -515,7 +512,7 @@ bool DatStore::Commit()
     }
     bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
     if (!dat::ReadHeader(bytes_, &header, &fault) || header.ofsFileEnd != editor_->header().ofsFileEnd) {
-        Fail("the changes after these", "the new profile reads back wrongly: " + fault);
+        Fail("the changes after these", "the new profile reads back wrongly: " + fault.message);
         return false;
     }
     editor_->Rebase(bytes_);

@@ -43,14 +43,16 @@ public:
     ~DatStore() override;
 
     // Opens the profile at path (for writing, a missing or empty file makes a
-    // new one, written when the store closes), reading its texts in codePage.
+    // new one, written when the store closes), reading its texts in codePage;
+    // Access::Showing opens it for reading.
     // Null, with status and error set, when it cannot be opened or read.
     static std::unique_ptr<DatStore> Open(const std::string& path, int busyTimeoutMs, int codePage,
                                           OpenStatus* status, std::string* error, Access access = Access::ReadWrite);
 
     bool LoadInto(Host& host, std::string* error) override;
     const std::vector<std::string>& Warnings() const override { return warnings_; }
-    bool IsMessengerProfile() const override { return true; }
+    int ReadsInCodePage() const override { return codePage_; }
+    bool ReadOnly() const override { return readOnly_; }
 
     void ContactAdded(DWORD id) override;
     void SettingWritten(DWORD id, const char* module, const char* setting, const Value& value) override;
@@ -82,7 +84,7 @@ private:
     // The empty file made for a new profile (device, inode): removed when
     // the run writes nothing into it.
     std::optional<std::pair<dev_t, ino_t>> made_;
-    dat::Bytes bytes_;
+    dat::View bytes_;
     std::unique_ptr<dat::Editor> editor_;
     dat::Profile loaded_;          // what Read found, until the editor takes it
     int codePage_ = 0;

@@ -8,7 +8,7 @@
 
 #include "devhost/profile/dat_format.h"
 #include "devhost/profile/dat_store.h"
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 
 namespace devhost::profile {
 
@@ -42,7 +42,7 @@ std::unique_ptr<ProfileStore> OpenProfileStore(const std::string& path, int busy
 {
     if (IsMessengerProfilePath(path))
         return DatStore::Open(path, busyTimeoutMs, codePage, status, error, access);
-    return Store::Open(path, busyTimeoutMs, status, error, access);
+    return SqliteStore::Open(path, busyTimeoutMs, status, error, access);
 }
 
 }  // namespace devhost::profile

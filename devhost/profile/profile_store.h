@@ -1,5 +1,5 @@
 // The interface between the stand-in's database and the file that keeps it
-// between runs: a quorbel profile (SQLite, store.h) or the messenger's own
+// between runs: a quorbel profile (SQLite, sqlite_store.h) or the messenger's own
 // profile (dat_store.h). The host cannot tell which one is underneath.
 #pragma once
 
@@ -28,6 +28,11 @@ enum class OpenStatus {
 enum class Access {
     ReadWrite,       // made when missing; every change is stored
     ReadOnly,        // never made nor changed; a change fails as on a full disk
+    // For a run that only shows what the profile holds, as its store keeps
+    // one: the messenger's profile is left as it is, even what the plug-in's
+    // start writes (ReadOnly); a quorbel profile keeps that write (ReadWrite),
+    // and is opened ReadOnly only when it cannot be written.
+    Showing,
 };
 
 // Why a store could not be opened.
@@ -53,9 +58,13 @@ public:
         return none;
     }
 
-    // True for a profile that is not quorbel's own: nothing of quorbel's
-    // (its code page) may be stored in it.
-    virtual bool IsMessengerProfile() const { return false; }
+    // The code page the store reads the profile's texts in when the profile
+    // keeps none of its own, since nothing of quorbel's may be stored in it:
+    // the one it was opened with. 0 for a profile that keeps its own among
+    // its settings, which LoadInto gives to the host.
+    virtual int ReadsInCodePage() const { return 0; }
+    // Whether the store was opened for reading only: nothing is written.
+    virtual bool ReadOnly() const = 0;
 
     // True once a write could not be stored; from then on nothing more is
     // written, so the profile keeps its last committed state.
@@ -69,15 +78,18 @@ public:
     virtual bool Close() = 0;
 };
 
-// Whether the file at path is opened by the messenger's store: it starts with
-// the messenger's signature, or its name ends in ".dat" and it is not an
-// SQLite database (a missing or empty file among them).
+// Whether the file at path is the messenger's profile, as OpenProfileStore
+// says: it starts with the messenger's signature, or its name ends in ".dat"
+// and it is not an SQLite database (a missing or empty file among them).
 bool IsMessengerProfilePath(const std::string& path);
 
 // Opens the profile at path with the store its file calls for, as
-// Store::Open and DatStore::Open do. codePage is what the messenger's
-// profile is read in (it names none of its own); the SQLite store keeps its
-// own. Null, with status and error set, when it cannot be opened.
+// SqliteStore::Open and DatStore::Open do: the messenger's store for a file
+// that starts with the messenger's signature, or whose name ends in ".dat"
+// and that is not an SQLite database (a missing or empty file among them).
+// codePage is what the messenger's profile is read in (it names none of its
+// own); the SQLite store keeps its own. Null, with status and error set,
+// when it cannot be opened.
 std::unique_ptr<ProfileStore> OpenProfileStore(const std::string& path, int busyTimeoutMs, int codePage,
                                                OpenStatus* status, std::string* error,
                                                Access access = Access::ReadWrite);

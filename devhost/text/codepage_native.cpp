@@ -2,7 +2,8 @@
 #include "devhost/text/codepage.h"
 
 #include <cerrno>
-#include <iconv.h>
+
+#include "devhost/text/iconv_converter.h"
 
 namespace devhost {
 
@@ -15,6 +16,45 @@ std::string IconvName(int codePage)
 
 }  // namespace
 
+IconvConverter::IconvConverter(const std::string& to, const std::string& from)
+    : cd_(iconv_open(to.c_str(), from.c_str()))
+{
+}
+
+IconvConverter::~IconvConverter()
+{
+    if (Usable())
+        iconv_close(cd_);
+}
+
+size_t IconvConverter::Convert(const std::string& in, size_t at, std::string* out, size_t* approximated)
+{
+    char buffer[1024];
+    char* input = const_cast<char*>(in.data()) + at;
+    size_t inputLeft = in.size() - at;
+    while (inputLeft > 0) {
+        char* output = buffer;
+        size_t outputLeft = sizeof buffer;
+        size_t r = iconv(cd_, &input, &inputLeft, &output, &outputLeft);
+        out->append(buffer, static_cast<size_t>(output - buffer));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG)
+            break;
+        // glibc counts characters it could only approximate in r.
+        if (r != static_cast<size_t>(-1) && approximated != nullptr)
+            *approximated += r;
+    }
+    // With no input, what a stateful encoding still holds.
+    for (;;) {
+        char* output = buffer;
+        size_t outputLeft = sizeof buffer;
+        size_t r = iconv(cd_, nullptr, nullptr, &output, &outputLeft);
+        out->append(buffer, static_cast<size_t>(output - buffer));
+        if (r != static_cast<size_t>(-1) || errno != E2BIG)
+            break;
+    }
+    return in.size() - inputLeft;
+}
+
 bool ConvertCodePage(const std::string& text, int from, int to, std::string* out)
 {
     out->clear();
@@ -23,33 +63,9 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
         *out = text;
         return true;
     }
-    iconv_t cd = iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    std::string input = text;
-    char* in = input.data();
-    size_t inLeft = input.size();
-    bool fine = true;
-    char buffer[256];
-    // The last round, with no input, writes what a stateful code page still holds.
-    for (bool flushing = false;;) {
-        char* at = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t r = flushing ? iconv(cd, nullptr, nullptr, &at, &outLeft) : iconv(cd, &in, &inLeft, &at, &outLeft);
-        out->append(buffer, static_cast<size_t>(at - buffer));
-        if (r == static_cast<size_t>(-1) && errno == E2BIG)
-            continue;
-        // glibc counts characters it could only approximate in r.
-        if (r == static_cast<size_t>(-1) || r != 0) {
-            fine = false;
-            break;
-        }
-        if (flushing)
-            break;
-        flushing = true;
-    }
-    iconv_close(cd);
-    return fine;
+    IconvConverter convert(IconvName(to), IconvName(from));
+    size_t approximated = 0;
+    return convert.Usable() && convert.Convert(text, 0, out, &approximated) == text.size() && approximated == 0;
 }
 
 }  // namespace devhost

@@ -20,11 +20,8 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4 quorbel=$5 profiles=$6
 
-if [ -z "$messenger_dir" ]; then
-    echo "skipped: no messenger folder was given; configure the win32 build with" \
-         "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe>"
-    exit 77
-fi
+. "$here/lib.sh"
+messenger_given "$messenger_dir" || exit 77
 if [ ! -x "$quorbel" ]; then
     echo "skipped: no native quorbel at $quorbel (build the native-sanitize preset first, or set QUORBEL_NATIVE_PROGRAM)"
     exit 77
@@ -33,18 +30,7 @@ if [ ! -f "$profiles/history-1251.dat" ]; then
     echo "skipped: no history-1251.dat in $profiles (set QUORBEL_MESSENGER_PROFILES)"
     exit 77
 fi
-if ! locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'; then
-    echo "FAIL: no ru_RU.UTF-8 locale, under which the messenger runs in windows-1251"
-    exit 1
-fi
-export LANG=ru_RU.UTF-8
-unset LC_ALL
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-. "$here/lib.sh"
+messenger_ready || exit 1
 messenger_init "$work" "$messenger_dir" "$hand" "$dll" || exit 1
 
 # A CLB file in windows-1251: a contact into a group the profile holds as
@@ -67,20 +53,20 @@ INI
     messenger_start
     if messenger_wait_file "$work/$name.dll.cdb" 120; then
         sleep 2
-        messenger_running && pass "$name: the messenger opened the profile and runs" ||
-            fail "$name: the messenger did not keep running"
+        messenger_running && messenger_pass "$name: the messenger opened the profile and runs" ||
+            messenger_fail "$name: the messenger did not keep running"
     else
-        fail "$name: the messenger did not export at its start"
+        messenger_fail "$name: the messenger did not export at its start"
     fi
-    messenger_exit 60 || fail "$name: the messenger did not exit cleanly"
+    messenger_exit 60 || messenger_fail "$name: the messenger did not exit cleanly"
 }
 
 # same NAME: the DLL's export equals quorbel's, made before the start.
 same() {
     if cmp -s "$work/$1.quorbel.cdb" "$work/$1.dll.cdb"; then
-        pass "$1: quorbel's export is the DLL's byte for byte"
+        messenger_pass "$1: quorbel's export is the DLL's byte for byte"
     else
-        fail "$1: quorbel's export differs from the DLL's:"
+        messenger_fail "$1: quorbel's export differs from the DLL's:"
         diff <(cat -A "$work/$1.quorbel.cdb") <(cat -A "$work/$1.dll.cdb") | head -20
     fi
 }
@@ -93,36 +79,35 @@ mkdir -p "$(dirname "$p")" && cp "$profiles/history-1251.dat" "$p" && chmod u+w 
 listed=$(q --profile "$p" contacts)
 for row in 'ICQ +100001 +Alice +Friends$' 'ICQ +100012 +Ольга +Друзья\\Школа$' 'ICQ +4294967295 +Trent +Family$' \
            'JABBER +alice@example.org +Alice \(XMPP\) +Work$' 'JABBER +boris@example.net +Борис$' 'ICQ +100017 +Oscar_nick +Friends\\School$'; do
-    grep -qE "^$row" <<<"$listed" && pass "written: listed: $row" || fail "written: not listed: $row"
+    grep -qE "^$row" <<<"$listed" && messenger_pass "written: listed: $row" || messenger_fail "written: not listed: $row"
 done
-[ "$(grep -c '^ICQ\|^JABBER' <<<"$listed")" = 22 ] && pass "written: 22 contacts listed" ||
-    fail "written: $(grep -c '^ICQ\|^JABBER' <<<"$listed") contacts listed, not 22"
-q --profile "$p" export --cdb "$work/written.quorbel.cdb" >/dev/null || fail "written: quorbel's export failed"
+[ "$(grep -c '^ICQ\|^JABBER' <<<"$listed")" = 22 ] && messenger_pass "written: 22 contacts listed" ||
+    messenger_fail "written: $(grep -c '^ICQ\|^JABBER' <<<"$listed") contacts listed, not 22"
+q --profile "$p" export --cdb "$work/written.quorbel.cdb" >/dev/null || messenger_fail "written: quorbel's export failed"
 start written
 same written
 
 # 2. A copy with a quorbel import.
 p=$(messenger_profile_file imported)
 mkdir -p "$(dirname "$p")" && cp "$profiles/history-1251.dat" "$p" && chmod u+w "$p"
-q --profile "$p" import "$work/in.clb" >/dev/null || fail "imported: quorbel's import failed"
-q --profile "$p" export --cdb "$work/imported.quorbel.cdb" >/dev/null || fail "imported: quorbel's export failed"
+q --profile "$p" import "$work/in.clb" >/dev/null || messenger_fail "imported: quorbel's import failed"
+q --profile "$p" export --cdb "$work/imported.quorbel.cdb" >/dev/null || messenger_fail "imported: quorbel's export failed"
 start imported
 same imported
 for line in $'\xc4\xf0\xf3\xe7\xfc\xff;777001;\xc4\xe8\xec\xe0;' $'\xcd\xee\xe2\xe0\xff\\\xc3\xf0\xf3\xef\xef\xe0;777002;Nova;' ';777003;Solo;'; do
-    LC_ALL=C grep -qF "$line" "$work/imported.dll.cdb" && pass "imported: the DLL exports $(printf '%s' "$line" | iconv -f cp1251 -t utf-8)" ||
-        fail "imported: the DLL's export lacks $(printf '%s' "$line" | iconv -f cp1251 -t utf-8)"
+    LC_ALL=C grep -qF "$line" "$work/imported.dll.cdb" && messenger_pass "imported: the DLL exports $(printf '%s' "$line" | iconv -f cp1251 -t utf-8)" ||
+        messenger_fail "imported: the DLL's export lacks $(printf '%s' "$line" | iconv -f cp1251 -t utf-8)"
 done
 
 # 3. A new profile, made by quorbel's import.
 p=$(messenger_profile_file made)
 mkdir -p "$(dirname "$p")"
-q --profile "$p" import "$work/in.clb" >/dev/null || fail "made: quorbel's import failed"
-q --profile "$p" export --cdb "$work/made.quorbel.cdb" >/dev/null || fail "made: quorbel's export failed"
+q --profile "$p" import "$work/in.clb" >/dev/null || messenger_fail "made: quorbel's import failed"
+q --profile "$p" export --cdb "$work/made.quorbel.cdb" >/dev/null || messenger_fail "made: quorbel's export failed"
 messenger_account_ini made
 start made
 same made
 
 messenger_cleanup
-[ $failures -eq 0 ] && { echo "all held"; exit 0; }
-echo "$failures failed"
-exit 1
+messenger_verdict
+exit $?

@@ -28,6 +28,7 @@
 // dialog's own "replace?" question gets Yes); a file dialog its answer and OK.
 // Buttons are pressed by posting WM_COMMAND, as a click would.
 #include <windows.h>
+#include <dlgs.h>
 
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,9 @@
 
 namespace {
 
-constexpr int MessageTextId = 0xFFFF;   // a message box's text
-constexpr int FileNameId = 0x47C;       // an Explorer-style file dialog's name box
-constexpr int FileTypeId = 0x470;       // its file type list
+constexpr int MessageTextId = 0xFFFF;   // a message box's text: a static control of no id
+constexpr int FileNameId = cmb13;       // an Explorer-style file dialog's name box
+constexpr int FileTypeId = cmb1;        // its file type list
 constexpr DWORD PollMs = 20;
 
 std::string Folder;

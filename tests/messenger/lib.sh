@@ -41,6 +41,63 @@
 
 MESSENGER_DESKTOP_SIZE=${MESSENGER_DESKTOP_SIZE:-1024x768}
 
+# A test's frame, the same for every test of the messenger:
+#   messenger_given MESSENGER_DIR || exit 77   # says why it is skipped without one
+#   messenger_ready || exit 1                  # wine, Xvfb, xdotool, ru_RU.UTF-8; sets LANG
+#   messenger_pass WHAT; messenger_fail WHAT   # one check each, printed and counted
+#   messenger_verdict; exit $?                 # the counts; 1 when a check failed
+
+# messenger_given MESSENGER_DIR: false, saying that the test is skipped and
+# why, when no messenger folder was given.
+messenger_given() {
+    [ -n "$1" ] && return 0
+    echo "skipped: no messenger folder was given; configure the win32 build with" \
+         "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe> (.ci/run gives ../shared/messenger)"
+    return 1
+}
+
+# messenger_ready: false, saying what is missing, when a tool the messenger
+# runs with or the ru_RU.UTF-8 locale is not there; else the messenger's
+# texts are windows-1251 from here on (LANG=ru_RU.UTF-8, LC_ALL unset).
+messenger_ready() {
+    local tool missing=()
+    for tool in wine wineserver Xvfb xdotool; do
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "FAIL: missing ${missing[*]} (QUORBEL_MESSENGER_DIR=... bash scripts/setup.sh installs them)"
+        return 1
+    fi
+    if ! locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'; then
+        echo "FAIL: no ru_RU.UTF-8 locale, under which the messenger runs in windows-1251" \
+             "(QUORBEL_MESSENGER_DIR=... bash scripts/setup.sh generates it)"
+        return 1
+    fi
+    export LANG=ru_RU.UTF-8
+    unset LC_ALL
+}
+
+MESSENGER_CHECKS=0
+MESSENGER_FAILURES=0
+MESSENGER_STARTED=$SECONDS
+messenger_pass() {
+    echo "ok: $*"
+    MESSENGER_CHECKS=$((MESSENGER_CHECKS + 1))
+}
+messenger_fail() {
+    echo "FAIL: $*"
+    MESSENGER_FAILURES=$((MESSENGER_FAILURES + 1))
+}
+
+# messenger_verdict: prints how many checks passed and failed, and how long
+# the test took (with where its logs are when one failed); false when one did.
+messenger_verdict() {
+    echo "$MESSENGER_CHECKS passed, $MESSENGER_FAILURES failed ($((SECONDS - MESSENGER_STARTED)) s)"
+    [ "$MESSENGER_FAILURES" -eq 0 ] && return 0
+    [ -n "${MESSENGER_WORK:-}" ] && echo "the logs are in $MESSENGER_WORK/run*/"
+    return 1
+}
+
 # messenger_init WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...]: a fresh copy of
 # the messenger in WORK/miranda with the DLLs in its Plugins/, a fresh Wine
 # prefix WORK/prefix with a virtual desktop, and an X server. WORK is emptied.

@@ -24,49 +24,18 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4
 
-if [ -z "$messenger_dir" ]; then
-    echo "skipped: no messenger folder was given; configure the win32 build with" \
-         "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe> (.ci/run gives ../shared/messenger)"
-    exit 77
-fi
-
-failures=0
-checks=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() {
-    echo "ok: $*"
-    checks=$((checks + 1))
-}
-
-missing=()
-for tool in wine wineserver Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "FAIL: missing ${missing[*]} (QUORBEL_MESSENGER_DIR=... bash scripts/setup.sh installs them)"
-    exit 1
-fi
-if ! locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'; then
-    echo "FAIL: no ru_RU.UTF-8 locale, under which the messenger runs in windows-1251" \
-         "(QUORBEL_MESSENGER_DIR=... bash scripts/setup.sh generates it)"
-    exit 1
-fi
-export LANG=ru_RU.UTF-8
-unset LC_ALL
-
 . "$here/lib.sh"
+messenger_given "$messenger_dir" || exit 77
+messenger_ready || exit 1
 
 # same_file WHAT EXPECTED ACTUAL
 same_file() {
     if [ ! -f "$3" ]; then
-        fail "$1: $3 was not written"
+        messenger_fail "$1: $3 was not written"
     elif cmp -s "$2" "$3"; then
-        pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
+        messenger_pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
     else
-        fail "$1: $3 differs from $2:"
+        messenger_fail "$1: $3 differs from $2:"
         diff <(od -An -c "$2") <(od -An -c "$3") | head -20
     fi
 }
@@ -79,9 +48,9 @@ same_events() {
     expected=$(cat)
     actual=$(messenger_events | awk -F'\t' 'BEGIN { OFS = "\t" } $1 == "dialog" { $2 = "" } { print }')
     if [ "$expected" = "$actual" ]; then
-        pass "$1: the boxes and dialogs shown"
+        messenger_pass "$1: the boxes and dialogs shown"
     else
-        fail "$1: the boxes and dialogs shown differ (expected, then shown):"
+        messenger_fail "$1: the boxes and dialogs shown differ (expected, then shown):"
         printf '%s\n' "$expected" | iconv -f cp1251 -t utf-8
         echo "--"
         printf '%s\n' "$actual" | iconv -f cp1251 -t utf-8
@@ -91,18 +60,18 @@ same_events() {
 # still_running WHAT
 still_running() {
     if messenger_running; then
-        pass "$1: the messenger still runs"
+        messenger_pass "$1: the messenger still runs"
     else
-        fail "$1: the messenger is gone"
+        messenger_fail "$1: the messenger is gone"
     fi
 }
 
 # exits WHAT
 exits() {
     if messenger_exit 30; then
-        pass "$1: the messenger exited cleanly, no window left"
+        messenger_pass "$1: the messenger exited cleanly, no window left"
     else
-        fail "$1: the messenger did not exit cleanly"
+        messenger_fail "$1: the messenger did not exit cleanly"
     fi
 }
 
@@ -115,7 +84,7 @@ menu() {
         messenger_tray_menu "$@" && messenger_wait_events "$count" 15 2>/dev/null && return 0
         xdotool key Escape Escape 2>/dev/null
     done
-    fail "$what: the tray menu ($*) gave no window"
+    messenger_fail "$what: the tray menu ($*) gave no window"
     return 1
 }
 
@@ -137,7 +106,6 @@ startup_run() {
 tab=$'\t'
 no_messaging="box${tab}Miranda IM${tab}No messaging plugins loaded. Please install/enable one of the messaging plugins, for instance, \"srmm.dll\""
 
-started=$SECONDS
 if ! messenger_init "$work" "$messenger_dir" "$hand" "$dll"; then
     echo "FAIL: the messenger could not be set up"
     exit 1
@@ -146,7 +114,7 @@ files=$MESSENGER_WORK/files
 mkdir -p "$files"
 cp "$here/contacts.clb" "$files/contacts.clb"
 path() { messenger_windows_path "$files/$1"; }
-echo "set up in $((SECONDS - started)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
+echo "set up in $((SECONDS - MESSENGER_STARTED)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
 
 # 1. The start-up import, then the start-up export as CDB.
 messenger_profile one
@@ -216,10 +184,6 @@ $no_messaging
 EOF
 
 messenger_cleanup
-echo "$checks passed, $failures failed ($((SECONDS - started)) s)"
-if [ $failures -ne 0 ]; then
-    echo "the logs are in $MESSENGER_WORK/run*/"
-    exit 1
-fi
+messenger_verdict || exit 1
 rm -rf "$MESSENGER_WORK/prefix"
 exit 0

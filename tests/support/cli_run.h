@@ -12,7 +12,7 @@
 #include <sqlite3.h>
 
 #include "devhost/cli/app.h"
-#include "devhost/profile/schema.h"
+#include "devhost/profile/sqlite_schema.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fixture.h"
 

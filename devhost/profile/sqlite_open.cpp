@@ -1,5 +1,5 @@
 // The profile store over SQLite: opening a profile, or refusing it with the reason.
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,8 @@
 #include <sqlite3.h>
 
 #include "devhost/profile/open_elsewhere.h"
-#include "devhost/profile/schema.h"
+#include "devhost/profile/profile_file.h"
+#include "devhost/profile/sqlite_schema.h"
 
 namespace devhost::profile {
 
@@ -78,24 +79,15 @@ std::string QuickCheckFault(sqlite3* db)
     return fault;
 }
 
-// Why an existing profile cannot take writes: the file, or the folder in
-// which SQLite makes its journal beside the file; empty when both can.
-std::string WhyUnwritable(const std::string& path)
+// The folder in which SQLite makes its journal: beside the file that a link names.
+std::string JournalFolder(const std::string& path)
 {
-    if (access(path.c_str(), W_OK) != 0)
-        return std::string("the file cannot be written (") + strerror(errno) + ")";
-    // SQLite keeps the journal beside the file that a link names.
     std::error_code ec;
     std::filesystem::path file = std::filesystem::canonical(path, ec);
     if (ec)
         file = path;
     std::filesystem::path folder = file.parent_path();
-    if (folder.empty())
-        folder = ".";
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return "its folder " + folder.string() + " cannot be written, so no change could be kept (" +
-               strerror(errno) + ")";
-    return "";
+    return folder.empty() ? "." : folder.string();
 }
 
 constexpr char Untouched[] = "; it was left as it is";
@@ -123,56 +115,27 @@ bool IdentityRefused(const std::string& path, sqlite3_int64 appId, sqlite3_int64
 // one, for a new profile. False, with why set, when the file is refused.
 bool LookAtFile(const std::string& path, bool writing, bool* fresh, Refusal* why)
 {
-    *fresh = false;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
-            *why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno)};
-            return false;
-        }
-        if (!writing) {
-            *why = {OpenStatus::Failed, "there is no profile " + path};
-            return false;
-        }
-        *fresh = true;
-    } else if (S_ISDIR(st.st_mode)) {
-        *why = {OpenStatus::NotAProfile, "the profile " + path + " is a folder, not a profile file"};
+    ProfileFile file;
+    if (!LookAtProfileFile(path, writing, &file, why))
         return false;
-    } else if (!S_ISREG(st.st_mode)) {
-        *why = {OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + Untouched};
+    *fresh = file.fresh;
+    if (file.fresh)
+        return true;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno)};
         return false;
-    } else if (st.st_size == 0) {
-        if (!writing) {
-            *why = {OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet"};
-            return false;
-        }
-        *fresh = true;
-    } else {
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            *why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno)};
-            return false;
-        }
-        unsigned char header[HeaderSize];
-        ssize_t got = read(fd, header, sizeof header);
-        close(fd);
-        if (got != HeaderSize || memcmp(header, SqliteMagic, sizeof SqliteMagic) != 0) {
-            *why = {OpenStatus::NotAProfile, path + " is not a quorbel profile (not an SQLite database)" + Untouched};
-            return false;
-        }
-        if (IdentityRefused(path, BigEndian32(header + ApplicationIdOffset), BigEndian32(header + UserVersionOffset),
-                            why))
-            return false;
     }
-
-    if (writing && !*fresh) {
-        std::string unwritable = WhyUnwritable(path);
-        if (!unwritable.empty()) {
-            *why = {OpenStatus::ReadOnly, "the profile " + path + " is read-only: " + unwritable};
-            return false;
-        }
+    unsigned char header[HeaderSize];
+    ssize_t got = read(fd, header, sizeof header);
+    close(fd);
+    if (got != HeaderSize || memcmp(header, SqliteMagic, sizeof SqliteMagic) != 0) {
+        *why = {OpenStatus::NotAProfile, path + " is not a quorbel profile (not an SQLite database)" + Untouched};
+        return false;
     }
-    return true;
+    if (IdentityRefused(path, BigEndian32(header + ApplicationIdOffset), BigEndian32(header + UserVersionOffset), why))
+        return false;
+    return !writing || RefuseUnwritable(path, true, JournalFolder(path), why);
 }
 
 // Opens the connection and takes the profile's lock, in a transaction left
@@ -232,7 +195,7 @@ sqlite3* OpenLocked(const std::string& path, bool writing, bool fresh, int busyT
 
 }  // namespace
 
-bool Store::CheckContents(bool fresh, bool* created, Refusal* why)
+bool SqliteStore::CheckContents(bool fresh, bool* created, Refusal* why)
 {
     const std::string& path = path_;
     sqlite3* db = db_;
@@ -292,16 +255,24 @@ bool Store::CheckContents(bool fresh, bool* created, Refusal* why)
     return true;
 }
 
-std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
-                                   std::string* error, Access access)
+std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
+                                               std::string* error, Access access)
 {
+    if (access == Access::Showing) {
+        // What the plug-in's start writes is kept where it can be: not while
+        // another program has the profile open.
+        std::unique_ptr<SqliteStore> store = Open(path, busyTimeoutMs, status, error, Access::ReadWrite);
+        if (store != nullptr || (*status != OpenStatus::ReadOnly && *status != OpenStatus::InUse))
+            return store;
+        return Open(path, busyTimeoutMs, status, error, Access::ReadOnly);
+    }
     const bool writing = access == Access::ReadWrite;
     Refusal why;
     bool fresh = false, created = false;
-    std::unique_ptr<Store> store;
+    std::unique_ptr<SqliteStore> store;
     if (LookAtFile(path, writing, &fresh, &why)) {
         if (sqlite3* db = OpenLocked(path, writing, fresh, busyTimeoutMs, &why)) {
-            store.reset(new Store);   // from here its destructor closes the connection
+            store.reset(new SqliteStore);   // from here its destructor closes the connection
             store->path_ = path;
             store->db_ = db;
             store->readOnly_ = !writing;
@@ -327,12 +298,12 @@ std::unique_ptr<Store> Store::Open(const std::string& path, int busyTimeoutMs, O
     return store;
 }
 
-Store::~Store()
+SqliteStore::~SqliteStore()
 {
     Shut();
 }
 
-void Store::Shut()
+void SqliteStore::Shut()
 {
     if (db_ == nullptr)
         return;
@@ -345,7 +316,7 @@ void Store::Shut()
     db_ = nullptr;
 }
 
-void Store::FinalizeStatements()
+void SqliteStore::FinalizeStatements()
 {
     for (sqlite3_stmt** s : {&insertContact_, &insertRow_, &writeSetting_, &deleteSetting_, &sameSetting_}) {
         sqlite3_finalize(*s);
@@ -358,12 +329,12 @@ void Store::FinalizeStatements()
     }
 }
 
-bool Store::Exec(const char* sql)
+bool SqliteStore::Exec(const char* sql)
 {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool Store::Prepare(const char* sql, sqlite3_stmt** statement)
+bool SqliteStore::Prepare(const char* sql, sqlite3_stmt** statement)
 {
     return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
 }

@@ -1,12 +1,12 @@
 // The profile's tables, made new or upgraded from the earlier schema.
-#include "devhost/profile/schema.h"
+#include "devhost/profile/sqlite_schema.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include <sqlite3.h>
 
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 #include "host/names.h"
 
 namespace devhost::profile {

@@ -6,7 +6,7 @@
 // transactions: while it is on, each write is committed on its own; while it
 // is off, writes gather in one transaction that is committed when it comes
 // back on, so a run killed in between leaves the profile as it was. A
-// contact's usual settings are kept in its own row (devhost/profile/schema.h);
+// contact's usual settings are kept in its own row (devhost/profile/sqlite_schema.h);
 // inside a transaction a new contact's row is written once, when its usual
 // settings are in.
 //
@@ -37,18 +37,19 @@ namespace devhost::profile {
 constexpr int SchemaVersion = 2;
 // Marks the file as a profile (PRAGMA application_id): "QRB1".
 constexpr int ApplicationId = 0x51524231;
-// The usual settings a contact's row holds (devhost/profile/schema.h).
+// The usual settings a contact's row holds (devhost/profile/sqlite_schema.h).
 constexpr int ContactColumnSlots = 6;
 
-class Store : public ProfileStore {
+class SqliteStore : public ProfileStore {
 public:
-    ~Store() override;
+    ~SqliteStore() override;
 
     // Opens the profile at path, or, for writing, creates it when no file is
-    // there (or an empty one). On failure the result is null, status says why
-    // and error holds a message for the user.
-    static std::unique_ptr<Store> Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
-                                       std::string* error, Access access = Access::ReadWrite);
+    // there (or an empty one); Access::Showing opens it for writing, or for
+    // reading when it cannot be written. On failure the result is null,
+    // status says why and error holds a message for the user.
+    static std::unique_ptr<SqliteStore> Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
+                                             std::string* error, Access access = Access::ReadWrite);
 
     // Fills host, which the caller has just reset, with the profile's
     // contacts in their order and with their handles, and with every setting,
@@ -64,6 +65,7 @@ public:
     // True once a write could not be stored; from then on nothing more is
     // written, so the profile keeps its last committed state.
     bool Failed() const override { return failed_; }
+    bool ReadOnly() const override { return readOnly_; }
     // What went wrong, for the user: which change, why, and what the profile holds.
     const std::string& Failure() const override { return failure_; }
 
@@ -81,7 +83,7 @@ private:
         std::string text[ContactColumnSlots];
     };
 
-    Store() = default;
+    SqliteStore() = default;
     bool Exec(const char* sql);
     bool Prepare(const char* sql, sqlite3_stmt** statement);
     void Fail(const std::string& what);

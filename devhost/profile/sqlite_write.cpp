@@ -1,12 +1,12 @@
 // The profile store over SQLite: the changes of a run, written through as
 // the host makes them.
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 
 #include <cstring>
 
 #include <sqlite3.h>
 
-#include "devhost/profile/schema.h"
+#include "devhost/profile/sqlite_schema.h"
 
 namespace devhost::profile {
 
@@ -64,7 +64,7 @@ bool HasRow(sqlite3_stmt* s)
 
 }  // namespace
 
-bool Store::PrepareStatements()
+bool SqliteStore::PrepareStatements()
 {
     bool ok = Prepare("INSERT INTO contacts (id) VALUES (?1)", &insertContact_) &&
               Prepare("INSERT INTO settings (contact, module, name, type, number, text) "
@@ -95,7 +95,7 @@ bool Store::PrepareStatements()
     return ok;
 }
 
-bool Store::ReadyToWrite(bool change)
+bool SqliteStore::ReadyToWrite(bool change)
 {
     if (failed_)
         return false;
@@ -119,7 +119,7 @@ bool Store::ReadyToWrite(bool change)
     return true;
 }
 
-void Store::Fail(const std::string& what)
+void SqliteStore::Fail(const std::string& what)
 {
     failed_ = true;
     pending_.reset();
@@ -135,7 +135,7 @@ void Store::Fail(const std::string& what)
     }
 }
 
-bool Store::Step(sqlite3_stmt* statement, const std::string& what)
+bool SqliteStore::Step(sqlite3_stmt* statement, const std::string& what)
 {
     int rc = sqlite3_step(statement);
     bool ok = rc == SQLITE_DONE;
@@ -146,7 +146,7 @@ bool Store::Step(sqlite3_stmt* statement, const std::string& what)
     return ok;
 }
 
-int Store::ColumnFor(DWORD id, const char* module, const char* setting, const Value& value) const
+int SqliteStore::ColumnFor(DWORD id, const char* module, const char* setting, const Value& value) const
 {
     if (id == 0 || schema_ < SchemaVersion)
         return -1;
@@ -154,7 +154,7 @@ int Store::ColumnFor(DWORD id, const char* module, const char* setting, const Va
     return column >= 0 && ContactColumns[column].type == value.type ? column : -1;
 }
 
-void Store::FlushPending()
+void SqliteStore::FlushPending()
 {
     if (!pending_)
         return;
@@ -172,7 +172,7 @@ void Store::FlushPending()
     Step(insertRow_, "a new contact");
 }
 
-void Store::ContactAdded(DWORD id)
+void SqliteStore::ContactAdded(DWORD id)
 {
     if (!ReadyToWrite(true))
         return;
@@ -190,7 +190,7 @@ void Store::ContactAdded(DWORD id)
     Step(insertContact_, "a new contact");
 }
 
-bool Store::Holds(DWORD id, const char* module, const char* setting, const Value& value)
+bool SqliteStore::Holds(DWORD id, const char* module, const char* setting, const Value& value)
 {
     int column = ColumnFor(id, module, setting, value);
     if (column < 0) {
@@ -202,13 +202,13 @@ bool Store::Holds(DWORD id, const char* module, const char* setting, const Value
     return HasRow(sameColumn_[column]);
 }
 
-void Store::WriteRow(DWORD id, const char* module, const char* setting, const Value& value)
+void SqliteStore::WriteRow(DWORD id, const char* module, const char* setting, const Value& value)
 {
     BindSetting(writeSetting_, id, module, setting, value);
     Step(writeSetting_, std::string("the setting ") + module + "/" + setting);
 }
 
-void Store::WriteColumn(DWORD id, int column, const Value* value)
+void SqliteStore::WriteColumn(DWORD id, int column, const Value* value)
 {
     sqlite3_bind_int64(writeColumn_[column], 1, id);
     BindColumn(writeColumn_[column], 2, column, value);
@@ -216,7 +216,7 @@ void Store::WriteColumn(DWORD id, int column, const Value* value)
          std::string("the setting ") + ContactColumns[column].module + "/" + ContactColumns[column].setting);
 }
 
-void Store::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
+void SqliteStore::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
 {
     if (!ReadyToWrite(false))
         return;
@@ -256,7 +256,7 @@ void Store::SettingWritten(DWORD id, const char* module, const char* setting, co
         WriteRow(id, module, setting, value);
 }
 
-void Store::SafetyMode(int on)
+void SqliteStore::SafetyMode(int on)
 {
     if (failed_)
         return;
@@ -280,7 +280,7 @@ void Store::SafetyMode(int on)
     }
 }
 
-bool Store::Close()
+bool SqliteStore::Close()
 {
     if (db_ == nullptr)
         return !failed_;

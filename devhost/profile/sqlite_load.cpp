@@ -1,9 +1,9 @@
 // The profile store over SQLite: a profile read into the host at the start of a run.
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 
 #include <sqlite3.h>
 
-#include "devhost/profile/schema.h"
+#include "devhost/profile/sqlite_schema.h"
 
 namespace devhost::profile {
 
@@ -34,7 +34,7 @@ bool ValueOf(sqlite3_stmt* s, int typeColumn, int numberColumn, int textColumn, 
 
 }  // namespace
 
-bool Store::LoadContacts(Host& host, std::string* error)
+bool SqliteStore::LoadContacts(Host& host, std::string* error)
 {
     std::string sql = schema_ < SchemaVersion ? "SELECT id FROM contacts ORDER BY id"
                                                : "SELECT id, " + ColumnList() + " FROM contacts ORDER BY id";
@@ -61,7 +61,7 @@ bool Store::LoadContacts(Host& host, std::string* error)
     return true;
 }
 
-bool Store::LoadSettings(Host& host, std::string* error)
+bool SqliteStore::LoadSettings(Host& host, std::string* error)
 {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT contact, module, name, type, number, text FROM settings", -1, &s,
@@ -85,7 +85,7 @@ bool Store::LoadSettings(Host& host, std::string* error)
     return true;
 }
 
-bool Store::LoadInto(Host& host, std::string* error)
+bool SqliteStore::LoadInto(Host& host, std::string* error)
 {
     host.SetPersistence(nullptr);
     if (!LoadContacts(host, error) || !LoadSettings(host, error))

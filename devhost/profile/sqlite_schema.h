@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 #include "host/records.h"
 
 struct sqlite3;

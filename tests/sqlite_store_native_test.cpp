@@ -10,7 +10,7 @@
 
 #include <sqlite3.h>
 
-#include "devhost/profile/store.h"
+#include "devhost/profile/sqlite_store.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
 #include "tests/support/profile_runs.h"
@@ -19,7 +19,7 @@ using devhost::Host;
 using devhost::Value;
 using devhost::profile::Access;
 using devhost::profile::OpenStatus;
-using devhost::profile::Store;
+using devhost::profile::SqliteStore;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
@@ -57,11 +57,11 @@ class ProfileStoreTest : public HostTest {
 protected:
     std::string Path() const { return TempPath("profile.db"); }
 
-    std::unique_ptr<Store> OpenInto(OpenStatus expected = OpenStatus::Opened, int timeoutMs = 1000)
+    std::unique_ptr<SqliteStore> OpenInto(OpenStatus expected = OpenStatus::Opened, int timeoutMs = 1000)
     {
         OpenStatus status;
         std::string error;
-        auto store = Store::Open(Path(), timeoutMs, &status, &error);
+        auto store = SqliteStore::Open(Path(), timeoutMs, &status, &error);
         EXPECT_EQ(status, expected) << error;
         if (store == nullptr)
             throw std::runtime_error("the profile did not open: " + error);
@@ -214,7 +214,7 @@ TEST_F(ProfileStoreTest, HoldsTheProfileAgainstOtherProgramsUntilItCloses)
     OpenStatus status;
     std::string error;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Store::Open(Path(), 300, &status, &error), nullptr);
+    EXPECT_EQ(SqliteStore::Open(Path(), 300, &status, &error), nullptr);
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(status, OpenStatus::Busy);
     EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
@@ -282,7 +282,7 @@ TEST_F(ProfileStoreTest, RefusesFilesThatAreNoProfileAndLeavesThemAsTheyAre)
         std::string bytes = c.path == folder_ ? "" : ReadFileBytes(c.path);
         OpenStatus status;
         std::string error;
-        EXPECT_EQ(Store::Open(c.path, 100, &status, &error), nullptr);
+        EXPECT_EQ(SqliteStore::Open(c.path, 100, &status, &error), nullptr);
         EXPECT_EQ(status, c.status) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
@@ -299,7 +299,7 @@ TEST_F(ProfileStoreTest, AProfileInAFolderThatDoesNotExistIsNotCreated)
     OpenStatus status;
     std::string error;
     std::string path = TempPath("missing/profile.db");
-    EXPECT_EQ(Store::Open(path, 100, &status, &error), nullptr);
+    EXPECT_EQ(SqliteStore::Open(path, 100, &status, &error), nullptr);
     EXPECT_EQ(status, OpenStatus::Failed);
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_FALSE(testing_support::FileExists(TempPath("missing")));
@@ -313,22 +313,22 @@ TEST_F(ProfileStoreTest, AProfileOpenedForReadingIsSharedWithReadersAndKeptFromW
     std::string error;
     {
         auto writer = OpenInto();
-        EXPECT_EQ(Store::Open(Path(), 300, &status, &error, Access::ReadOnly), nullptr);
+        EXPECT_EQ(SqliteStore::Open(Path(), 300, &status, &error, Access::ReadOnly), nullptr);
         EXPECT_EQ(status, OpenStatus::Busy) << error;
         writer->Close();
     }
-    auto reader = Store::Open(Path(), 1000, &status, &error, Access::ReadOnly);
+    auto reader = SqliteStore::Open(Path(), 1000, &status, &error, Access::ReadOnly);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(status, OpenStatus::Opened);
     host().Reset();
     ASSERT_TRUE(reader->LoadInto(host(), &error)) << error;
     EXPECT_EQ(Dump(host()), before);
-    auto second = Store::Open(Path(), 1000, &status, &error, Access::ReadOnly);
+    auto second = SqliteStore::Open(Path(), 1000, &status, &error, Access::ReadOnly);
     EXPECT_NE(second, nullptr) << "a second reader was kept out: " << error;
     if (second != nullptr)
         second->Close();
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Store::Open(Path(), 300, &status, &error), nullptr);
+    EXPECT_EQ(SqliteStore::Open(Path(), 300, &status, &error), nullptr);
     EXPECT_EQ(status, OpenStatus::Busy) << error;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "the writer did not wait";
 
@@ -342,7 +342,7 @@ TEST_F(ProfileStoreTest, AProfileOpenedForReadingIsSharedWithReadersAndKeptFromW
     std::string empty = WriteTemp("empty.db", "");
     for (const std::string& path : {TempPath("missing.db"), empty}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(Store::Open(path, 100, &status, &error, Access::ReadOnly), nullptr);
+        EXPECT_EQ(SqliteStore::Open(path, 100, &status, &error, Access::ReadOnly), nullptr);
         EXPECT_EQ(status, OpenStatus::Failed);
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }
@@ -458,7 +458,7 @@ TEST_F(EarlierSchemaTest, IsReadButNotUpgradedWhenOpenedForReading)
     const std::string before = Dump(host());
     OpenStatus status;
     std::string error;
-    auto reader = Store::Open(Path(), 1000, &status, &error, Access::ReadOnly);
+    auto reader = SqliteStore::Open(Path(), 1000, &status, &error, Access::ReadOnly);
     ASSERT_NE(reader, nullptr) << error;
     host().Reset();
     ASSERT_TRUE(reader->LoadInto(host(), &error)) << error;
