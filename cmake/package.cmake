@@ -8,7 +8,7 @@
 #         -DSUMS=SHA256SUMS [-DPLACEHOLDERS=NAME|NAME] -P package.cmake
 #
 # Each of DOCS goes into Docs/ under its name in DOC_NAMES. PLACEHOLDERS names
-# the updater's addresses that are still placeholders, to warn of.
+# the publisher's fields that are still placeholders, to warn of.
 # Lists are joined by "|", which no path here holds.
 foreach(v DLL DOCS DOC_NAMES OUT ZIP VERSIONED_ZIP PUBLISHED SUMS)
   if(NOT DEFINED ${v})
@@ -51,6 +51,6 @@ file(WRITE ${OUT}/${SUMS} "${sums}")
 message(STATUS "Release in ${OUT}: ${ZIP} (${entries}), ${VERSIONED_ZIP}, ${PUBLISHED}, ${SUMS}")
 if(PLACEHOLDERS)
   string(REPLACE "|" ", " PLACEHOLDERS "${PLACEHOLDERS}")
-  message(WARNING "This release is for testing only: ${PLACEHOLDERS} are still the placeholders of example.org, "
-                  "so the updater of an installed copy would look for its updates there.")
+  message(WARNING "This release is for testing only: ${PLACEHOLDERS} still hold placeholders (see the "
+                  "configure's warning), which the DLL, its read-me and an installed copy's updater would use.")
 endif()

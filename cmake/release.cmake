@@ -3,13 +3,16 @@
 # zip archives and their sums. Included by CMakeLists.txt.
 
 # What whoever publishes the DLL fills in; the defaults are placeholders.
-set(QUORBEL_AUTHOR "Quorbel developers" CACHE STRING "Author shown in the plug-in information")
-set(QUORBEL_AUTHOR_EMAIL "quorbel@example.org" CACHE STRING "Author's e-mail")
-set(QUORBEL_COPYRIGHT "(c) 2026 Quorbel developers" CACHE STRING "Copyright notice")
-set(QUORBEL_HOMEPAGE "https://example.org/quorbel/" CACHE STRING "Home page")
-set(QUORBEL_UPDATE_VERSION_URL "https://example.org/quorbel/version.txt" CACHE STRING "Text file carrying the current version")
-set(QUORBEL_UPDATE_DOWNLOAD_URL "https://example.org/quorbel/K_Quorbel.zip" CACHE STRING "The plug-in's zip archive")
-set(QUORBEL_UPDATE_CHANGELOG_URL "https://example.org/quorbel/K_Quorbel-readme.txt" CACHE STRING "The plug-in's read-me text")
+include(${CMAKE_CURRENT_LIST_DIR}/placeholders.cmake)
+set(QUORBEL_AUTHOR "${QUORBEL_DEFAULT_AUTHOR}" CACHE STRING "Author shown in the plug-in information")
+set(QUORBEL_AUTHOR_EMAIL "${QUORBEL_DEFAULT_AUTHOR_EMAIL}" CACHE STRING "Author's e-mail")
+set(QUORBEL_COPYRIGHT "${QUORBEL_DEFAULT_COPYRIGHT}" CACHE STRING "Copyright notice")
+set(QUORBEL_HOMEPAGE "${QUORBEL_DEFAULT_HOMEPAGE}" CACHE STRING "Home page")
+set(QUORBEL_UPDATE_VERSION_URL "${QUORBEL_DEFAULT_UPDATE_VERSION_URL}" CACHE STRING
+    "Text file carrying the current version")
+set(QUORBEL_UPDATE_DOWNLOAD_URL "${QUORBEL_DEFAULT_UPDATE_DOWNLOAD_URL}" CACHE STRING "The plug-in's zip archive")
+set(QUORBEL_UPDATE_CHANGELOG_URL "${QUORBEL_DEFAULT_UPDATE_CHANGELOG_URL}" CACHE STRING
+    "The plug-in's read-me text")
 configure_file(plugin/publisher.h.in ${CMAKE_BINARY_DIR}/generated/plugin/publisher.h @ONLY)
 
 # The version above is the only one: the information record shows its four
@@ -37,18 +40,12 @@ endforeach()
 if(NOT QUORBEL_DOWNLOAD_FILE MATCHES "\\.zip$")
   message(FATAL_ERROR "QUORBEL_UPDATE_DOWNLOAD_URL (${QUORBEL_UPDATE_DOWNLOAD_URL}) names no .zip file")
 endif()
-# The defaults are addresses of the reserved example domains: a release built
-# with them would send every installed copy's updater nowhere.
-set(QUORBEL_PLACEHOLDERS "")
-foreach(kind VERSION DOWNLOAD CHANGELOG)
-  if(QUORBEL_UPDATE_${kind}_URL MATCHES "^[a-z]+://([^/]*\\.)?example\\.(org|com|net)(/|:|$)")
-    list(APPEND QUORBEL_PLACEHOLDERS QUORBEL_UPDATE_${kind}_URL)
-  endif()
-endforeach()
+# A release built with a placeholder would show it in the DLL's information
+# and its read-me, and send every installed copy's updater nowhere.
+quorbel_placeholders(QUORBEL_PLACEHOLDERS)
 if(QUORBEL_PLACEHOLDERS AND WIN32)
-  string(JOIN ", " placeholders ${QUORBEL_PLACEHOLDERS})
-  message(WARNING "The updater's addresses ${placeholders} are the placeholders of example.org: the DLL and its "
-                  "zip are fine for testing, not for publishing. Set them (see the README, Making a release).")
+  quorbel_placeholder_warning(warning ${QUORBEL_PLACEHOLDERS})
+  message(WARNING "${warning}")
 endif()
 configure_file(docs/version.txt.in ${CMAKE_BINARY_DIR}/${QUORBEL_VERSION_FILE} @ONLY NEWLINE_STYLE CRLF)
 configure_file(docs/readme.txt.in ${CMAKE_BINARY_DIR}/${QUORBEL_CHANGELOG_FILE} @ONLY NEWLINE_STYLE CRLF)

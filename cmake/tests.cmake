@@ -16,7 +16,14 @@ if(WIN32)
   endif()
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # GoogleTest's warnings are not ours: its headers count as the system's in
+  # our tests, and its own sources are built without warnings as errors. Its
+  # Python tests are not built, so Python is not looked for.
+  set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
+  set(CMAKE_DISABLE_FIND_PACKAGE_Python ON)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  unset(CMAKE_DISABLE_FIND_PACKAGE_Python)
+  unset(CMAKE_COMPILE_WARNING_AS_ERROR)
   set(QUORBEL_GTEST GTest::gtest GTest::gmock)
 else()
   find_package(GTest)
@@ -55,6 +62,7 @@ set(QUORBEL_TEST_CLI_SOURCES
 # The suite's scripts and data, and the sources of the other platform's suite.
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}
   tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
+  tests/placeholders_check.cmake tests/skip_reasons.sh tests/data/skipped-tests.log
   tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/open_profile_test.sh tests/messenger/contacts.clb tests/messenger/expected.cdb
   tests/messenger/expected.clb tests/data/profile-schema1.db)
@@ -114,6 +122,18 @@ add_test(NAME include_arrows_refuse_core_using_cli
 set_tests_properties(include_arrows_refuse_core_using_cli PROPERTIES
   PASS_REGULAR_EXPRESSION "\n *devhost/core/services\\.cpp includes devhost/cli/output\\.h\n *devhost/core/services\\.cpp includes devhost/text/codepage\\.h\n\n *devhost/core/ may use plugin/, host/, win32/"
   FAIL_REGULAR_EXPRESSION "includes (devhost/core|plugin|host)/")
+# After every run CTest prints, below its own summary, each test that was
+# skipped and why: its summary names a skipped test but not the reason. The
+# run's log is still LastTest.log.tmp then; CTest renames it once it is done.
+file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+  "set(CTEST_CUSTOM_POST_TEST [[sh \"${CMAKE_SOURCE_DIR}/tests/skip_reasons.sh\" "
+  "\"${CMAKE_BINARY_DIR}/Testing/Temporary/LastTest.log.tmp\" \"Skipped, and why:\"]])\n")
+add_test(NAME skip_reasons_of_a_log
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/skip_reasons.sh ${CMAKE_SOURCE_DIR}/tests/data/skipped-tests.log "Skipped:")
+set_tests_properties(skip_reasons_of_a_log PROPERTIES PASS_REGULAR_EXPRESSION
+  "^Skipped:\n  FileFaultsTest.ARealFullDisk: mounting a small tmpfs needs root\n  Wine.Said: no display\n  Wine.Silent: \\(no reason given\\)\n  messenger: no messenger folder was given\n$")
+# The publisher's fields that count as placeholders, and their warning.
+add_test(NAME release_placeholders COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/placeholders_check.cmake)
 if(NOT WIN32 AND QUORBEL_CLI)
   # A file in devhost/cli/ that no list names stops the configure.
   add_test(NAME stray_file_stops_configure

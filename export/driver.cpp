@@ -105,9 +105,21 @@ bool OpenChosenFile(ExportFile* out)
     return ChooseContactFile(ChooseToSave, path, sizeof path) == 1 && OpenExportFile(out, path);
 }
 
-void ShowWriteError()
+// The one message of a failed write, whatever its cause; error, the
+// system's code for it, adds its reason on a second line unless it is 0.
+void ShowWriteError(DWORD error)
 {
-    ShowMessage(Translate("Error writing to the file. Is the disk full?"), Translate("Error"));
+    const char* message = Translate("Error writing to the file. Is the disk full?");
+    if (error == 0) {
+        ShowMessage(message, Translate("Error"));
+        return;
+    }
+    char reason[ExportReasonSize];
+    SystemReason(error, reason, sizeof reason);
+    char line[ExportSummarySize], text[ExportSummarySize];
+    FormatBounded(line, sizeof line, TranslateFormat("The system's reason: %s"), reason);
+    FormatBounded(text, sizeof text, "%s\n%s", message, line);
+    ShowMessage(text, Translate("Error"));
 }
 
 // Writes one contact and acts on the result; returns false when the export must end.
@@ -119,7 +131,7 @@ bool Save(HANDLE contact, HANDLE file, int* saved)
         ++*saved;
         return true;
     case LineWriteFailed:
-        ShowWriteError();
+        ShowWriteError(GetLastError());
         return false;
     case LineTooLong:
         ShowMessage(Translate("One contact had too long nickname or groupname.\nThe contact was not saved."),
@@ -180,7 +192,7 @@ int ExportContacts(int fromStartup)
     if (kept) {
         AbandonExportFile(&out);
     } else if (!FinishExportFile(&out)) {
-        ShowWriteError();
+        ShowWriteError(GetLastError());
         return 0;
     }
     if (fromStartup)

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr char NewFilePrefix[] = "~quorbel-";
-constexpr size_t ReasonSize = 512;
 constexpr size_t MessageSize = 1024;
 
 bool Usable(HANDLE file)
@@ -35,13 +34,8 @@ unsigned long NameNumber(const char* name)
 // system's reason.
 void ShowNoNewFile(const char* target, DWORD error)
 {
-    char reason[ReasonSize];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
-                             sizeof reason, nullptr);
-    if (n == 0 || n >= sizeof reason)
-        FormatBounded(reason, sizeof reason, "%lu", static_cast<unsigned long>(error));
-    for (size_t end = strlen(reason); end > 0 && (reason[end - 1] == '\r' || reason[end - 1] == '\n'); --end)
-        reason[end - 1] = '\0';
+    char reason[ExportReasonSize];
+    SystemReason(error, reason, sizeof reason);
     char text[MessageSize];
     FormatBounded(text, sizeof text,
                   TranslateFormat("Nothing was exported: no temporary file can be made beside %s.\n%s"), target,
@@ -83,6 +77,16 @@ bool CreateNewFile(ExportFile* out, const char* filePart, DWORD* error)
 }
 
 }  // namespace
+
+void SystemReason(DWORD error, char* out, size_t outSize)
+{
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, out,
+                             static_cast<DWORD>(outSize), nullptr);
+    if (n == 0 || n >= outSize)
+        FormatBounded(out, outSize, "%lu", static_cast<unsigned long>(error));
+    for (size_t end = strlen(out); end > 0 && (out[end - 1] == '\r' || out[end - 1] == '\n'); --end)
+        out[end - 1] = '\0';
+}
 
 bool ExportNewFileName(const char* fullPath, const char* filePart, int n, char* out, size_t outSize)
 {
@@ -137,8 +141,12 @@ bool FinishExportFile(ExportFile* out)
     BOOL placed = closed && (out->targetExists ? ReplaceFileA(out->target, out->newFile, nullptr,
                                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                                                : MoveFileA(out->newFile, out->target));
-    if (!placed)
+    if (!placed) {
+        // The reason is the caller's to tell; the removal must not take its place.
+        DWORD error = GetLastError();
         DeleteFileA(out->newFile);
+        SetLastError(error);
+    }
     return placed != FALSE;
 }
 

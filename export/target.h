@@ -9,6 +9,7 @@
 constexpr size_t ExportTargetSize = ChooserPathSize;          // the target's path and the NUL
 constexpr size_t ExportNewFileSize = ExportTargetSize + 32;   // the new file's path and the NUL
 constexpr int ExportNewFileNames = 16;                        // names a target's new file may take
+constexpr size_t ExportReasonSize = 512;                      // the system's text for an error, and the NUL
 
 struct ExportFile {
     HANDLE file;                        // where the lines go
@@ -30,7 +31,8 @@ struct ExportFile {
 bool OpenExportFile(ExportFile* out, const char* target);
 
 // Closes the file and puts it in the target's place; false when that fails,
-// the target then being as it was and the new file removed.
+// the target then being as it was, the new file removed and the system's
+// error of the failed call in GetLastError.
 bool FinishExportFile(ExportFile* out);
 
 // Closes the file and removes it; the target stays as it was.
@@ -42,3 +44,7 @@ void AbandonExportFile(ExportFile* out);
 // whatever the target's name, so that a name of 255 characters has its
 // new file too. false when it does not fit out.
 bool ExportNewFileName(const char* fullPath, const char* filePart, int n, char* out, size_t outSize);
+
+// The system's text for error (FormatMessageA), without the line end that
+// Windows puts after it; its number when the system has no text for it.
+void SystemReason(DWORD error, char* out, size_t outSize);

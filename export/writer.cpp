@@ -190,7 +190,10 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
         return LineTooLong;
 
     DWORD written = 0;
-    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    // A write that reports success and falls short leaves no error of its own:
+    // none is claimed for it.
+    if (WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr) && written != length)
+        SetLastError(0);
     return written == length ? LineWritten : LineWriteFailed;
 }
 

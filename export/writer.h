@@ -5,7 +5,7 @@
 
 // Results of WriteContactLine.
 constexpr int LineWritten = 0;       // the line was written in full
-constexpr int LineWriteFailed = 1;   // the write put fewer bytes than the line holds
+constexpr int LineWriteFailed = 1;   // the write put fewer bytes than the line holds; GetLastError says why (0: unknown)
 constexpr int LineTooLong = 2;       // the line would be too long; nothing written
 constexpr int LineNoIdentifier = 3;  // no UIN (nor, in CDB mode, jid); nothing written
 constexpr int LineHidden = 4;        // hidden, and hidden contacts are left out; nothing written

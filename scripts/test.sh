@@ -45,18 +45,12 @@ skip() {
     results+=("skipped $1 (after an earlier failure)")
     failed=1
 }
-# skipped_tests PRESET: the tests GoogleTest skipped in PRESET's latest run,
-# each with the reason it gave, from CTest's log.
+# skipped_tests PRESET: the tests skipped in PRESET's latest run, each with
+# the reason it gave, from CTest's log (as CTest itself prints them at its end).
 skipped_tests() {
     local log=build/$1/Testing/Temporary/LastTest.log
     [ -f "$log" ] || return 0
-    awk '
-        { sub(/\r$/, "") }
-        /: Skipped$/ { if ((getline reason) > 0) { sub(/\r$/, "", reason); pending = reason } else pending = ""; skipping = 1; next }
-        skipping && /^\[  SKIPPED \] [^ ]+ \(/ {
-            print "          skipped " $4 ": " (pending == "" ? "(no reason given)" : pending); skipping = 0
-        }
-    ' "$log" | sort -u
+    bash tests/skip_reasons.sh "$log" | sed 's/^/          skipped /'
 }
 # note_skipped PRESET: adds those to the summary.
 note_skipped() {
@@ -92,11 +86,15 @@ if [ ${#presets[@]} -eq 0 ]; then
     echo "test.sh: cmake --list-presets names no preset" >&2
     exit 1
 fi
+# A warning of our own code fails the build, here and so in CI; GoogleTest's
+# and the system's are not ours (cmake/tests.cmake). A by-hand configure of
+# the same folder afterwards keeps the setting:
+# cmake --preset NAME -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF gives it up.
 configured=()
 for preset in "${presets[@]}"; do
-    extra=()
+    extra=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
     if [ "$preset" = win32 ] && [ -n "${QUORBEL_MESSENGER_DIR:-}" ]; then
-        extra=(-DQUORBEL_MESSENGER_DIR="$QUORBEL_MESSENGER_DIR")
+        extra+=(-DQUORBEL_MESSENGER_DIR="$QUORBEL_MESSENGER_DIR")
     fi
     run "$preset configure" cmake --preset "$preset" "${extra[@]}" && configured+=("$preset")
 done

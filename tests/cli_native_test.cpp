@@ -484,6 +484,49 @@ TEST_F(CliTest, TheDefaultProfileLivesInTheUsersDataFolder)
     EXPECT_NE(o.err.find("--profile PATH"), std::string::npos) << o.err;
 }
 
+// A command that only shows what the default profile holds makes no profile,
+// nor its folders, where there is none yet: it shows an empty one and says so.
+// A command that changes the profile makes it.
+TEST_F(CliTest, AListingWithNoProfileYetMakesNothing)
+{
+    const std::string data = TempPath("data");
+    const Env env = {{"XDG_DATA_HOME", data}};
+    auto run = [&env](const std::vector<std::string>& args) {
+        Child c = Spawn(args, env);
+        return Finish(c);
+    };
+    const std::string said = "quorbel: there is no profile yet at " + data + "/quorbel/profile.db: it is empty\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"contacts"}, "The profile holds no contacts.\n"},
+        {{"contacts", "--json"}, "[]\n"},
+        {{"groups"}, "The profile holds no groups.\n"},
+        {{"codepage"}, "1252\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Outcome o = run(c.args);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, said);
+        EXPECT_FALSE(FileExists(data));
+    }
+    Outcome o = run({"options"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.out.find("FormatGSICQ"), std::string::npos) << o.out;
+    EXPECT_FALSE(FileExists(data));
+    o = run({"--quiet", "contacts"});
+    EXPECT_EQ(o.err, "");
+
+    o = run({"options", "StartupImport=1"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_TRUE(FileExists(data + "/quorbel/profile.db"));
+    o = run({"contacts"});
+    EXPECT_EQ(o.err, "");
+}
+
 TEST_F(CliTest, TheMessengersLanguagePackTranslates)
 {
     Outcome o = Quorbel({"--langpack", Example("langpack_german.txt"), "import", Example("contacts.clb")});
@@ -900,10 +943,16 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
         Outcome o = Quorbel(c.args);
         EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
         EXPECT_EQ(o.err, "[4x] Invalid UIN on line 2\n");
-        EXPECT_EQ(o.out, "[Done] 2 contacts imported\n       There are 2 contacts in the database\n"
-                         "[Backup done] 2 contacts saved\n              There are 2 contacts in the database\n");
+        // In its own words: a conversion has no database to speak of.
+        EXPECT_EQ(o.out, "2 contacts read from " + in + "\n2 contacts written to " + c.args.back() + "\n");
         EXPECT_EQ(ReadFileBytes(TempPath(c.out)), c.bytes);
     }
+    // A contact read but not written, its names too long for an export line.
+    std::string longer = WriteTemp("long.clb", "Friends;42;" + std::string(480, 'n') + ";\r\nFriends;43;Bob;\r\n");
+    Outcome o = Quorbel({"convert", longer, TempPath("long.cdb")});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_EQ(o.out, "2 contacts read from " + longer + "\n1 contact written to " + TempPath("long.cdb") + "\n");
+    EXPECT_NE(o.err.find("[Error] One contact had too long nickname or groupname."), std::string::npos) << o.err;
     // Nothing of it reached the user's profile, nor made a default one.
     EXPECT_EQ(ReadFileBytes(Profile()), profileBytes);
     std::string home = TempPath("home");
@@ -937,9 +986,9 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
 }
 
 // Runs the program with its standard error on a terminal (a pseudo-terminal
-// of the test's), its standard output to /dev/null; returns what the
-// terminal showed, and the exit status in *exit.
-std::string OnTerminal(const std::vector<std::string>& args, int* exit)
+// of the test's), its standard output to /dev/null, and env added to its
+// environment; returns what the terminal showed, and the exit status in *exit.
+std::string OnTerminal(const std::vector<std::string>& args, int* exit, const Env& env = {})
 {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
@@ -952,6 +1001,12 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
         dup2(devnull, 1);
         dup2(slave, 2);
         close(master);
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
         std::vector<char*> argv = {const_cast<char*>(QUORBEL_PROGRAM)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -976,11 +1031,11 @@ std::string OnTerminal(const std::vector<std::string>& args, int* exit)
 
 TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
 {
-    // The line is first drawn a quarter of a second into the file: the import
-    // still reads then, on a fast machine too.
-    std::string big = BigClb(500000);
+    // Drawn at every read, so that the line shows however fast the import is.
+    const Env everyRead = {{"QUORBEL_PROGRESS_INTERVAL_MS", "0"}};
+    std::string big = BigClb(500);
     int exit = -1;
-    std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit);
+    std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit, everyRead);
     EXPECT_EQ(exit, ExitLineProblems) << shown;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(shown, m, std::regex("\rquorbel: importing: ([0-9]+)%\x1b\\[K"))) << shown;
@@ -990,9 +1045,9 @@ TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << shown;
 
     // In a pipe, nothing of it; with --quiet neither.
-    Outcome piped = Quorbel({"import", big});
+    Outcome piped = Quorbel({"import", big}, everyRead);
     EXPECT_EQ(piped.err.find("importing:"), std::string::npos) << piped.err;
-    shown = OnTerminal({"--profile", TempPath("quiet.db"), "--quiet", "import", big}, &exit);
+    shown = OnTerminal({"--profile", TempPath("quiet.db"), "--quiet", "import", big}, &exit, everyRead);
     EXPECT_EQ(shown.find("importing:"), std::string::npos) << shown;
 }
 
@@ -1005,15 +1060,15 @@ TEST_F(CliTest, AFailedWriteOfAnExportIsFollowedByTheSystemsReason)
         rlim_t fileLimit;
         const char* reason;
     } cases[] = {
-        {"a full disk", "/dev/full", 0, "the disk is full (No space left on device)"},
-        {"the largest file allowed", TempPath("limited.clb"), 4096,
-         "the file would grow past the largest size allowed (File too large)"},
+        {"a full disk", "/dev/full", 0, "No space left on device"},
+        {"the largest file allowed", TempPath("limited.clb"), 4096, "File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome o = Quorbel({"export", "--clb", c.target}, {}, c.fileLimit);
         EXPECT_EQ(o.exit, 1);
-        EXPECT_NE(o.err.find("[Error] Error writing to the file. Is the disk full?\nquorbel: the system's reason: " +
+        // The plug-in's box itself, its second line under the first.
+        EXPECT_NE(o.err.find("[Error] Error writing to the file. Is the disk full?\n        The system's reason: " +
                              std::string(c.reason) + "\n"),
                   std::string::npos)
             << o.err;
@@ -1022,6 +1077,48 @@ TEST_F(CliTest, AFailedWriteOfAnExportIsFollowedByTheSystemsReason)
     Outcome o = Quorbel({"export", "--clb", TempPath("fine.clb")});
     EXPECT_EQ(o.exit, 0);
     EXPECT_EQ(o.err, "");
+}
+
+// A CDB list imported by mistake: said once, after the line problems; a CLB
+// file with a few bad lines, or with lines that fail in other ways, says nothing of it.
+TEST_F(CliTest, ACdbListImportedByMistakeIsToldOnce)
+{
+    const std::string hint = "quorbel: this looks like a CDB list; the import reads CLB files\n";
+    ImportExample();
+    ASSERT_EQ(Quorbel({"export", "--cdb", TempPath("list.cdb")}).exit, 0);
+    const std::string cdb = ReadFileBytes(TempPath("list.cdb"));
+    const std::string clb = "Friends;1001;Anna;\r\nFriends;1002;Ben;\r\nWork;1003;Carl;\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string file;
+        bool told;
+    } cases[] = {
+        {"the CDB export of the example", {"import"}, cdb, true},
+        {"the same, converted", {"convert"}, cdb, true},
+        {"the same, with CR CR LF line ends and a dry run", {"import", "--dry-run"},
+         std::regex_replace(cdb, std::regex("\r\n"), "\r\r\n"), true},
+        {"the example CLB file, a few of its lines refused", {"import"}, ReadFileBytes(Example("contacts.clb")), false},
+        {"a CLB file with two CDB lines among its own", {"import"},
+         clb + clb + "Work;1004;Dora;3;0;0;ICQ;\r\nWork;1005;Emil;3;0;0;ICQ;\r\n", false},
+        {"lines of too many fields that are no CDB lines", {"import"},
+         "a;1;b;c;d;e;f;\r\na;2;b;c;d;e;f;\r\na;3;b;c;d;e;f;\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.push_back(WriteTemp("given.txt", c.file));
+        if (args[0] == "convert")
+            args.push_back(TempPath("out.clb"));
+        Outcome o = Quorbel(args);
+        EXPECT_NE(o.exit, 0);
+        size_t at = o.err.find(hint);
+        EXPECT_EQ(at != std::string::npos, c.told) << o.err;
+        if (at != std::string::npos) {
+            EXPECT_EQ(o.err.find(hint, at + 1), std::string::npos) << "told twice: " << o.err;
+            EXPECT_LT(o.err.rfind(" on line "), at) << "told before the problems: " << o.err;
+        }
+    }
 }
 
 TEST_F(CliTest, QuietShowsOnlyWhatWentWrong)

@@ -57,25 +57,31 @@ TEST_F(DatabaseTest, ValuesOfEveryTypeReplaceEachOther)
     HANDLE c = host().AddContact();
     host().SetText(c, "M", "other", "kept");
     const std::string longText(5000, 'L');
+    // Plain fields only: a table of std::string members draws a false
+    // -Wmaybe-uninitialized from mingw-w64's g++ 12 at -O2.
     struct {
         const char* name;
-        devhost::Value value;
-        std::string shown;
+        BYTE type;
+        DWORD number;
+        const char* text;       // of a text, with its length (a NUL may be inside)
+        size_t length;
+        const char* shown;      // of a number; a text is shown as 255:[text]
     } steps[] = {
-        {"a short text", {DbvtText, 0, "abc"}, "255:[abc]"},
-        {"a longer one", {DbvtText, 0, "abcdefghijklmnopqrstuvwxyz"}, "255:[abcdefghijklmnopqrstuvwxyz]"},
-        {"a shorter one", {DbvtText, 0, "z"}, "255:[z]"},
-        {"an empty one", {DbvtText, 0, ""}, "255:[]"},
-        {"a byte", {DbvtByte, 200, {}}, "1:200"},
-        {"a word", {DbvtWord, 65535, {}}, "2:65535"},
-        {"a double word", {DbvtDword, 4294967295u, {}}, "4:4294967295"},
-        {"a text far longer than the block", {DbvtText, 0, longText}, "255:[" + longText + "]"},
-        {"a text with a NUL inside", {DbvtText, 0, std::string("a\0b", 3)}, "255:[" + std::string("a\0b", 3) + "]"},
+        {"a short text", DbvtText, 0, "abc", 3, nullptr},
+        {"a longer one", DbvtText, 0, "abcdefghijklmnopqrstuvwxyz", 26, nullptr},
+        {"a shorter one", DbvtText, 0, "z", 1, nullptr},
+        {"an empty one", DbvtText, 0, "", 0, nullptr},
+        {"a byte", DbvtByte, 200, nullptr, 0, "1:200"},
+        {"a word", DbvtWord, 65535, nullptr, 0, "2:65535"},
+        {"a double word", DbvtDword, 4294967295u, nullptr, 0, "4:4294967295"},
+        {"a text far longer than the block", DbvtText, 0, longText.c_str(), longText.size(), nullptr},
+        {"a text with a NUL inside", DbvtText, 0, "a\0b", 3, nullptr},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        host().Set(c, "M", "s", step.value);
-        EXPECT_EQ(Shown(host().Find(c, "M", "s")), step.shown);
+        const std::string text = step.text == nullptr ? std::string() : std::string(step.text, step.length);
+        host().Set(c, "M", "s", devhost::Value{step.type, step.number, text});
+        EXPECT_EQ(Shown(host().Find(c, "M", "s")), step.shown != nullptr ? step.shown : "255:[" + text + "]");
         EXPECT_EQ(Shown(host().Find(c, "M", "other")), "255:[kept]");
     }
 }

@@ -92,6 +92,42 @@ TEST_F(ShippedDllTest, ItsExportReplacesTheTargetThroughANewFileAndReadsBack)
     EXPECT_EQ(Boxes().back().substr(0, told.size()), told);
 }
 
+// An earlier export made read-only, at start-up and from the menu: the box
+// says why on its second line, in the words of the real FormatMessageA.
+TEST_F(ShippedDllTest, ItsWriteFailureSaysTheSystemsReason)
+{
+    const std::string target = PlatformPath(QUORBEL_BINARY_DIR "/read-only.clb");
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    testing_support::WriteFileBytes(target, "old;1;x;\r\n");
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    host().SetByte(nullptr, "K_Quorbel", "FormatGSICQ", 0);
+    Icq(7, "Anna");
+    char reason[512] = "";
+    ASSERT_NE(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_ACCESS_DENIED,
+                             0, reason, sizeof reason, nullptr),
+              0u);
+    std::string told(reason);
+    told.erase(told.find_last_not_of("\r\n") + 1);
+    for (bool fromStartup : {false, true}) {
+        SCOPED_TRACE(fromStartup ? "start-up" : "menu");
+        devhost::DesktopReset();
+        if (fromStartup) {
+            host().SetText(nullptr, "K_Quorbel", "ExportPath", target);
+            host().SetByte(nullptr, "K_Quorbel", "StartupExport", 1);
+            plugin.End();
+            ASSERT_TRUE(plugin.LoadDll(PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll"))) << plugin.Problem();
+            ASSERT_EQ(plugin.Start(host()), 0);
+        } else {
+            RunMenuCommand(SvcExportMenuCommand, target);
+        }
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Error writing to the file. Is the disk full?\n"
+                                                    "The system's reason: " + told});
+        EXPECT_EQ(ReadFileBytes(target), "old;1;x;\r\n");
+    }
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(target.c_str());
+}
+
 // Through a link to a file on another file system (/dev/shm), as Wine shows
 // a Unix link: the file it names gets the export and the link stays a link.
 TEST_F(ShippedDllTest, ItsExportThroughALinkWritesTheFileItNames)

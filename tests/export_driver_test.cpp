@@ -339,7 +339,16 @@ TEST_F(ExportDriverTest, FailedWriteEndsTheExportWithOneBoxAndNoSummary)
         else
             devhost::AnswerFileDialog(testing_support::FullDevicePath());
         EXPECT_EQ(ExportContacts(fromStartup), 0);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Error writing to the file. Is the disk full?"});
+        // The system's own text for a full disk on the second line: the real
+        // FormatMessageA's under Wine, the C library's natively.
+        char reason[512] = "";
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_DISK_FULL, 0, reason,
+                       sizeof reason, nullptr);
+        std::string told(reason);
+        told.erase(told.find_last_not_of("\r\n") + 1);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Error writing to the file. Is the disk full?\n"
+                                                    "The system's reason: " + told});
         // A device is written as it stands, never renamed over.
         EXPECT_FALSE(testing_support::FileExists(std::string(testing_support::FullDevicePath()) + ".tmp"));
     }

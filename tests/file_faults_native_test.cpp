@@ -80,6 +80,7 @@ BOOL FaultyWrite(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OV
         }
     if (F.writes == F.failWrite) {
         *written = 0;
+        SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
     if (F.writes == F.shortWrite)
@@ -92,17 +93,27 @@ BOOL FaultyWrite(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OV
 BOOL FaultyClose(HANDLE file)
 {
     BOOL closed = PosixFileCalls.closeHandle(file);
+    if (F.failClose)
+        SetLastError(ERROR_GEN_FAILURE);
     return F.failClose ? FALSE : closed;
 }
 
 BOOL FaultyReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID a, LPVOID b)
 {
-    return F.failReplace ? FALSE : PosixFileCalls.replaceFile(replaced, replacement, backup, flags, a, b);
+    if (F.failReplace) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return PosixFileCalls.replaceFile(replaced, replacement, backup, flags, a, b);
 }
 
 BOOL FaultyMove(LPCSTR existing, LPCSTR newName)
 {
-    return F.failMove ? FALSE : PosixFileCalls.moveFile(existing, newName);
+    if (F.failMove) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return PosixFileCalls.moveFile(existing, newName);
 }
 
 class FileFaultsTest : public HostTest {
@@ -147,7 +158,13 @@ public:
 };
 
 const std::string Earlier = "Friends;111;An earlier export;\r\nFriends;222;Still here;\r\n";
-const std::vector<std::string> WriteError = {"Error|Error writing to the file. Is the disk full?"};
+// The one box of a failed write, with the system's reason on its second line
+// (the native layer's texts are the C library's), or without one.
+std::vector<std::string> WriteError(const std::string& reason)
+{
+    return {"Error|Error writing to the file. Is the disk full?" +
+            (reason.empty() ? "" : "\nThe system's reason: " + reason)};
+}
 
 TEST_F(FileFaultsTest, AFailedExportLeavesTheEarlierFileByteForByte)
 {
@@ -155,13 +172,14 @@ TEST_F(FileFaultsTest, AFailedExportLeavesTheEarlierFileByteForByte)
         const char* name;
         int failWrite, shortWrite;
         bool failClose, failReplace;
+        const char* reason;       // what the box's second line gives; a short write has none
     } rows[] = {
-        {"the first write fails", 1, 0, false, false},
-        {"the third write fails", 3, 0, false, false},
-        {"the third write falls short", 0, 3, false, false},
-        {"the last write fails", 5, 0, false, false},
-        {"the close fails", 0, 0, true, false},
-        {"putting the new file in place fails", 0, 0, false, true},
+        {"the first write fails", 1, 0, false, false, "No space left on device"},
+        {"the third write fails", 3, 0, false, false, "No space left on device"},
+        {"the third write falls short", 0, 3, false, false, ""},
+        {"the last write fails", 5, 0, false, false, "No space left on device"},
+        {"the close fails", 0, 0, true, false, "Input/output error"},
+        {"putting the new file in place fails", 0, 0, false, true, "Permission denied"},
     };
     for (const auto& row : rows) {
         for (int fromStartup : {0, 1}) {
@@ -177,7 +195,7 @@ TEST_F(FileFaultsTest, AFailedExportLeavesTheEarlierFileByteForByte)
             Export(fromStartup, path);
             EXPECT_EQ(ReadFileBytes(path), Earlier);
             EXPECT_EQ(Files(folder_), std::vector<std::string>{"backup.cdb"});
-            EXPECT_EQ(Boxes(), WriteError);
+            EXPECT_EQ(Boxes(), WriteError(row.reason));
         }
     }
 }
@@ -391,7 +409,7 @@ TEST_F(FileFaultsTest, AFailedExportToANewPathLeavesNoFile)
         F.failMove = failMove;
         Export(0, TempPath("new.cdb"));
         EXPECT_TRUE(Files(folder_).empty());
-        EXPECT_EQ(Boxes(), WriteError);
+        EXPECT_EQ(Boxes(), WriteError(failMove ? "Permission denied" : "No space left on device"));
     }
 }
 
@@ -494,7 +512,7 @@ TEST_F(FileFaultsTest, AFullDiskLeavesTheEarlierExportAsItWas)
 
     host().SetText(host().Contacts()[0], "CList", "MyHandle", "Renamed");
     ExportContacts(1);
-    EXPECT_EQ(Boxes(), WriteError);
+    EXPECT_EQ(Boxes(), WriteError("No space left on device"));
     EXPECT_EQ(ReadFileBytes(path), earlier);
     EXPECT_EQ(Files(disk), std::vector<std::string>{"backup.clb"});
 }

@@ -173,7 +173,8 @@ BOOL PosixReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERL
     return TRUE;
 }
 
-// Writes toWrite bytes at the descriptor's offset with write calls; the count written.
+// Writes toWrite bytes at the descriptor's offset with write calls; the count
+// written, the last error set when it falls short.
 DWORD WriteThrough(int fd, const char* p, DWORD toWrite)
 {
     DWORD done = 0;
@@ -181,8 +182,11 @@ DWORD WriteThrough(int fd, const char* p, DWORD toWrite)
         ssize_t n = ::write(fd, p + done, toWrite - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A write that takes nothing and gives no error has met the end of the space.
+            SetLastErrorFromErrno(n < 0 ? errno : ENOSPC);
             break;
+        }
         done += static_cast<DWORD>(n);
     }
     return done;
@@ -282,8 +286,10 @@ BOOL PosixWriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
         }
         // From here on as a write call would: at the end of what was written.
         f->direct = true;
-        if (!EndWindow(f) || lseek(f->fd, f->end, SEEK_SET) != f->end)
+        if (!EndWindow(f) || lseek(f->fd, f->end, SEEK_SET) != f->end) {
+            SetLastErrorFromErrno(errno);
             return FALSE;
+        }
     }
     DWORD done = WriteThrough(f->fd, p, toWrite);
     if (written != nullptr)
@@ -297,11 +303,17 @@ BOOL PosixCloseHandle(HANDLE object)
     if (f == nullptr)
         return FALSE;
     bool cut = !f->looked || f->direct || EndWindow(f);
+    int error = cut ? 0 : errno;
     if (f->mapFd >= 0)
         close(f->mapFd);
     int rc = close(f->fd);
+    if (rc != 0 && error == 0)
+        error = errno;
     delete f;
-    return rc == 0 && cut ? TRUE : FALSE;
+    if (rc == 0 && cut)
+        return TRUE;
+    SetLastErrorFromErrno(error);
+    return FALSE;
 }
 
 // Only a regular file counts as a disk file: a block device is one on Windows,
@@ -339,7 +351,9 @@ bool SyncPath(const char* path, int flags)
     do
         rc = fsync(fd);
     while (rc != 0 && errno == EINTR);
+    int error = errno;
     close(fd);
+    errno = error;
     // A folder that cannot be synced (some file systems refuse) loses nothing.
     return rc == 0 || (flags & O_DIRECTORY) != 0;
 }
@@ -359,8 +373,10 @@ std::string FolderOf(const char* path)
 // file, never a mix.
 BOOL RenameSynced(LPCSTR existing, LPCSTR newName, bool mayReplace)
 {
-    if (!SyncPath(existing, O_RDONLY))
+    if (!SyncPath(existing, O_RDONLY)) {
+        SetLastErrorFromErrno(errno);
         return FALSE;
+    }
     int rc = mayReplace ? rename(existing, newName) : renameat2(AT_FDCWD, existing, AT_FDCWD, newName, RENAME_NOREPLACE);
     if (rc != 0 && !mayReplace && errno == EINVAL) {
         // A file system without the no-replace rename: a new link fails just as well on an existing name.
@@ -382,15 +398,24 @@ BOOL RenameSynced(LPCSTR existing, LPCSTR newName, bool mayReplace)
 BOOL PosixReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD /*flags*/, LPVOID, LPVOID)
 {
     struct stat st;
-    if (replaced == nullptr || replacement == nullptr || backup != nullptr || stat(replaced, &st) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (replaced == nullptr || replacement == nullptr || backup != nullptr) {
+        SetLastErrorFromErrno(EINVAL);
         return FALSE;
+    }
+    if (stat(replaced, &st) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetLastErrorFromErrno(EINVAL);
+        return FALSE;
+    }
     char real[PATH_MAX];
-    if (realpath(replaced, real) == nullptr)
+    if (realpath(replaced, real) == nullptr || chmod(replacement, st.st_mode & 07777) != 0) {
+        SetLastErrorFromErrno(errno);
         return FALSE;
+    }
     replaced = real;
-    if (chmod(replacement, st.st_mode & 07777) != 0)
-        return FALSE;
     // Only root may give the new file the old owner; elsewhere it stays its
     // writer's, as on Windows without the right to take ownership.
     if (chown(replacement, st.st_uid, st.st_gid) != 0)

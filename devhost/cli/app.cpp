@@ -149,6 +149,13 @@ int ChooseProfile(RunContext* run)
             "codepage make a new one)");
         return ExitFailed;
     }
+    // A command that only shows what the default profile holds makes nothing
+    // where there is none yet: it shows an empty one.
+    if (run->useProfile && missing && !flags.profileGiven && !run->request.changes) {
+        run->useProfile = false;
+        if (!Quiet())
+            Say("there is no profile yet at " + run->profilePath + ": it is empty");
+    }
     if (run->useProfile && !flags.profileGiven && !MakeFolders(FolderOf(run->profilePath), &error)) {
         Say(error);
         return ExitFailed;

@@ -295,4 +295,55 @@ void WarnOfUtf8Clb(const Request& r, int codePage)
             "): its letters outside ASCII are stored as they are and will read wrongly");
 }
 
+namespace {
+
+bool Digits(const std::string& s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A line of a CDB export without its line end: seven fields, each ended by
+// ";": group, UIN or JID, nickname, group number, the apparent-mode flag, 0
+// and the protocol's name.
+bool IsCdbLine(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t semicolon; (semicolon = line.find(';', start)) != std::string::npos; start = semicolon + 1)
+        fields.push_back(line.substr(start, semicolon - start));
+    return start == line.size() && fields.size() == 7 && Digits(fields[3]) && (fields[4] == "0" || fields[4] == "1") &&
+           fields[5] == "0" && !fields[6].empty() &&
+           fields[6].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+               std::string::npos;
+}
+
+}  // namespace
+
+bool LooksLikeCdbList(const std::string& path, int refusedLines)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    long long lines = 0, cdb = 0;
+    std::string line;
+    for (int c;;) {
+        c = fgetc(f);
+        if (c != EOF && c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty()) {
+            ++lines;
+            cdb += IsCdbLine(line);
+        }
+        line.clear();
+        if (c == EOF)
+            break;
+    }
+    fclose(f);
+    return lines > 0 && refusedLines * 2LL > lines && cdb * 2 > lines;
+}
+
 }  // namespace quorbel_cli

@@ -158,6 +158,8 @@ int RunExport(Session* s, const Flags&, const Request& r)
 
 int RunConvert(Session* s, const Flags&, const Request& r)
 {
+    s->SummarizeAsConversion(r.fromStandardInput ? "standard input" : r.words[0],
+                             r.toStandardOutput ? "standard output" : r.words[1]);
     int result = s->Import(r.file);
     return result == ExitSuccess ? Sent(s->Export(r.target, r.format), r.target, r) : result;
 }
@@ -254,7 +256,8 @@ const CommandRow Commands[] = {
      .usage = {{"convert [--clb|--cdb] IN OUT",
                 "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
                 "OUT, through the plug-in's import and export on a profile of its own that lives in memory; the "
-                "user's profile is not touched, and the summaries and problems show as for an import"}, {}},
+                "user's profile is not touched, the problems show as for an import, and the summary tells how "
+                "many contacts were read from IN and written to OUT"}, {}},
      .parse = ParseConvert, .check = CheckConvertFiles, .refuse = RefuseConvertOverProfile,
      .fileFromInput = &Request::file, .fileToOutput = &Request::target, .profile = ProfileUse::Own,
      .loadsPlugin = true, .takes = Plain | TakesFormat, .completesFiles = true, .beforePlugin = WarnOfUtf8Clb,

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,12 +17,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto UpdateEvery = std::chrono::milliseconds(250);
 
+// The time between two drawings: 250 ms, or QUORBEL_PROGRESS_INTERVAL_MS
+// (0 to 60000), which lets a test see the line however fast the import is.
+Clock::duration Interval()
+{
+    const char* text = getenv("QUORBEL_PROGRESS_INTERVAL_MS");
+    if (text == nullptr || *text == '\0')
+        return UpdateEvery;
+    char* end = nullptr;
+    long ms = strtol(text, &end, 10);
+    if (*end != '\0' || ms < 0 || ms > 60000)
+        return UpdateEvery;
+    return std::chrono::milliseconds(ms);
+}
+
 // What is watched; one import at a time, on the plug-in's one thread.
 struct Watched {
     std::string path;
     long long size = 0;
     HANDLE file = nullptr;       // the plug-in's handle of path, once it is open
     long long read = 0;
+    Clock::duration every;       // between two drawings
     Clock::time_point next;      // when the line is drawn again
     bool lineShown = false;
     FileCalls saved;
@@ -43,7 +59,7 @@ HANDLE WINAPI WatchedCreate(LPCSTR name, DWORD access, DWORD share, SECURITY_ATT
     if (name != nullptr && watched.path == name && h != INVALID_HANDLE_VALUE) {
         watched.file = h;
         watched.read = 0;
-        watched.next = Clock::now() + UpdateEvery;
+        watched.next = Clock::now() + watched.every;
     }
     return h;
 }
@@ -56,7 +72,7 @@ BOOL WINAPI WatchedRead(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, OVE
         Clock::time_point now = Clock::now();
         if (now >= watched.next) {
             Draw();
-            watched.next = now + UpdateEvery;
+            watched.next = now + watched.every;
         }
     }
     return ok;
@@ -81,6 +97,7 @@ ImportProgress::ImportProgress(const std::string& path, bool shown)
     watched = Watched{};
     watched.path = path;
     watched.size = st.st_size;
+    watched.every = Interval();
     watched.saved = NativeFileCalls;
     NativeFileCalls.createFile = WatchedCreate;
     NativeFileCalls.readFile = WatchedRead;

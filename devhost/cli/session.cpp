@@ -9,7 +9,6 @@
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/progress.h"
-#include "devhost/cli/write_failure.h"
 #include "devhost/cli/text.h"
 #include "devhost/desktop/desktop.h"
 #include "devhost/desktop/options_dialog.h"
@@ -22,6 +21,13 @@ namespace quorbel_cli {
 using devhost::Value;
 
 Session* Session::watching_ = nullptr;
+
+namespace {
+
+// The export's box for a contact it did not save.
+constexpr char TooLongText[] = "One contact had too long nickname or groupname.\nThe contact was not saved.";
+
+}  // namespace
 
 // Each refused line is told once: a line ends at its first refusal.
 void Session::LineReported(int lineNumber, LineProblemKind kind)
@@ -53,8 +59,8 @@ void Session::WatchBoxes(bool summariesToOutput)
             ++run_.summaries;
         if (error)
             ++run_.errors;
-        if (error && box.text == host_.Translation("Error writing to the file. Is the disk full?"))
-            ++run_.writeErrors;
+        if (error && box.text == host_.Translation(TooLongText))
+            ++run_.tooLong;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
         if (imported && store_ != nullptr && store_->Failed()) {
@@ -71,6 +77,16 @@ void Session::WatchBoxes(bool summariesToOutput)
             fprintf(out, "dry run: %d %s would be imported, and the profile would hold %d %s\n", added,
                     added == 1 ? "contact" : "contacts", host_.ContactCount(),
                     host_.ContactCount() == 1 ? "contact" : "contacts");
+            fflush(out);
+            return;
+        }
+        if (summary && !convertedFrom_.empty()) {
+            // The conversion's profile holds only what its import read, and
+            // its export saves every contact but those with names too long.
+            int count = imported ? host_.ContactCount() - run_.contactsBefore : host_.ContactCount() - run_.tooLong;
+            run_.contactsBefore = host_.ContactCount();
+            fprintf(out, "%d %s %s %s\n", count, count == 1 ? "contact" : "contacts",
+                    imported ? "read from" : "written to", (imported ? convertedFrom_ : convertedTo_).c_str());
             fflush(out);
             return;
         }
@@ -134,6 +150,9 @@ int Session::Import(const std::string& path)
     ImportProgress progress(path, progress_);
     int result = RunWithFile(path, SvcImportMenuCommand, IDC_IMPORT_NOW, false, "import", "open");
     lineProblems = run_.refusedLines - before;
+    // A CDB list imported by mistake shows a syntax error for every line, and not why.
+    if (lineProblems > 0 && LooksLikeCdbList(path, lineProblems))
+        Say("this looks like a CDB list; the import reads CLB files");
     return result;
 }
 
@@ -143,14 +162,7 @@ int Session::Export(const std::string& path, int format)
     // after the export reads it.
     if (format >= 0)
         host_.Set(nullptr, ModuleName, FormatGsicqSetting, Value{DbvtByte, static_cast<DWORD>(format), {}}, false);
-    WriteFailureWatch watch;
-    int writeErrors = run_.writeErrors;
-    int result = RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
-    // The plug-in's message for a failed write names no reason; its other
-    // boxes come of no failed file call.
-    if (run_.writeErrors != writeErrors && !watch.Reason().empty())
-        Say("the system's reason: " + watch.Reason());
-    return result;
+    return RunWithFile(path, SvcExportMenuCommand, IDC_EXPORT_NOW, true, "export", "create");
 }
 
 int Session::End(int result)

@@ -15,10 +15,10 @@ namespace quorbel_cli {
 // What the run has shown so far.
 struct RunState {
     int errors = 0;              // boxes with the caption "Error"
-    int writeErrors = 0;         // of those, the export's failed writes
     int summaries = 0;           // "Done" and "Backup done" boxes
     int refusedLines = 0;        // lines of CLB files the plug-in refused, by its own reports
     int contactsBefore = 0;      // contacts in the host before the latest import
+    int tooLong = 0;             // contacts an export did not save, their names being too long
     int unstoredImports = 0;     // import summaries shown after the profile failed a write
     int unstoredContacts = 0;    // the contacts those imports created
 };
@@ -35,6 +35,13 @@ public:
     // Shows an import's summary as what it would have done: for a dry run,
     // which stores nothing.
     void SummarizeAsDryRun() { dryRun_ = true; }
+    // Shows the summaries of a conversion in its own words, for the files
+    // named from and to: it has no database of the user's to speak of.
+    void SummarizeAsConversion(const std::string& from, const std::string& to)
+    {
+        convertedFrom_ = from;
+        convertedTo_ = to;
+    }
 
     // The messenger's start: the plug-in loaded and told that the modules are
     // loaded. With startupRuns its start-up runs run, but not those that the
@@ -82,6 +89,7 @@ private:
     RunState run_;
     bool startedFine_ = true;
     bool dryRun_ = false;
+    std::string convertedFrom_, convertedTo_;   // a conversion's files, or empty
     bool quiet_ = false;
     bool progress_ = false;
     // What the plug-in said of the line of its latest report, for the box

@@ -318,13 +318,17 @@ std::string ManualPage(const std::string& version)
     return out;
 }
 
-std::string BashCompletion()
+namespace {
+
+// The option words ("--json", "-q", ...) of the rows a command with the
+// CommandOption bits takes goes with (every row when all is true), space
+// apart; the words of those that take a value go to *valued, "|" apart.
+std::string OptionWords(unsigned takes, bool all, std::string* valued)
 {
-    // Each command's name; every word of an option's forms that starts with "-".
-    std::string commands, options, valued;
-    for (size_t i = 0; i < CommandCount; ++i)
-        commands += (commands.empty() ? "" : " ") + std::string(Commands[i].name);
+    std::string options;
     for (size_t i = 0; i < FlagRowCount; ++i) {
+        if (!all && FlagRows[i].onlyWith != 0 && (takes & FlagRows[i].onlyWith) == 0)
+            continue;
         std::vector<std::string> words = Split(FlagRows[i].forms, ' ');
         for (size_t w = 0; w < words.size(); ++w) {
             std::string word = words[w];
@@ -333,10 +337,33 @@ std::string BashCompletion()
             if (word.size() < 2 || word[0] != '-' || word == "--")
                 continue;
             options += (options.empty() ? "" : " ") + word;
-            if (w + 1 < words.size() && words[w + 1][0] != '-')
-                valued += (valued.empty() ? "" : "|") + word;
+            if (valued != nullptr && w + 1 < words.size() && words[w + 1][0] != '-')
+                *valued += (valued->empty() ? "" : "|") + word;
         }
     }
+    return options;
+}
+
+// The arms of the completion's case for an option word after each command:
+// only the options that command takes. Before the command, every option.
+std::string OptionArms()
+{
+    std::string arms;
+    for (size_t i = 0; i < CommandCount; ++i)
+        arms += "            " + std::string(Commands[i].name) + ") words='" +
+                OptionWords(Commands[i].takes, false, nullptr) + "' ;;\n";
+    return arms;
+}
+
+}  // namespace
+
+std::string BashCompletion()
+{
+    // Each command's name; every word of an option's forms that starts with "-".
+    std::string commands, valued;
+    for (size_t i = 0; i < CommandCount; ++i)
+        commands += (commands.empty() ? "" : " ") + std::string(Commands[i].name);
+    std::string options = OptionWords(0, true, &valued);
     return "# bash completion for quorbel                             -*- shell-script -*-\n"
            "\n"
            "_quorbel()\n"
@@ -351,9 +378,6 @@ std::string BashCompletion()
            "            compopt -o filenames 2>/dev/null\n"
            "            COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
            "    esac\n"
-           "    if [[ $cur == -* ]]; then\n"
-           "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\")); return\n"
-           "    fi\n"
            "    # The command is the first word that is neither an option nor an option's value.\n"
            "    local i command= at=0\n"
            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
@@ -363,6 +387,13 @@ std::string BashCompletion()
            "            *) if [[ -z $command ]]; then command=${COMP_WORDS[i]}; at=$i; fi ;;\n"
            "        esac\n"
            "    done\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        local words=$options\n"
+           "        case $command in\n"
+           + OptionArms() +
+           "        esac\n"
+           "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\")); return\n"
+           "    fi\n"
            "    case $command in\n"
            "        '') COMPREPLY=($(compgen -W \"$commands\" -- \"$cur\")) ;;\n"
            + CompletionArms() +
