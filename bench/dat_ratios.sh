@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Prints the speed of quorbel on a messenger's profile of 10,000 contacts with
-# 100,000 events of history (made by dat_profile_make), each from the medians
-# of several runs, as ratios to reading the whole file once (cat FILE), timed
-# in the same run:
-#   1. `quorbel contacts` (the listing; the history is never read);
-#   2. an import of 10,000 new lines (100 nested groups) into a copy of the
-#      profile, against the copy followed by writing the file once more.
-# For scale, the same listing on an SQLite profile of the same contacts.
-# Usage: bench/dat_ratios.sh [RUNS]   (default 9; builds build/native first)
+# 100,000 events of history (made by dat_profile_make), each figure a ratio
+# taken pair by pair (the two commands run in turn, which one goes first
+# alternating from pair to pair, after one warm-up of each) and given as the
+# median of the pairs:
+#   1. `quorbel contacts` (the listing; the history is never read), against
+#      reading the whole file once (cat FILE);
+#   2. a copy of the profile and an import of 10,000 new lines (100 nested
+#      groups) into it, against the copy alone (cp of the same file);
+# and for scale, the same listing on an SQLite profile of the same contacts,
+# against cat FILE.
+# Usage: bench/dat_ratios.sh [RUNS]   (default 9; builds build/native first;
+# QUORBEL=PROGRAM times that program instead, such as an earlier build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
@@ -15,6 +19,7 @@ runs=${1:-9}
 cmake --preset native -DQUORBEL_BENCH=ON >/dev/null
 cmake --build build/native -j8 --target quorbel dat_profile_make >/dev/null
 quorbel=$PWD/build/native/quorbel
+[ -z "${QUORBEL:-}" ] || quorbel=$(realpath "$QUORBEL")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,34 +33,55 @@ awk 'BEGIN { for (i = 0; i < 10000; i++) printf "Team %d;%d;Member %d;\r\n", i %
 "$quorbel" --profile "$work/p.db" import "$work/same.clb" >/dev/null
 
 now() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Times each command in turn, RUNS times after one warm-up, and prints the
-# medians in nanoseconds, one per command.
-times() {
-    local i c t
-    declare -A all
-    for c in "$@"; do bash -c "$c" >/dev/null 2>&1 || { echo "bench: this failed: $c" >&2; exit 1; }; done
+# Runs a command (a shell text) once and prints its wall time in nanoseconds.
+run_once() {
+    local t
+    t=$(now)
+    bash -c "$1" >/dev/null 2>&1 || { echo "bench: this failed: $1" >&2; exit 1; }
+    echo $(($(now) - t))
+}
+
+# Times A and B in turn RUNS times, after one warm-up of each, A first in one
+# pair and B first in the next; prints "median-A median-B median-ratio"
+# (nanoseconds, nanoseconds, A/B of each pair).
+pair() {
+    local a=$1 b=$2 i ta tb
+    run_once "$a" >/dev/null
+    run_once "$b" >/dev/null
+    : >"$work/pairs"
     for ((i = 0; i < runs; i++)); do
-        for c in "$@"; do
-            t=$(now); bash -c "$c" >/dev/null 2>&1; all[$c]+="$(($(now) - t)) "
-        done
+        if ((i % 2 == 0)); then
+            ta=$(run_once "$a"); tb=$(run_once "$b")
+        else
+            tb=$(run_once "$b"); ta=$(run_once "$a")
+        fi
+        echo "$ta $tb" >>"$work/pairs"
     done
-    for c in "$@"; do printf '%s\n' ${all[$c]} | median; done
+    echo "$(cut -d' ' -f1 "$work/pairs" | median) $(cut -d' ' -f2 "$work/pairs" | median)" \
+         "$(awk '{ printf "%.6f\n", $1 / $2 }' "$work/pairs" | median)"
+}
+
+report() {   # label A, label B, "A B ratio"
+    read -r a b r <<<"$3"
+    awk -v la="$1" -v lb="$2" -v a="$a" -v b="$b" -v r="$r" 'BEGIN {
+        printf "  %-58s %8.1f ms\n  %-58s %8.1f ms\n  ratio %.2f\n", la, a / 1e6, lb, b / 1e6, r
+    }'
 }
 
 cat_cmd="cat '$work/p.dat' >/dev/null"
 list_cmd="'$quorbel' --profile '$work/p.dat' contacts"
 import_cmd="cp '$work/p.dat' '$work/q.dat' && '$quorbel' --profile '$work/q.dat' import '$work/10k.clb'"
-copy_cmd="cp '$work/p.dat' '$work/q.dat' && cp '$work/p.dat' '$work/r.dat'"
+copy_cmd="cp '$work/p.dat' '$work/q.dat'"
 db_cmd="'$quorbel' --profile '$work/p.db' contacts"
-mapfile -t t < <(times "$cat_cmd" "$list_cmd" "$import_cmd" "$copy_cmd" "$db_cmd")
 size=$(stat -c %s "$work/p.dat")
-awk -v size="$size" -v c="${t[0]}" -v l="${t[1]}" -v i="${t[2]}" -v w="${t[3]}" -v d="${t[4]}" 'BEGIN {
-    printf "profile: %.1f MB, 10,000 contacts, 100,000 events\n", size / 1048576
-    printf "  %-52s %8.1f ms\n", "cat FILE (reading it once)", c / 1e6
-    printf "  %-52s %8.1f ms  ratio %.2f\n", "quorbel contacts", l / 1e6, l / c
-    printf "  %-52s %8.1f ms  ratio %.2f\n", "copy, then import of 10,000 lines", i / 1e6, i / c
-    printf "  %-52s %8.1f ms  ratio %.2f\n", "copy, then writing the file once more (cp)", w / 1e6, w / c
-    printf "  %-52s %8.1f ms  ratio %.2f\n", "quorbel contacts, the same contacts in SQLite", d / 1e6, d / c
+awk -v size="$size" -v runs="$runs" 'BEGIN {
+    printf "profile: %.1f MB, 10,000 contacts, 100,000 events; medians of %d paired runs\n", size / 1048576, runs
 }'
+echo "1. the listing"
+report "quorbel contacts" "cat FILE (reading it once)" "$(pair "$list_cmd" "$cat_cmd")"
+echo "2. an import of 10,000 lines into a copy"
+report "cp FILE COPY, then quorbel --profile COPY import" "cp FILE COPY" "$(pair "$import_cmd" "$copy_cmd")"
+echo "for scale: the same listing on an SQLite profile of the same contacts"
+report "quorbel contacts (SQLite)" "cat FILE (reading it once)" "$(pair "$db_cmd" "$cat_cmd")"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints the four figures of the stand-in's speed and memory, each ratio taken
-# run by run in pairs (A, B, A, B, ...) and given as the median of the pairs:
+# run by run in pairs (A, B, then B, A, ...) and given as the median of the pairs:
 #   1. import of N contacts (a CLB file, 90 nested groups) into a fresh profile,
 #      against sqlite3's own .import of the same rows as CSV into a 3-column
 #      table of a fresh database;
@@ -59,14 +59,21 @@ measure() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Times A and B in turn RUNS times; prints "median-A median-B median-ratio
-# median-peak-of-A" (seconds, seconds, A/B, kilobytes).
+# Times A and B in turn RUNS times, A first in one pair and B first in the
+# next, so that neither always meets the machine as the other left it;
+# prints "median-A median-B median-ratio median-peak-of-A" (seconds,
+# seconds, A/B, kilobytes).
 pair() {
     local a=$1 b=$2 i ta tb ma mb
     : >"$work/pairs"
     for ((i = 0; i < runs; i++)); do
-        read -r ta ma <<<"$(measure "$a")"
-        read -r tb mb <<<"$(measure "$b")"
+        if ((i % 2 == 0)); then
+            read -r ta ma <<<"$(measure "$a")"
+            read -r tb mb <<<"$(measure "$b")"
+        else
+            read -r tb mb <<<"$(measure "$b")"
+            read -r ta ma <<<"$(measure "$a")"
+        fi
         echo "$ta $tb $ma" >>"$work/pairs"
     done
     echo "$(cut -d' ' -f1 "$work/pairs" | median) $(cut -d' ' -f2 "$work/pairs" | median)" \

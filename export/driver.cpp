@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "export/target.h"
@@ -70,19 +71,26 @@ std::vector<std::vector<size_t>> GroupContacts(std::vector<ExportEntry>* contact
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](size_t a, size_t b) { return lstrcmpiA(names[a].c_str(), names[b].c_str()) < 0; });
     std::vector<std::vector<size_t>> members(names.size());
+    // Many contacts share a group's text: each text is searched once.
+    std::unordered_map<std::string, int> groupOf;
     for (size_t c = 0; c < contacts->size(); ++c) {
         ExportEntry& e = (*contacts)[c];
         // An empty group is written as no group ("General", or CDB number 1),
         // so it goes with the contacts that have none, where a re-import puts it.
         if (!e.hasGroup || e.group.empty())
             continue;
-        auto first = std::lower_bound(sorted.begin(), sorted.end(), e.group, [&](size_t g, const std::string& key) {
-            return lstrcmpiA(names[g].c_str(), key.c_str()) < 0;
-        });
-        if (first == sorted.end() || lstrcmpiA(names[*first].c_str(), e.group.c_str()) != 0)
+        auto known = groupOf.find(e.group);
+        if (known == groupOf.end()) {
+            auto first = std::lower_bound(sorted.begin(), sorted.end(), e.group, [&](size_t g, const std::string& key) {
+                return lstrcmpiA(names[g].c_str(), key.c_str()) < 0;
+            });
+            bool found = first != sorted.end() && lstrcmpiA(names[*first].c_str(), e.group.c_str()) == 0;
+            known = groupOf.emplace(e.group, found ? static_cast<int>(*first) : -1).first;
+        }
+        if (known->second < 0)
             continue;
         e.handled = true;
-        members[*first].push_back(c);
+        members[static_cast<size_t>(known->second)].push_back(c);
     }
     return members;
 }

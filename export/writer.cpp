@@ -1,7 +1,6 @@
 // The line writer of CLB and CDB exports.
 #include "export/writer.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -23,6 +22,35 @@ constexpr char CrLf[] = "\r\n";
 constexpr char CrCrLf[] = "\r\r\n";
 constexpr char ByteOrderMark[] = "\xef\xbb\xbf";
 
+// Copies at most LineFieldSize - 1 characters of text and a NUL into out.
+void CopyField(char* out, const char* text)
+{
+    size_t n = 0;
+    for (; n < LineFieldSize - 1 && text[n] != '\0'; ++n)
+        out[n] = text[n];
+    out[n] = '\0';
+}
+
+// Writes the decimal text of value into out (NumberSize bytes hold any),
+// with a minus sign when it is negative, as "%d" and "%u" write it.
+void DecimalText(char* out, long long value)
+{
+    char digits[NumberSize];
+    size_t n = 0;
+    unsigned long long magnitude =
+        value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t at = 0;
+    if (value < 0)
+        out[at++] = '-';
+    while (n > 0)
+        out[at++] = digits[--n];
+    out[at] = '\0';
+}
+
 // Copies a text setting into out (at most LineFieldSize - 1 characters);
 // returns 0 when present as text. The value goes back to the host in every case.
 int ReadTextField(HANDLE contact, const char* module, const char* setting, char* out)
@@ -33,7 +61,7 @@ int ReadTextField(HANDLE contact, const char* module, const char* setting, char*
     int missing = ReadSetting(contact, module, setting, &value);
     int result = 1;
     if (missing == 0 && value.type == DbvtText && value.text != nullptr) {
-        snprintf(out, LineFieldSize, "%s", value.text);
+        CopyField(out, value.text);
         result = 0;
     }
     FreeSetting(&value);
@@ -133,9 +161,9 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
         // Our own import reads back only digits, so a CLB line keeps the
         // number unsigned; the mobile clients read the signed text.
         if (cdb)
-            snprintf(identifier, sizeof identifier, "%d", static_cast<int>(uin));
+            DecimalText(identifier, static_cast<int>(uin));
         else
-            snprintf(identifier, sizeof identifier, "%u", static_cast<unsigned>(uin));
+            DecimalText(identifier, static_cast<unsigned>(uin));
         kind = ProtocolIcq;
     }
     if (kind == ProtocolNone && cdb && ReadTextField(contact, JabberModule, JidSetting, identifier) == 0 &&
@@ -151,12 +179,12 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     }
     // A CLB group field is never empty: a line that starts with ";" would not read back.
     if (group[0] == '\0' && !cdb)
-        snprintf(group, sizeof group, "%s", ClbNoGroup);
+        CopyField(group, ClbNoGroup);
 
     char nick[LineFieldSize];
     const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
                                                               reinterpret_cast<WPARAM>(contact), 0));
-    snprintf(nick, sizeof nick, "%s", name != nullptr ? name : Translate(ClbUnknownNick));
+    CopyField(nick, name != nullptr ? name : Translate(ClbUnknownNick));
     ReplaceSemicolons(nick);
     ReplaceLineBreaks(nick);
 
@@ -174,15 +202,14 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
                 Append(line, &length, ";") && Append(line, &length, nick) && Append(line, &length, ";");
     if (fits && cdb) {
         int position = FindGroupPosition(group);
-        char field[NumberSize];
-        snprintf(field, sizeof field, "%d;", position == -1 ? 0 : position + 1);
+        char number[NumberSize];
+        DecimalText(number, position == -1 ? 0 : position + 1);
         DWORD mode = 0;
         bool flagged = ReadNumberSetting(contact, IcqModule, ApparentModeSetting, &mode) == 0 &&
                        static_cast<WORD>(mode) == ApparentModeFlagged;
-        char protocol[NumberSize];
-        snprintf(protocol, sizeof protocol, "%s;", ProtocolNames[kind]);
-        fits = Append(line, &length, field) && Append(line, &length, flagged ? "1;" : "0;") &&
-               Append(line, &length, "0;") && Append(line, &length, protocol);
+        fits = Append(line, &length, number) && Append(line, &length, ";") &&
+               Append(line, &length, flagged ? "1;" : "0;") && Append(line, &length, "0;") &&
+               Append(line, &length, ProtocolNames[kind]) && Append(line, &length, ";");
     }
     if (fits)
         fits = Append(line, &length, IcqStyleLineEnds() ? CrCrLf : CrLf);

@@ -259,10 +259,46 @@ TEST_F(DatStoreTest, ABrokenProfileIsRefusedAndLeftAsItIs)
         testing_support::Outcome o = Quorbel({"--profile", path, "import", Example()});
         EXPECT_EQ(o.exit, quorbel_cli::ExitFailed) << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        // A listing opens it for reading only, checks it in the walk that
+        // reads it, and refuses it in the same words.
+        o = Quorbel({"--profile", path, "contacts"});
+        EXPECT_EQ(o.exit, quorbel_cli::ExitFailed) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
         EXPECT_EQ(ReadFileBytes(path), c.bytes);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1)
             << "a file was left beside it";
     }
+}
+
+TEST_F(DatStoreTest, AListingGivesTheHostOnlyWhatItShows)
+{
+    const std::string path = Copy();
+    OpenStatus status;
+    std::string error;
+    auto store = OpenProfileStore(path, 1000, 1251, &status, &error, Access::ReadOnly);
+    ASSERT_NE(store, nullptr) << error;
+    host().Reset();
+    auto nicknamesOnly = [](bool global, const std::string& module, const std::string& setting) {
+        return !global && module == "CList" && setting == "MyHandle";
+    };
+    ASSERT_TRUE(store->LoadShown(host(), nicknamesOnly, &error)) << error;
+    // Every contact, in the messenger's order, and of the settings the nicknames alone.
+    const dat::Profile file = Parse(original_);
+    ASSERT_EQ(host().ContactCount(), static_cast<int>(file.contacts.size()));
+    HANDLE newest = reinterpret_cast<HANDLE>(host().Call(SvcFindFirst, 0, 0));
+    EXPECT_EQ(Host::IdOf(newest), file.contacts.front().at);
+    size_t nicknames = 0;
+    for (HANDLE c : host().Contacts()) {
+        host().ForEachSetting(c, [&](const devhost::SettingView& v) {
+            EXPECT_EQ(std::string(v.module) + "/" + v.setting, "CList/MyHandle");
+            ++nicknames;
+        });
+    }
+    EXPECT_GT(nicknames, 0u);
+    host().ForEachSetting(nullptr, [](const devhost::SettingView& v) { ADD_FAILURE() << v.module << "/" << v.setting; });
+    EXPECT_TRUE(store->Close());
+    EXPECT_EQ(ReadFileBytes(path), original_);
 }
 
 // The ranges of the file a change may touch: the header, and the records of

@@ -186,7 +186,8 @@ int LoadProfile(Host& host, RunContext* run)
     host.Reset();
     if (run->store == nullptr)
         return GoOn;
-    if (!run->store->LoadInto(host, &error)) {
+    devhost::profile::SettingFilter shows = run->row->shows;
+    if (!(shows != nullptr ? run->store->LoadShown(host, shows, &error) : run->store->LoadInto(host, &error))) {
         Say(error);
         return ExitFailed;
     }

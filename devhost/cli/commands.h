@@ -56,6 +56,9 @@ struct CommandRow {
     // others store only contacts and groups there.
     bool storesPluginSettings = false;
     bool loadsPlugin = false;        // false: runs on the profile alone; the plug-in is not loaded
+    // The settings it shows, the only ones the host is given of a profile
+    // that can pass over the rest. Null: every setting.
+    devhost::profile::SettingFilter shows = nullptr;
     // Readies r for the run's code page cp; false, with error set, for a
     // usage error. Null: nothing to do.
     bool (*prepare)(Request* r, int cp, std::string* error) = nullptr;

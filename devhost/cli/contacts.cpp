@@ -6,6 +6,7 @@
 #include "devhost/cli/app.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
+#include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/text.h"
 #include "clb/record.h"
 #include "host/names.h"
@@ -54,6 +55,7 @@ struct ContactRow {
 std::vector<ContactRow> ContactRows(Host& host)
 {
     std::vector<ContactRow> rows;
+    rows.reserve(static_cast<size_t>(host.ContactCount()));
     for (HANDLE h : host.Contacts()) {
         ContactRow r;
         r.handle = Host::IdOf(h);
@@ -85,7 +87,7 @@ std::vector<ContactRow> ContactRows(Host& host)
             r.protocol = r.hasUin ? "ICQ" : r.hasJid ? "JABBER" : "-";
         bool useJid = r.hasJid && (r.protocol == "JABBER" || !r.hasUin);
         r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
-        rows.push_back(r);
+        rows.push_back(std::move(r));
     }
     return rows;
 }
@@ -213,6 +215,21 @@ int RunAdd(Host& host, const NewContact& c)
     return ExitSuccess;
 }
 
+bool ContactsShown(bool global, const std::string& module, const std::string& setting)
+{
+    if (global)
+        return module == CodePageModule && setting == CodePageSetting;
+    return (module == IcqModule && setting == UinSetting) || (module == JabberModule && setting == JidSetting) ||
+           (module == ProtocolModule && setting == ProtocolSetting) ||
+           (module == ClistModule && (setting == MyHandleSetting || setting == GroupSetting)) ||
+           setting == "Nick";   // the protocol's nickname, for a contact without a name of the user's
+}
+
+bool GroupsShown(bool global, const std::string& module, const std::string& setting)
+{
+    return global && (module == GroupsModule || (module == CodePageModule && setting == CodePageSetting));
+}
+
 int ListContacts(Host& host, bool json)
 {
     std::vector<ContactRow> rows = ContactRows(host);
@@ -234,6 +251,7 @@ int ListContacts(Host& host, bool json)
         return ExitSuccess;
     }
     std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
+    table.reserve(rows.size() + 1);
     for (const ContactRow& r : rows)
         table.push_back({Shown(r.protocol), Shown(r.id), Shown(r.nick), Shown(r.group)});
     PrintTable(table);

@@ -33,5 +33,9 @@ int RunAdd(devhost::Host& host, const NewContact& c);
 // Print the contacts or the groups, as a table or as JSON; return the exit status.
 int ListContacts(devhost::Host& host, bool json);
 int ListGroups(devhost::Host& host, bool json);
+// The settings each listing reads: the contacts' fields it shows, and the
+// group list (and the global settings a profile keeps its code page in).
+bool ContactsShown(bool global, const std::string& module, const std::string& setting);
+bool GroupsShown(bool global, const std::string& module, const std::string& setting);
 
 }  // namespace quorbel_cli

@@ -37,6 +37,8 @@ void Say(const std::string& message)
 
 std::string Shown(const std::string& bytes, int newlineIndent)
 {
+    if (PlainAscii(bytes))
+        return bytes;
     // Decoded first: 0x80 to 0x9F are letters in most ANSI code pages (Š, Ž,
     // „, Љ) and controls only where the code page says so.
     std::string text = DecodeCodePage(bytes, RunCodePage(), UndefinedByte::Escape);

@@ -13,12 +13,22 @@ namespace quorbel_cli {
 namespace {
 
 using devhost::IconvConverter;
+using devhost::RunConverter;
 
 int runCodePage = DefaultCodePage;
 
 std::string IconvName(int cp)
 {
     return "CP" + std::to_string(cp);
+}
+
+// Every code page this program takes keeps ASCII as it is (CodePageUsable).
+bool IsAscii(const std::string& text)
+{
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0x80) != 0)
+            return false;
+    return true;
 }
 
 // The position of the first byte of utf8 that is not part of a valid UTF-8
@@ -86,7 +96,7 @@ bool CodePageUsable(int cp)
 {
     if (cp <= 0 || cp > 65535)
         return false;
-    IconvConverter decode("UTF-8", IconvName(cp)), encode(IconvName(cp), "UTF-8");
+    IconvConverter &decode = RunConverter("UTF-8", IconvName(cp)), &encode = RunConverter(IconvName(cp), "UTF-8");
     if (!decode.Usable() || !encode.Usable())
         return false;
     std::string ascii;
@@ -132,7 +142,9 @@ bool ParseCodePage(const std::string& text, int* cp, std::string* error)
 
 std::string DecodeCodePage(const std::string& bytes, int cp, UndefinedByte undefined)
 {
-    IconvConverter decode("UTF-8", IconvName(cp));
+    if (IsAscii(bytes))
+        return bytes;
+    IconvConverter& decode = RunConverter("UTF-8", IconvName(cp));
     std::string out;
     size_t at = 0;
     while (at < bytes.size()) {
@@ -157,7 +169,11 @@ bool EncodeCodePage(const std::string& utf8, int cp, std::string* out, std::stri
         *error = "the text is not valid UTF-8";
         return false;
     }
-    IconvConverter encode(IconvName(cp), "UTF-8");
+    if (IsAscii(utf8)) {
+        *out = utf8;
+        return true;
+    }
+    IconvConverter& encode = RunConverter(IconvName(cp), "UTF-8");
     std::string bytes;
     size_t stop = encode.Usable() ? encode.Convert(utf8, 0, &bytes) : 0;
     if (stop < utf8.size() || !encode.Usable()) {
@@ -193,7 +209,7 @@ std::string ToTerminal(const std::string& utf8)
 {
     if (IsUtf8Name(TerminalEncoding()))
         return utf8;
-    IconvConverter encode(TerminalEncoding(), "UTF-8");
+    IconvConverter& encode = RunConverter(TerminalEncoding(), "UTF-8");
     if (!encode.Usable())
         return utf8;
     std::string out;
@@ -220,7 +236,7 @@ bool FromTerminal(const std::string& text, std::string* utf8, std::string* error
         *utf8 = text;
         return true;
     }
-    IconvConverter decode("UTF-8", TerminalEncoding());
+    IconvConverter& decode = RunConverter("UTF-8", TerminalEncoding());
     std::string out;
     if (!decode.Usable() || decode.Convert(text, 0, &out) != text.size()) {
         *error = "it is not valid " + TerminalEncoding() + ", the terminal's encoding";

@@ -103,8 +103,18 @@ std::string Printable(const std::string& bytes, int newlineIndent)
     return out;
 }
 
+bool PlainAscii(const std::string& text)
+{
+    for (char ch : text)
+        if (ch < 0x20 || ch > 0x7E)
+            return false;
+    return true;
+}
+
 size_t DisplayWidth(const std::string& text)
 {
+    if (PlainAscii(text))
+        return text.size();
     if (!ValidUtf8(text))
         return text.size();
     size_t n = 0;

@@ -18,6 +18,10 @@ std::string Printable(const std::string& bytes, int newlineIndent = -1);
 // Columns needed to show the text (a UTF-8 sequence counts once).
 size_t DisplayWidth(const std::string& text);
 
+// Whether text holds only printable ASCII (0x20 to 0x7E), which every code
+// page and terminal shows as it is.
+bool PlainAscii(const std::string& text);
+
 // The ASCII letters of a folded to lower case.
 std::string Lower(std::string a);
 

@@ -2,6 +2,7 @@
 // contact's global settings, and the database services the plug-in calls.
 #include "devhost/core/host.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/names.h"
@@ -231,7 +232,7 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
         char* copy = new char[text.size() + 1];
         memcpy(copy, text.data(), text.size());
         copy[text.size()] = '\0';
-        outstanding_.insert(copy);
+        outstanding_.push_back(copy);
         out->text = copy;
         out->textLength = static_cast<WORD>(text.size());
         break;
@@ -247,12 +248,13 @@ INT_PTR Host::FreeVariantService(LPARAM l)
     if (v == nullptr)
         return 1;
     if (v->type == DbvtText && v->text != nullptr) {
-        auto it = outstanding_.find(v->text);
-        if (it == outstanding_.end()) {
+        auto it = std::find(outstanding_.rbegin(), outstanding_.rend(), v->text);
+        if (it == outstanding_.rend()) {
             ++badFrees_;
         } else {
             delete[] *it;
-            outstanding_.erase(it);
+            *it = outstanding_.back();
+            outstanding_.pop_back();
         }
     }
     v->type = DbvtDeleted;

@@ -4,12 +4,6 @@
 
 namespace devhost {
 
-Host& Host::Get()
-{
-    static Host host;
-    return host;
-}
-
 Host::Host()
 {
     Reset();

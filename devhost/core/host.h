@@ -51,7 +51,12 @@ constexpr INT_PTR ServiceNotFound = static_cast<INT_PTR>(0x80000000u);
 
 class Host : public HostSpy {
 public:
-    static Host& Get();
+    // In the header, so that each of the many calls through it is a load.
+    static Host& Get()
+    {
+        static Host host;
+        return host;
+    }
 
     // An empty database and registry holding only the host's own services;
     // every record of what happened is cleared.
@@ -169,7 +174,8 @@ private:
     };
     std::map<UINT_PTR, HookEntry> hooks_;
     UINT_PTR nextHook_ = 1;
-    std::unordered_set<char*> outstanding_;
+    // In the order handed out: the plug-in mostly frees the last one first.
+    std::vector<char*> outstanding_;
     int badFrees_ = 0;
     std::string groupName_;              // the text "CList/GroupGetName2" hands out
     std::string displayName_;            // the text "CList/GetContactDisplayName" hands out

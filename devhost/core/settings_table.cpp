@@ -32,11 +32,28 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
 {
     uint64_t mixed = (reinterpret_cast<uintptr_t>(module) * 31 + reinterpret_cast<uintptr_t>(setting)) *
                      0x9e3779b97f4a7c15ull;
-    Recent& recent = recent_[(mixed >> 40) % RecentSlots];
-    if (recent.module == module && recent.setting == setting && recent.key != None &&
-        strcmp(Module(recent.key), module) == 0 && strcmp(Setting(recent.key), setting) == 0)
-        return recent.key;
-    size_t m = strlen(module), s = strlen(setting);
+    size_t set = (mixed >> 40) % (RecentSlots / 2);
+    size_t slot = set * 2 + older_[set];    // a new pair takes the one used longer ago
+    for (size_t i = set * 2; i < set * 2 + 2; ++i)
+        if (recent_[i].module == module && recent_[i].setting == setting)
+            slot = i;
+    older_[set] = static_cast<uint8_t>(slot == set * 2 ? 1 : 0);
+    Recent& recent = recent_[slot];
+    size_t m = 0;
+    if (recent.module == module && recent.setting == setting) {
+        if (recent.key != None) {
+            if (strcmp(recent.storedModule, module) == 0 && strcmp(recent.storedSetting, setting) == 0)
+                return recent.key;
+        } else if (recent.pairs == joined_.size()) {
+            m = strlen(module);
+            if (recent.absent.size() > m && memcmp(recent.absent.data(), module, m) == 0 && recent.absent[m] == '\0' &&
+                strcmp(recent.absent.c_str() + m + 1, setting) == 0)
+                return None;
+        }
+    }
+    if (m == 0)
+        m = strlen(module);
+    size_t s = strlen(setting);
     char local[JoinedSize];
     std::string heap;
     char* joined = local;
@@ -48,9 +65,17 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
     joined[m] = '\0';
     memcpy(joined + m + 1, setting, s);
     auto it = keys_.find(std::string_view(joined, m + 1 + s));
-    if (it == keys_.end())
+    recent.module = module;
+    recent.setting = setting;
+    if (it == keys_.end()) {
+        recent.key = None;
+        recent.pairs = joined_.size();
+        recent.absent.assign(joined, m + 1 + s);
         return None;
-    recent = Recent{module, setting, it->second};
+    }
+    recent.key = it->second;
+    recent.storedModule = Module(recent.key);
+    recent.storedSetting = Setting(recent.key);
     return it->second;
 }
 
@@ -60,6 +85,8 @@ void NameTable::Clear()
     joined_.clear();
     for (Recent& r : recent_)
         r = Recent{};
+    for (uint8_t& o : older_)
+        o = 0;
 }
 
 SettingList& SettingList::operator=(SettingList&& other) noexcept

@@ -30,16 +30,25 @@ public:
 private:
     // The keys of the pairs last looked up by the addresses of their texts,
     // as a caller mostly passes the same texts again; checked by their bytes.
+    // Two slots a set, so that two pairs whose texts fall into one set do not
+    // keep taking it from each other. A pair that was not there is remembered too (the plug-in asks for
+    // settings nobody wrote, such as a switch left at its default, on every
+    // line), as long as no pair has been added since.
     struct Recent {
         const char* module = nullptr;
         const char* setting = nullptr;
         uint32_t key = None;
+        const char* storedModule = nullptr;    // the pair's texts in joined_
+        const char* storedSetting = nullptr;
+        size_t pairs = 0;        // for a pair not there: how many the table held then
+        std::string absent;      // and that pair, joined as in joined_
     };
     static constexpr size_t RecentSlots = 64;
 
     std::deque<std::string> joined_;     // "module", NUL, "setting"; a deque keeps them in place
     std::unordered_map<std::string_view, uint32_t> keys_;   // views of joined_
-    mutable Recent recent_[RecentSlots];
+    mutable Recent recent_[RecentSlots];        // two a set, by the texts' addresses
+    mutable uint8_t older_[RecentSlots / 2] = {};   // which of a set's two was used longer ago
 };
 
 // One setting of a list: its key and type, and its number or the place of its text.

@@ -12,6 +12,13 @@ constexpr size_t MaxValue = 65535;     // a WORD length
 // The most a profile may use: the messenger, a 32-bit program, maps its whole file.
 constexpr uint32_t MaxFileEnd = 0x7FFF0000;
 
+// The bytes one setting takes in a block.
+uint32_t SpaceOf(const Setting& s)
+{
+    return 1 + static_cast<uint32_t>(s.name.size()) + 1 + (s.type >= VariableLength ? 2 : 0) +
+           static_cast<uint32_t>(s.value.size());
+}
+
 // The offset of the value of the block's setting at index, from the block's
 // start: past the settings before it, the setting's name, type byte and (for
 // a variable type) length.
@@ -19,7 +26,7 @@ uint32_t ValueOffset(const Block& block, size_t index)
 {
     uint32_t at = SettingsFixedSize;
     for (size_t i = 0; i < index; ++i)
-        at += SettingsSpace({block.settings[i]}) - 1;
+        at += SpaceOf(block.settings[i]);
     const Setting& s = block.settings[index];
     return at + 1 + static_cast<uint32_t>(s.name.size()) + 1 + (s.type >= VariableLength ? 2 : 0);
 }
@@ -37,7 +44,7 @@ Editor::Editor(View file, Profile profile) : file_(file), header_(profile.header
         contacts_.emplace(c.at, std::move(c));
 }
 
-void Editor::Put(uint32_t ofs, const std::string& bytes)
+void Editor::Put(uint32_t ofs, const std::string& bytes) const
 {
     size_t at = 0;
     while (at < bytes.size()) {
@@ -63,9 +70,42 @@ void Editor::Put(uint32_t ofs, const std::string& bytes)
     }
 }
 
-void Editor::PutHeader()
+void Editor::NoteContact(uint32_t at)
 {
-    Put(0, EncodeHeader(header_));
+    // A run writes a contact's settings one after another: the same record
+    // is mostly the last one noted.
+    if (changedContacts_.empty() || changedContacts_.back() != at)
+        changedContacts_.push_back(at);
+}
+
+void Editor::NoteBlock(uint32_t owner, uint32_t at)
+{
+    if (changedBlocks_.empty() || changedBlocks_.back() != std::make_pair(owner, at))
+        changedBlocks_.emplace_back(owner, at);
+}
+
+void Editor::EncodeChanged() const
+{
+    // What was allocated past the file's end is all records: the tail is
+    // made that long at once, not grown record by record.
+    if (header_.ofsFileEnd > file_.size + tail_.size())
+        tail_.resize(header_.ofsFileEnd - file_.size, '\0');
+    // In the order noted: a record noted twice apart (the user's group list,
+    // written between new contacts) is encoded twice, the same bytes, which
+    // costs less than sorting the list.
+    for (uint32_t at : changedContacts_)
+        Put(at, EncodeContact(contacts_.at(at).record));
+    // A block that moved since is no longer at its old offset, which stays cleared.
+    for (const auto& [owner, at] : changedBlocks_) {
+        for (const Block& b : contacts_.at(owner).blocks)
+            if (b.at == at)
+                Put(at, EncodeSettings(b.record, b.settings));
+    }
+    if (headerChanged_)
+        Put(0, EncodeHeader(header_));
+    changedContacts_.clear();
+    changedBlocks_.clear();
+    headerChanged_ = false;
 }
 
 uint32_t Editor::Allocate(uint32_t size)
@@ -111,10 +151,10 @@ uint32_t Editor::AddContact()
     Contact c;
     c.record.ofsNext = header_.ofsFirstContact;
     c.at = Allocate(ContactSize);
-    Put(c.at, EncodeContact(c.record));
     header_.ofsFirstContact = c.at;
     ++header_.contactCount;
-    PutHeader();
+    headerChanged_ = true;
+    NoteContact(c.at);
     uint32_t at = c.at;
     contacts_.emplace(at, std::move(c));
     return at;
@@ -145,7 +185,7 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     // Room for the worst case: a module name, and a block for everything.
     uint64_t worst = ModuleFixedSize + MaxName + SettingsFixedSize +
                      ReserveFor((block != contact.blocks.end() ? SettingsSpace(block->settings) : 1) +
-                                SettingsSpace({setting}));
+                                SpaceOf(setting));
     if (header_.ofsFileEnd + worst > MaxFileEnd) {
         *error = "the profile would grow past 2 GB, more than the messenger can open";
         return false;
@@ -154,16 +194,16 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     if (block == contact.blocks.end()) {
         Block b;
         b.module = module;
-        b.settings.push_back(setting);
+        b.settings.push_back(std::move(setting));
         b.record.ofsModuleName = ModuleOffset(module);
         b.record.ofsNext = contact.record.ofsFirstSettings;
         b.record.cbBlob = ReserveFor(SettingsSpace(b.settings));
         b.at = Allocate(SettingsFixedSize + b.record.cbBlob);
-        Put(b.at, EncodeSettings(b.record, b.settings));
+        NoteBlock(contact.at, b.at);
         contact.record.ofsFirstSettings = b.at;
-        Put(contact.at, EncodeContact(contact.record));
+        NoteContact(contact.at);
         contact.blocks.insert(contact.blocks.begin(), std::move(b));
-        PutHeader();
+        headerChanged_ = true;
         return true;
     }
 
@@ -181,10 +221,10 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
         auto named = [&](const Setting& s) { return s.name == name; };
         block->settings.erase(std::remove_if(old, block->settings.end(), named), block->settings.end());
     }
-    block->settings.push_back(setting);
+    block->settings.push_back(std::move(setting));
     uint32_t space = SettingsSpace(block->settings);
     if (space <= block->record.cbBlob) {
-        Put(block->at, EncodeSettings(block->record, block->settings));
+        NoteBlock(contact.at, block->at);
         return true;
     }
 
@@ -195,16 +235,16 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
     header_.slackSpace += oldSize;
     block->record.cbBlob = ReserveFor(space);
     block->at = Allocate(SettingsFixedSize + block->record.cbBlob);
-    Put(block->at, EncodeSettings(block->record, block->settings));
+    NoteBlock(contact.at, block->at);
     if (block == contact.blocks.begin()) {
         contact.record.ofsFirstSettings = block->at;
-        Put(contact.at, EncodeContact(contact.record));
+        NoteContact(contact.at);
     } else {
         Block& previous = *(block - 1);
         previous.record.ofsNext = block->at;
         Put(previous.at, EncodeSettings(previous.record, {}).substr(0, SettingsFixedSize));
     }
-    PutHeader();
+    headerChanged_ = true;
     return true;
 }
 
@@ -226,12 +266,14 @@ const Setting* Editor::Find(uint32_t ofs, const std::string& module, const std::
 
 size_t Editor::FinalSize() const
 {
+    EncodeChanged();
     size_t used = (size_t{header_.ofsFileEnd} + FileStep - 1) / FileStep * FileStep;
     return std::max({file_.size + tail_.size(), used, file_.size});
 }
 
 void Editor::ForEachChange(const std::function<void(uint64_t, const char*, size_t)>& write) const
 {
+    EncodeChanged();
     for (const auto& p : pages_)
         write(uint64_t{p.first} * PageSize, p.second.data(), p.second.size());
     if (!tail_.empty())
@@ -243,6 +285,9 @@ void Editor::Rebase(View file)
     file_ = file;
     pages_.clear();
     tail_.clear();
+    headerChanged_ = false;
+    changedContacts_.clear();
+    changedBlocks_.clear();
 }
 
 std::string Editor::Materialize() const

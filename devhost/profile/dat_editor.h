@@ -6,12 +6,16 @@
 // of the file when it no longer fits), the header's counters kept true.
 // Nothing else of the file changes: the changes are kept beside the file's
 // bytes, as pages over them and a tail past them, to be written out later.
+// The records a run changes again and again (the header, a new contact, its
+// settings blocks) are encoded once, when the changes are asked for.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "devhost/profile/dat_format.h"
 
@@ -37,7 +41,11 @@ public:
     const Setting* Find(uint32_t ofs, const std::string& module, const std::string& name);
 
     // Whether anything changed since the file was read.
-    bool Changed() const { return !pages_.empty() || !tail_.empty(); }
+    bool Changed() const
+    {
+        return !pages_.empty() || !tail_.empty() || headerChanged_ || !changedContacts_.empty() ||
+               !changedBlocks_.empty();
+    }
     // What the changed file holds: its size, and the byte ranges that differ
     // from the file (in order of offset), handed to write.
     size_t FinalSize() const;
@@ -53,22 +61,34 @@ public:
 
 private:
     static constexpr uint32_t PageSize = 4096;
-    void Put(uint32_t ofs, const std::string& bytes);
+    void Put(uint32_t ofs, const std::string& bytes) const;
     // Places size bytes at the end of the used space; returns their offset.
     uint32_t Allocate(uint32_t size);
     uint32_t ModuleOffset(const std::string& name);
     // Reads the contact's blocks from the file when the profile was read
     // without them; false, with error set, when they are broken.
     bool ReadBlocksOf(Contact* c, std::string* error);
-    void PutHeader();
+    // Notes a contact's record, or a block of the contact at owner, to be encoded.
+    void NoteContact(uint32_t at);
+    void NoteBlock(uint32_t owner, uint32_t at);
+    // Encodes the records changed since the last time into the pages.
+    void EncodeChanged() const;
 
     View file_;
     Header header_;
     std::unordered_map<uint32_t, Contact> contacts_;         // by offset, the user among them
     std::unordered_map<std::string, uint32_t> modules_;      // name -> offset
     std::unordered_map<uint32_t, std::string> moduleNames_;  // offset -> name
-    std::map<uint32_t, std::string> pages_;                  // changed pages of the file's bytes
-    std::string tail_;                                       // bytes past the file's end
+    // Changed pages of the file's bytes, and the bytes past its end; made
+    // up to date by EncodeChanged.
+    mutable std::map<uint32_t, std::string> pages_;
+    mutable std::string tail_;
+    // What is to be encoded: the header, contacts by offset, blocks by
+    // their contact's offset and their own (in the order noted, maybe more
+    // than once).
+    mutable bool headerChanged_ = false;
+    mutable std::vector<uint32_t> changedContacts_;
+    mutable std::vector<std::pair<uint32_t, uint32_t>> changedBlocks_;
 };
 
 }  // namespace devhost::profile::dat

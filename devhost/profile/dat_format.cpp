@@ -152,11 +152,15 @@ bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Sett
         return Refuse(fault, FaultStatus::Damaged, ofs,
                       "the settings block " + At(ofs) + " claims " + std::to_string(out->cbBlob) +
                           " bytes, past the profile's used space");
-    settings->clear();
+    // The settings of the block read before are written over, so that a walk
+    // reuses their space.
+    size_t count = 0;
     const unsigned char* blob = used.data + ofs + SettingsFixedSize;
     const uint32_t end = out->cbBlob;
     uint32_t at = 0;
     auto past = [&](const char* what) {
+        if (settings != nullptr)
+            settings->resize(count);
         return Refuse(fault, FaultStatus::Damaged, ofs,
                       std::string("a setting ") + what + " in the settings block " + At(ofs) + " runs past the block");
     };
@@ -164,16 +168,24 @@ bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Sett
         if (at >= end)
             return past("list");   // no ending zero
         uint8_t nameLength = blob[at];
-        if (nameLength == 0)
+        if (nameLength == 0) {
+            if (settings != nullptr)
+                settings->resize(count);
             return true;
+        }
         if (uint64_t{at} + 1 + nameLength + 1 > end)
             return past("name");
-        Setting s;
-        s.name.assign(reinterpret_cast<const char*>(blob + at + 1), nameLength);
+        Setting* s = nullptr;
+        if (settings != nullptr) {
+            if (count == settings->size())
+                settings->emplace_back();
+            s = &(*settings)[count];
+            s->name.assign(reinterpret_cast<const char*>(blob + at + 1), nameLength);
+        }
         at += 1 + nameLength;
-        s.type = blob[at++];
-        uint32_t valueAt = at, valueLength = s.type;
-        if (s.type >= VariableLength) {
+        const uint8_t type = blob[at++];
+        uint32_t valueAt = at, valueLength = type;
+        if (type >= VariableLength) {
             if (uint64_t{at} + 2 > end)
                 return past("length");
             valueLength = Le16(blob + at);
@@ -181,9 +193,12 @@ bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Sett
         }
         if (uint64_t{valueAt} + valueLength > end)
             return past("value");
-        s.value.assign(reinterpret_cast<const char*>(blob + valueAt), valueLength);
+        if (s != nullptr) {
+            s->type = type;
+            s->value.assign(reinterpret_cast<const char*>(blob + valueAt), valueLength);
+        }
         at = valueAt + valueLength;
-        settings->push_back(std::move(s));
+        ++count;
     }
 }
 
@@ -335,19 +350,21 @@ private:
 };
 
 // Reads the settings blocks from first on, to out or, with a sink, to the
-// sink; modules holds the module chain's names by offset.
+// sink; modules holds the module chain's names by offset. Each block is read
+// into block, whose space the next one reuses.
 bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
                        const std::unordered_map<uint32_t, std::string>& modules, Seen* seen, const Contact* contact,
-                       const SettingSink* sink, std::vector<Block>* out, Fault* fault)
+                       const SettingSink* sink, Block& block, std::vector<Block>* out, Fault* fault)
 {
-    Block block;
     for (uint32_t b = first; b != 0;) {
         if (!seen->First(b))
             return Refuse(fault, FaultStatus::Damaged, b,
                           "the settings of the contact " + At(owner) + " loop, or are another's (at offset " +
                               std::to_string(b) + ")");
         block.at = b;
-        if (!ReadSettings(used, b, &block.record, &block.settings, fault))
+        // An empty sink only asks for the check: the settings are not copied.
+        const bool checkOnly = sink != nullptr && !*sink;
+        if (!ReadSettings(used, b, &block.record, checkOnly ? nullptr : &block.settings, fault))
             return false;
         seen->Extent(b, SettingsFixedSize + uint64_t{block.record.cbBlob}, "settings block");
         auto name = modules.find(block.record.ofsModuleName);
@@ -357,25 +374,25 @@ bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
                               std::to_string(block.record.ofsModuleName) + ") that is not in the module list");
         block.module = name->second;
         b = block.record.ofsNext;
-        if (sink != nullptr) {
+        if (sink == nullptr)
+            out->push_back(block);
+        else if (!checkOnly)
             for (const Setting& s : block.settings)
                 (*sink)(*contact, block, s);
-        } else {
-            out->push_back(block);
-        }
     }
     return true;
 }
 
 bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<uint32_t, std::string>& modules,
-                             Seen* seen, const SettingSink* sink, Contact* out, Fault* fault)
+                             Seen* seen, const SettingSink* sink, Block& scratch, Contact* out, Fault* fault)
 {
     out->at = ofs;
     out->blocksRead = sink == nullptr;
     if (!ReadContact(used, ofs, &out->record, fault))
         return false;
     seen->Extent(ofs, ContactSize, "contact");
-    return ReadChainOfBlocks(used, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, &out->blocks, fault);
+    return ReadChainOfBlocks(used, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, scratch,
+                             &out->blocks, fault);
 }
 
 }  // namespace
@@ -384,8 +401,9 @@ bool ReadBlocks(View used, uint32_t first, const std::unordered_map<uint32_t, st
                 std::vector<Block>* out, Fault* fault)
 {
     Seen seen(static_cast<uint32_t>(used.size), true);
+    Block scratch;
     out->clear();
-    return ReadChainOfBlocks(used, first, first, modules, &seen, nullptr, nullptr, out, fault);
+    return ReadChainOfBlocks(used, first, first, modules, &seen, nullptr, nullptr, scratch, out, fault);
 }
 
 bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink)
@@ -412,7 +430,8 @@ bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink)
     if (out->header.ofsUser == 0)
         return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::ofsUser), "its header names no user contact");
     seen.First(out->header.ofsUser);
-    if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, &out->user, fault))
+    Block scratch;
+    if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, scratch, &out->user, fault))
         return false;
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, used.size / ContactSize));
@@ -420,7 +439,7 @@ bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink)
         if (!seen.First(c))
             return Refuse(fault, FaultStatus::Damaged, c, "the contact list loops (at offset " + std::to_string(c) + ")");
         Contact contact;
-        if (!ReadContactWithSettings(used, c, modules, &seen, sink, &contact, fault))
+        if (!ReadContactWithSettings(used, c, modules, &seen, sink, scratch, &contact, fault))
             return false;
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));

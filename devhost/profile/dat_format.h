@@ -205,7 +205,8 @@ View UsedSpace(View file, const Header& h);
 // wholly inside used, or its signature is wrong.
 bool ReadContact(View used, uint32_t ofs, ContactRecord* out, Fault* fault);
 bool ReadModule(View used, uint32_t ofs, ModuleRecord* out, Fault* fault);
-// Also reads the settings, which must end inside cbBlob.
+// Also reads the settings, which must end inside cbBlob; with settings null
+// it only checks them.
 bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings, Fault* fault);
 // Walks the event chain of the contact at ofs from its first event, checking
 // each event's signature, back link and extent, without reading the blobs;
@@ -262,7 +263,7 @@ using SettingSink = std::function<void(const Contact& owner, const Block& block,
 // loops or meets a wrong record, a setting past its block, a block of a
 // module the chain lacks, a header count that does not match. With a sink,
 // every setting is checked and handed to it, and the contacts keep no
-// blocks (blocksRead false).
+// blocks (blocksRead false); an empty sink only checks them.
 bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink = nullptr);
 
 // Reads the settings blocks of the contact whose first block is at first,

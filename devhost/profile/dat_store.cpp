@@ -153,6 +153,24 @@ Refusal Refused(const std::string& path, const dat::Fault& fault)
     return {OpenStatus::Damaged, "the profile " + path + " is damaged: " + fault.message + Untouched};
 }
 
+// The offsets of the contact chain, as far as its records read well and
+// no further than the used space could hold: the contacts a walk of the
+// profile meets, in its order, or fewer when the walk will find the chain
+// broken and say why.
+std::vector<uint32_t> ContactChain(dat::View file, const dat::Header& header)
+{
+    const dat::View used = dat::UsedSpace(file, header);
+    const size_t most = used.size / dat::ContactSize;
+    std::vector<uint32_t> chain;
+    chain.reserve(header.contactCount < most ? header.contactCount : 0);
+    dat::Fault fault;
+    dat::ContactRecord record;
+    for (uint32_t c = header.ofsFirstContact;
+         c != 0 && chain.size() < most && dat::ReadContact(used, c, &record, &fault); c = record.ofsNext)
+        chain.push_back(c);
+    return chain;
+}
+
 }  // namespace
 
 DatStore::~DatStore()
@@ -285,64 +303,100 @@ bool DatStore::Read(Refusal* why)
         }
         bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
     }
-    // Every setting is checked now; LoadInto reads them again for the host.
-    const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
+    // Opened for reading only, the profile is checked by the one walk that
+    // loads it; else every setting is checked now, before a change is made,
+    // and the load reads them again for the host.
     dat::Fault fault;
-    if (!dat::ReadProfile(bytes_, &loaded_, &fault, &none)) {
+    if (!dat::ReadHeader(bytes_, &loaded_.header, &fault)) {
+        *why = Refused(path_, fault);
+        return false;
+    }
+    checked_ = !readOnly_;
+    if (!checked_)
+        return true;
+    const dat::SettingSink checkOnly;
+    if (!dat::ReadProfile(bytes_, &loaded_, &fault, &checkOnly)) {
         *why = Refused(path_, fault);
         return false;
     }
     return true;
 }
 
+bool DatStore::HostValue(const dat::Block& block, const dat::Setting& s, Value* v)
+{
+    switch (s.type) {
+    case dat::TypeByte: *v = {DbvtByte, dat::NumberOf(s), {}}; return true;
+    case dat::TypeWord: *v = {DbvtWord, dat::NumberOf(s), {}}; return true;
+    case dat::TypeDword: *v = {DbvtDword, dat::NumberOf(s), {}}; return true;
+    case dat::TypeAnsi: *v = {DbvtText, 0, s.value}; return true;
+    case dat::TypeUtf8:
+        v->type = DbvtText;
+        v->number = 0;
+        // ASCII reads the same in every code page the command line takes.
+        if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+            v->text = s.value;
+        } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v->text)) {
+            v->text = Lossy(s.value, codePage_);
+            // Only names and groups are shown or written by a command; the
+            // other modules' texts stay in the file unseen.
+            if (IsNameOrGroup(block.module, s.name))
+                unheld_.push_back(block.module == GroupsModule && !s.value.empty() ? s.value.substr(1) : s.value);
+        }
+        return true;
+    default: return false;   // blobs and types the host does not hold stay in the file only
+    }
+}
+
 bool DatStore::LoadInto(Host& host, std::string* error)
+{
+    return Load(host, nullptr, error);
+}
+
+bool DatStore::LoadShown(Host& host, SettingFilter needs, std::string* error)
+{
+    return Load(host, needs, error);
+}
+
+bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
 {
     host.SetPersistence(nullptr);
     warnings_.clear();
+    unheld_.clear();
     offsets_.clear();
-    offsets_[0] = loaded_.header.ofsUser;
-    // The host gives its contacts the newest first, the last added: the
-    // chain's tail goes in first.
-    for (auto c = loaded_.contacts.rbegin(); c != loaded_.contacts.rend(); ++c) {
-        host.AddContactWithId(c->at);
-        offsets_[c->at] = c->at;
-    }
     const uint32_t user = loaded_.header.ofsUser;
-    std::vector<std::string> unheld;   // names and groups the code page cannot hold
+    // The host gives its contacts the newest first, the last added: the
+    // chain's tail goes in first, before the walk gives their settings.
+    std::vector<uint32_t> chain;
+    if (checked_)
+        for (const dat::Contact& c : loaded_.contacts)
+            chain.push_back(c.at);
+    else
+        chain = ContactChain(bytes_, loaded_.header);
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+        host.AddContactWithId(*c);
     dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
-        HANDLE handle = contact.at == user ? nullptr : Host::HandleOf(contact.at);
+        bool global = contact.at == user;
         Value v;
-        switch (s.type) {
-        case dat::TypeByte: v = {DbvtByte, dat::NumberOf(s), {}}; break;
-        case dat::TypeWord: v = {DbvtWord, dat::NumberOf(s), {}}; break;
-        case dat::TypeDword: v = {DbvtDword, dat::NumberOf(s), {}}; break;
-        case dat::TypeAnsi: v = {DbvtText, 0, s.value}; break;
-        case dat::TypeUtf8:
-            v.type = DbvtText;
-            // ASCII reads the same in every code page the command line takes.
-            if (std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; })) {
-                v.text = s.value;
-            } else if (!ConvertCodePage(s.value, CodePageUtf8, codePage_, &v.text)) {
-                v.text = Lossy(s.value, codePage_);
-                // Only names and groups are shown or written by a command;
-                // the other modules' texts stay in the file unseen.
-                if (IsNameOrGroup(block.module, s.name))
-                    unheld.push_back(block.module == GroupsModule && !s.value.empty() ? s.value.substr(1) : s.value);
-            }
-            break;
-        default: return;   // blobs and types the host does not hold stay in the file only
-        }
-        host.Set(handle, block.module.c_str(), s.name.c_str(), v, false);
+        if ((needs != nullptr && !needs(global, block.module, s.name)) || !HostValue(block, s, &v))
+            return;
+        host.Set(global ? nullptr : Host::HandleOf(contact.at), block.module.c_str(), s.name.c_str(), v, false);
     };
-    // The settings are read again from the file, now that their contacts are there.
-    dat::Profile again;
+    // Opened for reading only, this walk is the one that checks the profile.
+    dat::Profile walked;
     dat::Fault fault;
-    if (!dat::ReadProfile(bytes_, &again, &fault, &give)) {
-        *error = "cannot read the profile " + path_ + ": " + fault.message;
+    if (!dat::ReadProfile(bytes_, &walked, &fault, &give)) {
+        *error = checked_ ? "cannot read the profile " + path_ + ": " + fault.message : Refused(path_, fault).message;
         return false;
     }
-    if (!unheld.empty())
-        warnings_.push_back(UnheldSummary(unheld, codePage_));
+    if (!unheld_.empty())
+        warnings_.push_back(UnheldSummary(unheld_, codePage_));
+    loaded_ = std::move(walked);
+    // Opened for reading, the profile is never changed.
+    if (readOnly_)
+        return true;
+    offsets_[0] = user;
+    for (const dat::Contact& c : loaded_.contacts)
+        offsets_[c.at] = c.at;
     editor_ = std::make_unique<dat::Editor>(bytes_, std::move(loaded_));
     host.SetPersistence(this);
     return true;
@@ -376,9 +430,9 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
     if (failed_ || readOnly_)
         return;
     auto contact = offsets_.find(id);
-    std::string what = std::string("the setting ") + module + "/" + setting;
+    auto what = [&] { return std::string("the setting ") + module + "/" + setting; };
     if (contact == offsets_.end()) {
-        Fail(what, "its contact is not in the profile");
+        Fail(what(), "its contact is not in the profile");
         return;
     }
     uint8_t type = 0;
@@ -400,7 +454,7 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
     }
     std::string error;
     if (!editor_->WriteSetting(contact->second, module, setting, type, bytes, &error)) {
-        Fail(what, error);
+        Fail(what(), error);
         return;
     }
 }

@@ -45,11 +45,14 @@ public:
     // Opens the profile at path (for writing, a missing or empty file makes a
     // new one, written when the store closes), reading its texts in codePage;
     // Access::Showing opens it for reading.
-    // Null, with status and error set, when it cannot be opened or read.
+    // Null, with status and error set, when it cannot be opened or read; a
+    // profile opened for reading only is checked whole by the walk that
+    // loads it, which refuses it then in the same words.
     static std::unique_ptr<DatStore> Open(const std::string& path, int busyTimeoutMs, int codePage,
                                           OpenStatus* status, std::string* error, Access access = Access::ReadWrite);
 
     bool LoadInto(Host& host, std::string* error) override;
+    bool LoadShown(Host& host, SettingFilter needs, std::string* error) override;
     const std::vector<std::string>& Warnings() const override { return warnings_; }
     int ReadsInCodePage() const override { return codePage_; }
     bool ReadOnly() const override { return readOnly_; }
@@ -69,6 +72,12 @@ private:
     bool Commit();
     // Maps the file at fd_ (or the new profile's bytes) and reads it.
     bool Read(Refusal* why);
+    // The host's contacts and the settings needs accepts (null: all).
+    bool Load(Host& host, SettingFilter needs, std::string* error);
+    // The setting as the host holds it; false for a type it does not hold.
+    // A name or group in UTF-8 that the code page cannot hold is noted in
+    // unheld_, for the one warning of the load.
+    bool HostValue(const dat::Block& block, const dat::Setting& s, Value* v);
     void Unmap();
     void DropUnwritten();
     // Gives the new file at out the old one's owner, group and mode (a new
@@ -89,9 +98,11 @@ private:
     dat::Profile loaded_;          // what Read found, until the editor takes it
     int codePage_ = 0;
     bool readOnly_ = false;
+    bool checked_ = false;         // the whole profile was checked when it was opened
     bool failed_ = false;
     std::string failure_;
     std::vector<std::string> warnings_;
+    std::vector<std::string> unheld_;   // names and groups the code page cannot hold
     std::unordered_map<DWORD, uint32_t> offsets_;   // host id -> offset of the contact
 };
 

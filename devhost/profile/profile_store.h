@@ -35,6 +35,10 @@ enum class Access {
     Showing,
 };
 
+// Whether a run needs a setting of the global settings (global) or of a
+// contact, by its module's and its own name: a listing's few.
+using SettingFilter = bool (*)(bool global, const std::string& module, const std::string& setting);
+
 // Why a store could not be opened.
 struct Refusal {
     OpenStatus status = OpenStatus::Failed;
@@ -49,6 +53,14 @@ public:
     // it for the writes that follow. False, with error set, when the profile
     // cannot be read.
     virtual bool LoadInto(Host& host, std::string* error) = 0;
+    // As LoadInto, for a run that only shows the profile: the contacts all
+    // the same, but of the settings those that needs accepts, where the store
+    // can pass over the others cheaply; the host is then not to be written.
+    virtual bool LoadShown(Host& host, SettingFilter needs, std::string* error)
+    {
+        (void)needs;
+        return LoadInto(host, error);
+    }
 
     // What the user should know of the last LoadInto: settings the host was
     // not given, and why. Empty for most profiles.

@@ -9,26 +9,31 @@ namespace devhost::profile {
 
 namespace {
 
-std::string ColumnBytes(sqlite3_stmt* s, int column)
+// The column's bytes into out, whose space the next row reuses.
+void ColumnBytes(sqlite3_stmt* s, int column, std::string* out)
 {
     const void* bytes = sqlite3_column_blob(s, column);
     int size = sqlite3_column_bytes(s, column);
-    return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
+    if (bytes == nullptr)
+        out->clear();
+    else
+        out->assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
 }
 
 // A stored value as the host holds it: a number cut to its type's width; false for a type the host does not know.
 bool ValueOf(sqlite3_stmt* s, int typeColumn, int numberColumn, int textColumn, BYTE type, Value* v)
 {
     v->type = typeColumn >= 0 ? static_cast<BYTE>(sqlite3_column_int(s, typeColumn)) : type;
-    v->number = static_cast<DWORD>(sqlite3_column_int64(s, numberColumn));
-    v->text.clear();
+    DWORD mask = 0;
     switch (v->type) {
-    case DbvtByte: v->number &= 0xff; break;
-    case DbvtWord: v->number &= 0xffff; break;
-    case DbvtDword: break;
-    case DbvtText: v->text = ColumnBytes(s, textColumn); v->number = 0; break;
+    case DbvtByte: mask = 0xff; break;
+    case DbvtWord: mask = 0xffff; break;
+    case DbvtDword: mask = 0xffffffffu; break;
+    case DbvtText: ColumnBytes(s, textColumn, &v->text); v->number = 0; return true;
     default: return false;
     }
+    v->number = static_cast<DWORD>(sqlite3_column_int64(s, numberColumn)) & mask;
+    v->text.clear();
     return true;
 }
 
@@ -71,9 +76,11 @@ bool SqliteStore::LoadSettings(Host& host, std::string* error)
     }
     int rc;
     Value v;
+    std::string module, name;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         DWORD contact = static_cast<DWORD>(sqlite3_column_int64(s, 0));
-        std::string module = ColumnBytes(s, 1), name = ColumnBytes(s, 2);
+        ColumnBytes(s, 1, &module);
+        ColumnBytes(s, 2, &name);
         if (ValueOf(s, 3, 4, 5, 0, &v))
             host.Set(contact == 0 ? nullptr : Host::HandleOf(contact), module.c_str(), name.c_str(), v, false);
     }

@@ -243,7 +243,9 @@ bool SqliteStore::CheckContents(bool fresh, bool* created, Refusal* why)
             tables != 2)
             return refuse(OpenStatus::NotAProfile, path + " is a damaged quorbel profile (its tables are missing)" +
                                                        Untouched);
-        std::string fault = QuickCheckFault(db);
+        // A run that only reads cannot spread a fault, and SQLite reports one
+        // on the pages it reads; the check is for a run that would write.
+        std::string fault = readOnly_ ? std::string() : QuickCheckFault(db);
         if (!fault.empty())
             return refuse(OpenStatus::Damaged, "the profile " + path + " is damaged (SQLite's quick check: " + fault +
                                                    ")" + Untouched);

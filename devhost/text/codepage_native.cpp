@@ -2,6 +2,9 @@
 #include "devhost/text/codepage.h"
 
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "devhost/text/iconv_converter.h"
 
@@ -29,6 +32,10 @@ IconvConverter::~IconvConverter()
 
 size_t IconvConverter::Convert(const std::string& in, size_t at, std::string* out, size_t* approximated)
 {
+    if (!Usable())
+        return at;
+    // A converter serves a run: whatever a text before it left, it starts over.
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     char buffer[1024];
     char* input = const_cast<char*>(in.data()) + at;
     size_t inputLeft = in.size() - at;
@@ -55,6 +62,15 @@ size_t IconvConverter::Convert(const std::string& in, size_t at, std::string* ou
     return in.size() - inputLeft;
 }
 
+IconvConverter& RunConverter(const std::string& to, const std::string& from)
+{
+    static std::map<std::pair<std::string, std::string>, std::unique_ptr<IconvConverter>> open;
+    std::unique_ptr<IconvConverter>& c = open[{to, from}];
+    if (c == nullptr)
+        c = std::make_unique<IconvConverter>(to, from);
+    return *c;
+}
+
 bool ConvertCodePage(const std::string& text, int from, int to, std::string* out)
 {
     out->clear();
@@ -63,7 +79,7 @@ bool ConvertCodePage(const std::string& text, int from, int to, std::string* out
         *out = text;
         return true;
     }
-    IconvConverter convert(IconvName(to), IconvName(from));
+    IconvConverter& convert = RunConverter(IconvName(to), IconvName(from));
     size_t approximated = 0;
     return convert.Usable() && convert.Convert(text, 0, out, &approximated) == text.size() && approximated == 0;
 }

@@ -30,4 +30,9 @@ private:
     iconv_t cd_;
 };
 
+// The run's converter from one encoding to another, opened when first asked
+// for and kept to the end of the run: opening one costs more than converting
+// a name.
+IconvConverter& RunConverter(const std::string& to, const std::string& from);
+
 }  // namespace devhost
