@@ -77,12 +77,19 @@ public:
         char c = 0;
         ready_ = read(ready[0], &c, 1) == 1;
         close(ready[0]);
-        // The other program is there once it has its name.
+        // The other program is there once its exec is done: it has its name,
+        // and its open files can be looked at (not while it is in the exec).
+        struct stat file;
+        stat(path.c_str(), &file);
+        const std::string fd0 = "/proc/" + std::to_string(pid_) + "/fd/0";
         for (int i = 0; how == Hold::OtherProgram && i < 500 && !ready_; ++i) {
-            ready_ = CommOf(pid_) == name;
+            struct stat held;
+            ready_ = CommOf(pid_) == name && stat(fd0.c_str(), &held) == 0 && held.st_ino == file.st_ino;
             if (!ready_)
                 usleep(10000);
         }
+        if (how == Hold::OtherProgram)
+            usleep(20000);
     }
     ~Holder()
     {
