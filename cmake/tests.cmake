@@ -58,15 +58,16 @@ set(QUORBEL_TEST_CLI_SOURCES
   tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_codepage_native_test.cpp tests/cli_docs_native_test.cpp
   tests/cli_file_codepage_native_test.cpp
   tests/cli_native_test.cpp tests/cli_profile_codepage_native_test.cpp tests/cli_session_native_test.cpp
-  tests/sqlite_store_native_test.cpp tests/profile_stores_native_test.cpp tests/dat_store_native_test.cpp)
+  tests/sqlite_store_native_test.cpp tests/profile_stores_native_test.cpp tests/dat_store_native_test.cpp
+  tests/open_profile_native_test.cpp tests/user_files_native_test.cpp)
 # The suite's scripts and data, and the sources of the other platform's suite.
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}
   tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
   tests/placeholders_check.cmake tests/skip_reasons.sh tests/data/skipped-tests.log
   tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
-  tests/messenger/dat_profile_test.sh tests/messenger/contacts.clb tests/messenger/expected.cdb
-  tests/messenger/expected.clb tests/messenger/file_codepage_test.sh tests/messenger/expected-1251.cdb
-  tests/data/profile-schema1.db)
+  tests/messenger/dat_profile_test.sh tests/messenger/open_profile_test.sh tests/messenger/contacts.clb
+  tests/messenger/expected.cdb tests/messenger/expected.clb tests/messenger/file_codepage_test.sh
+  tests/messenger/expected-1251.cdb tests/data/profile-schema1.db)
 if(WIN32)
   list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
 else()
@@ -187,6 +188,12 @@ if(WIN32)
                    $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-dat-test
                    ${QUORBEL_NATIVE_PROGRAM} ${QUORBEL_MESSENGER_PROFILES})
   set_tests_properties(messenger_dat_profiles PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # quorbel on a profile that the messenger has open: refused, and nothing of the messenger's lost.
+  add_test(NAME messenger_open_profile
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/open_profile_test.sh "${QUORBEL_MESSENGER_DIR}"
+                   $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-open-test
+                   ${QUORBEL_NATIVE_PROGRAM} ${QUORBEL_MESSENGER_PROFILES})
+  set_tests_properties(messenger_open_profile PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
 else()
   gtest_discover_tests(quorbel_tests DISCOVERY_TIMEOUT 60)
 endif()

@@ -227,7 +227,11 @@ int ExportContacts(int fromStartup)
         AbandonExportFile(&out);
         return 0;
     }
-    if (!FinishExportFile(&out)) {
+    // An export with no contact would replace an earlier backup with nothing.
+    const bool kept = saved == 0 && !out.direct && out.targetExists;
+    if (kept) {
+        AbandonExportFile(&out);
+    } else if (!FinishExportFile(&out)) {
         EndNameConversion();
         ShowWriteError(GetLastError());
         return 0;
@@ -242,6 +246,12 @@ int ExportContacts(int fromStartup)
     char summary[ExportSummarySize], caption[ExportSummarySize];
     if (saved == 0) {
         FormatBounded(summary, sizeof summary, "%s", Translate("No contacts found."));
+        if (kept) {
+            char keptLine[ExportSummarySize];
+            FormatBounded(keptLine, sizeof keptLine,
+                          TranslateFormat("%s was left as it was: it still holds the earlier export."), out.target);
+            FormatBounded(summary, sizeof summary, "%s\n%s", Translate("No contacts found."), keptLine);
+        }
         FormatBounded(caption, sizeof caption, "%s", Translate("Error"));
     } else {
         FormatBounded(summary, sizeof summary,

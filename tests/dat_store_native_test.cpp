@@ -185,17 +185,14 @@ TEST_F(DatStoreTest, GivesTheContactsAndSettingsAsTheMessengersDriverGivesThem)
         EXPECT_EQ(v->type == DbvtText ? 0u : v->number, t.number);
         EXPECT_EQ(v->text, t.text);
     }
-    // Blobs stay in the file only; a UTF-8 text that windows-1251 cannot hold
-    // is named, and the plug-in sees a ? for each character it lacks.
+    // Blobs stay in the file only; the plug-in sees a ? for each character
+    // of a UTF-8 text that windows-1251 lacks. No command shows those texts
+    // (they are not names or groups): no warning.
     EXPECT_FALSE(host().Find(nullptr, "QTest", "Blob").has_value());
     ASSERT_TRUE(host().Find(nullptr, "QTest", "Utf8NotInCp1251").has_value());
     EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8NotInCp1251")->text, "?? ?");
     EXPECT_EQ(host().Find(nullptr, "QTest", "Utf8Cyr")->text, "\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xe6\xe8\xea ?");
-    const auto& warnings = store->Warnings();
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-        return w.find("QTest/Utf8NotInCp1251 of the global settings is a UTF-8 text that windows-1251 cannot hold "
-                      "(\"\xe6\x97\xa5\xe6\x9c\xac \xe2\x98\xba\")") != std::string::npos;
-    })) << (warnings.empty() ? "no warning" : warnings[0]);
+    EXPECT_EQ(store->Warnings(), std::vector<std::string>{});
     EXPECT_TRUE(store->Close());
     EXPECT_EQ(ReadFileBytes(TempPath("me.dat")), original_) << "reading changed the file";
 }
@@ -536,8 +533,11 @@ TEST_F(DatStoreTest, TheCommandLineWorksOnAMessengersProfileAsOnItsOwn)
     const dat::Profile p = Parse(ReadFileBytes(dat));
     for (const auto& m : p.modules)
         EXPECT_NE(m.second, "Host") << "quorbel's own code page went into the messenger's profile";
-    // The code page is kept in quorbel's own configuration, by the profile's path.
+    // The code page is kept in quorbel's own configuration, by the profile's
+    // path: the one the profile was made with, then the one set.
     const std::string before = ReadFileBytes(dat);
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1251\n");
+    EXPECT_EQ(Quorbel({"--profile", dat, "codepage", "1252"}).exit, 0);
     EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1252\n");
     testing_support::Outcome o = Quorbel({"--profile", dat, "codepage", "1251"});
     EXPECT_EQ(o.exit, 0) << o.err;

@@ -15,6 +15,9 @@ using testing_support::ReadFileBytes;
 
 namespace {
 
+// The second line of "No contacts found." when an earlier file was kept.
+const std::string KeptLine = " was left as it was: it still holds the earlier export.";
+
 class ExportDriverTest : public HostTest {
 public:
     std::string ExportFromMenu()
@@ -225,8 +228,8 @@ TEST_F(ExportDriverTest, SummariesAndSilentSkips)
         int hidden;           // and hidden ones
         std::string box;
     } rows[] = {
-        {"none", 0, 0, "Error|No contacts found."},
-        {"all hidden", 0, 2, "Error|No contacts found."},
+        {"none", 0, 0, "Error|No contacts found.\n" + TempPath("old.cdb") + KeptLine},
+        {"all hidden", 0, 2, "Error|No contacts found.\n" + TempPath("old.cdb") + KeptLine},
         {"one", 1, 1, "Backup done|1 contact saved\nThere are 2 contacts in the database"},
         {"three", 3, 0, "Backup done|3 contacts saved\nThere are 3 contacts in the database"},
     };
@@ -242,7 +245,10 @@ TEST_F(ExportDriverTest, SummariesAndSilentSkips)
         ExportContacts(0);
         EXPECT_EQ(Boxes(), std::vector<std::string>{row.box});
         std::string written = ReadFileBytes(path);
-        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), row.contacts);
+        if (row.contacts == 0)
+            EXPECT_EQ(written, "old content\r\n");
+        else
+            EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), row.contacts);
     }
 }
 
@@ -257,17 +263,40 @@ TEST_F(ExportDriverTest, StartUpExportWritesExportPathWithoutSummary)
     EXPECT_TRUE(devhost::FileDialogsSeen().empty());
 }
 
-TEST_F(ExportDriverTest, ExistingFileReplacedEvenWhenNothingIsSaved)
+// An export with no contact to save (a mistyped profile, everything hidden)
+// must not turn the earlier backup into an empty file.
+TEST_F(ExportDriverTest, AnExportThatSavesNothingKeepsTheEarlierFile)
 {
-    for (int fromStartup : {0, 1}) {
-        SCOPED_TRACE(fromStartup ? "start-up" : "menu");
-        std::string path = WriteTemp("old.cdb", "old content\r\n");
-        if (fromStartup)
+    struct {
+        const char* name;
+        int fromStartup;
+        bool earlier;
+    } rows[] = {
+        {"menu, over an earlier export", 0, true},
+        {"menu, a new file", 0, false},
+        {"start-up, over an earlier export", 1, true},
+        {"start-up, a new file", 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartAgain();
+        testing_support::RemoveTree(folder_);
+        std::filesystem::create_directory(folder_);
+        host().SetByte(Icq(1, "hidden"), "CList", "Hidden", 1);
+        std::string path = TempPath("old.cdb");
+        if (row.earlier)
+            WriteTemp("old.cdb", "old content\r\n");
+        if (row.fromStartup)
             host().SetText(nullptr, ModuleName, ExportPathSetting, path);
         else
             devhost::AnswerFileDialog(path);
-        ExportContacts(fromStartup);
-        EXPECT_EQ(ReadFileBytes(path), "");
+        ExportContacts(row.fromStartup);
+        EXPECT_EQ(ReadFileBytes(path), row.earlier ? "old content\r\n" : "");
+        EXPECT_EQ(Files(), std::vector<std::string>{"old.cdb"});
+        std::vector<std::string> boxes;
+        if (!row.fromStartup)
+            boxes.push_back(row.earlier ? "Error|No contacts found.\n" + path + KeptLine : "Error|No contacts found.");
+        EXPECT_EQ(Boxes(), boxes);
     }
 }
 
@@ -333,8 +362,9 @@ TEST_F(ExportDriverTest, JabberOnlyInCdb)
     EXPECT_EQ(ExportFromMenu(), ";ann@x.org;Ann;1;0;0;JABBER;\r\n");
     devhost::DesktopReset();
     Clb();
-    EXPECT_EQ(ExportFromMenu(), "");
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|No contacts found."});
+    // Nothing to save as CLB: the CDB export stays.
+    EXPECT_EQ(ExportFromMenu(), ";ann@x.org;Ann;1;0;0;JABBER;\r\n");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|No contacts found.\n" + TempPath("out.clb") + KeptLine});
 }
 
 TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)

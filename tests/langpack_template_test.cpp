@@ -113,6 +113,7 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     }
 
     Export(TempPath("empty.clb"));                       // no contacts found
+    Export(TempPath("empty.clb"));                       // and the earlier file kept
     std::string problems = "grp;123;nick\n"              // early line break
                            "grp;123;nick;;\r\n"          // too many ";"
                            "grp;;nick;\n"                // strange character sequence, invalid UIN

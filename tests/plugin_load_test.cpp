@@ -99,10 +99,10 @@ const struct StartupRow {
 } StartupRows[] = {
     {-1, -1, 0, Untouched, {}},
     {-1, 0, 0, Untouched, {}},
-    {-1, 7, 0, "", {}},
+    {-1, 7, 0, Untouched, {}},      // nothing to save: the earlier file stays
     {0, -1, 0, Untouched, {}},
     {0, 0, 0, Untouched, {}},
-    {0, 7, 0, "", {}},
+    {0, 7, 0, Untouched, {}},
     {7, -1, 1, Untouched, {Imported}},
     {7, 0, 1, Untouched, {Imported}},
     {7, 7, 1, "Friends;111;Ann;\r\n", {Imported}},

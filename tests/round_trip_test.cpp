@@ -3,6 +3,7 @@
 // QUORBEL_ROUND_TRIP_SEED (and QUORBEL_ROUND_TRIP_ROUNDS) for other and longer runs.
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -126,7 +127,9 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
             expected[uin].insert({group == "General" ? "" : group, nick == "Unknown" ? "" : nick});
         }
 
+        // A new file each round: an export that saves nothing keeps the earlier one.
         std::string clb = TempPath("round.clb");
+        std::remove(clb.c_str());
         host().SetText(nullptr, ModuleName, ExportPathSetting, clb);
         ExportContacts(1);
         ASSERT_TRUE(Boxes().empty());

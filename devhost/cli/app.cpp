@@ -17,6 +17,7 @@
 #include "devhost/cli/profile_access.h"
 #include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/session.h"
+#include "devhost/cli/stored_settings.h"
 #include "devhost/cli/streams.h"
 #include "devhost/text/codepage.h"
 #include "devhost/core/host.h"
@@ -72,6 +73,7 @@ struct RunContext {
     std::unique_ptr<devhost::profile::ProfileStore> store;
     bool readOnly = false;
     int codePage = 0;
+    bool missing = false;        // no file was at profilePath before the run
 };
 
 // A phase's result that lets the run go on; any other is the exit status.
@@ -138,9 +140,15 @@ int ChooseProfile(RunContext* run)
         }
     }
     struct stat profileStat;
-    bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
+    const bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
+    run->missing = missing;
     if (flags.dryRun && missing)
         run->useProfile = false;
+    if (run->useProfile && flags.profileGiven && missing && !run->row->makesProfile) {
+        Say("no profile at " + run->profilePath + "; " + run->row->name + " makes none (import, add, options and "
+            "codepage make a new one)");
+        return ExitFailed;
+    }
     // A command that only shows what the default profile holds makes nothing
     // where there is none yet: it shows an empty one.
     if (run->useProfile && missing && !flags.profileGiven && !run->request.changes) {
@@ -165,8 +173,11 @@ int LoadProfile(Host& host, RunContext* run)
 {
     std::string error;
     if (run->useProfile) {
+        // On the messenger's profile an export only reads: what it remembers stays in memory.
+        const bool showsOnly = !run->request.changes || (run->row->readsMessengerProfile &&
+                                                         devhost::profile::IsMessengerProfilePath(run->profilePath));
         run->store = OpenProfile(run->profilePath, run->busyMs, MessengerCodePage(run->flags, run->profilePath),
-                                 !run->request.changes, run->row->name, &run->readOnly, &error);
+                                 showsOnly, run->row->name, &run->readOnly, &error);
         if (run->store == nullptr) {
             Say(error);
             return ExitFailed;
@@ -180,7 +191,9 @@ int LoadProfile(Host& host, RunContext* run)
         Say(error);
         return ExitFailed;
     }
-    if (!Quiet()) {
+    // The options and the code page show no names nor groups: nothing to warn of.
+    const std::string name = run->row->name;
+    if (!Quiet() && name != "options" && name != "codepage") {
         // The first few say what kind of texts they are; the count says the rest.
         constexpr size_t ShownWarnings = 8;
         const std::vector<std::string>& warnings = run->store->Warnings();
@@ -188,6 +201,8 @@ int LoadProfile(Host& host, RunContext* run)
             Say("warning: " + warnings[i]);
         if (warnings.size() > ShownWarnings)
             Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
+        if ((run->store->ReadsInCodePage() != 0) && run->flags.codePage == 0)
+            HintAtMessengerCodePage(host, run->profilePath, !warnings.empty());
     }
     return GoOn;
 }
@@ -234,6 +249,15 @@ int RunCommand(Host& host, RunContext* run)
 {
     const Flags& flags = run->flags;
     const CommandRow& row = *run->row;
+    std::vector<std::string> madePaths;
+    if (run->request.fromStandardInput)
+        madePaths.push_back(run->request.file);
+    if (run->request.toStandardOutput)
+        madePaths.push_back(row.name == std::string("convert") ? run->request.target : run->request.file);
+    const bool messenger = run->store != nullptr && (run->store->ReadsInCodePage() != 0);
+    StoredSettings stored(run->store.get(), !messenger || row.storesPluginSettings, madePaths);
+    if (run->store != nullptr)
+        host.SetPersistence(&stored);
     Session session(host, run->store.get());
     if (!row.loadsPlugin)
         return session.CloseProfile(row.run(&session, flags, run->request));
@@ -259,6 +283,19 @@ int RunCommand(Host& host, RunContext* run)
     return result;
 }
 
+// A messenger's profile made by this run with --codepage is read in it from
+// then on: the profile names none of its own.
+void KeepNewProfilesCodePage(const RunContext& run)
+{
+    struct stat st;
+    if (!run.useProfile || !run.missing || run.flags.codePage == 0 || run.store == nullptr ||
+        !(run.store->ReadsInCodePage() != 0) || stat(run.profilePath.c_str(), &st) != 0 || st.st_size == 0)
+        return;
+    std::string error;
+    if (!KeepMessengerCodePage(run.profilePath, run.flags.codePage, &error))
+        Say(error);
+}
+
 }  // namespace
 
 int Run(int argc, char** argv)
@@ -274,6 +311,7 @@ int Run(int argc, char** argv)
         result = PrepareRun(host, &run);
     if (result == GoOn)
         result = RunCommand(host, &run);
+    KeepNewProfilesCodePage(run);
     return result;
 }
 

@@ -226,6 +226,13 @@ void HoldBackStartupRuns(Host& host, std::vector<HeldBack>* held)
     HoldBack(host, StartupExportSetting, held);
 }
 
+bool IsWindowsPath(const std::string& path)
+{
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return drive || path.find('\\') != std::string::npos;
+}
+
 bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly, std::vector<HeldBack>* held)
 {
     bool fine = true;
@@ -248,6 +255,13 @@ bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly,
         if (!profileFile.empty()) {
             Say("the start-up " + std::string(what) + " does not run: " + pathName + " \"" + Printable(path.path) +
                 "\" is " + profileFile + ", which it would overwrite");
+            holdBack(switchName);
+        } else if (path.set && IsWindowsPath(path.path)) {
+            // Set in the messenger on Windows: here it would name a file of
+            // that very name in the current folder.
+            Say("the start-up " + std::string(what) + " does not run: " + pathName + " \"" + Printable(path.path) +
+                "\" is a Windows path (a drive letter or backslashes), which names no file here; set a path of "
+                "this system with quorbel options " + pathName + "=PATH");
             holdBack(switchName);
         } else if (!path.set) {
             Say(std::string(switchName) + " is on but " + pathName + " is not set: the start-up " + what +

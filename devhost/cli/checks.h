@@ -53,6 +53,9 @@ struct HeldBack {
     devhost::Value value;
 };
 
+// Whether path is written as on Windows: a drive letter, or backslashes.
+bool IsWindowsPath(const std::string& path);
+
 // Warns about start-up runs that the plug-in would skip without a word, and
 // holds back the ones that would harm the profile: an export over one of
 // its files, an import into a profile that cannot be written. Returns false

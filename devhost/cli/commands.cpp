@@ -171,7 +171,11 @@ int RunAddCommand(Session* s, const Flags&, const Request& r)
 
 int RunContacts(Session* s, const Flags& c, const Request&)
 {
-    return ListContacts(s->host(), c.json);
+    int result = ListContacts(s->host(), c.json);
+    // The messenger's profile names no code page: which one it is read in.
+    if (!c.json && s->store() != nullptr && s->store()->ReadsInCodePage() != 0)
+        printf("Texts read in code page %d (%s).\n", RunCodePage(), CodePageName(RunCodePage()).c_str());
+    return result;
 }
 
 int RunGroups(Session* s, const Flags& c, const Request&)
@@ -240,16 +244,15 @@ const CommandRow Commands[] = {
                 "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
                 "would report and the numbers it would reach, and store nothing"}, {}},
      .parse = ParseImport, .check = CheckImportFile, .fileFromInput = &Request::file, .profile = ProfileUse::User,
-     .loadsPlugin = true, .takes = Plain | TakesDryRun | TakesFileCodePage, .completesFiles = true,
-     .beforePlugin = WarnOfUtf8Clb,
-     .run = RunImport},
+     .makesProfile = true, .loadsPlugin = true, .takes = Plain | TakesDryRun | TakesFileCodePage,
+     .completesFiles = true, .beforePlugin = WarnOfUtf8Clb, .run = RunImport},
     {.name = "export",
      .usage = {{"export [--clb|--cdb] FILE",
                 "export the profile to FILE (the main-menu export): as CLB or CDB by the flag, else by the "
                 "extension .clb or .cdb of FILE, else in the stored format; the flag or the extension is for this "
                 "run only"}, {}},
      .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile,
-     .fileToOutput = &Request::file, .profile = ProfileUse::User, .loadsPlugin = true,
+     .fileToOutput = &Request::file, .profile = ProfileUse::User, .readsMessengerProfile = true, .loadsPlugin = true,
      .takes = Plain | TakesFormat | TakesFileCodePage, .completesFiles = true, .run = RunExport},
     {.name = "convert",
      .usage = {{"convert [--clb|--cdb] IN OUT",
@@ -265,7 +268,7 @@ const CommandRow Commands[] = {
      .usage = {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
                 "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every "
                 "level that is missing is created"}, {}},
-     .parse = ParseAdd, .profile = ProfileUse::User, .loadsPlugin = true, .prepare = PrepareAdd, .takes = Plain,
+     .parse = ParseAdd, .profile = ProfileUse::User, .makesProfile = true, .loadsPlugin = true, .prepare = PrepareAdd, .takes = Plain,
      .firstWords = "ICQ JABBER", .run = RunAddCommand},
     {.name = "contacts",
      .usage = {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
@@ -278,7 +281,7 @@ const CommandRow Commands[] = {
     {.name = "options",
      .usage = {{"options", "show the plug-in's nine options and their defaults"},
                {"options NAME=VALUE...", StoreOptionsHelp.c_str()}},
-     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User,
+     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User, .makesProfile = true, .storesPluginSettings = true,
      .takes = Plain | TakesJson, .completesOptions = true, .run = RunOptions},
     {.name = "codepage",
      .usage = {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
@@ -286,7 +289,7 @@ const CommandRow Commands[] = {
                 "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and "
                 "above, which would read differently, unless --force is given (the bytes stay as they are, only "
                 "their reading changes)"}},
-     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .takes = TakesForce, .firstWords = ListedCodePages,
+     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .makesProfile = true, .takes = TakesForce, .firstWords = ListedCodePages,
      .run = RunCodePageCommandRow},
     {.name = "start",
      .usage = {{"start", "only start the messenger: the start-up runs"}, {}},

@@ -47,6 +47,15 @@ struct CommandRow {
     std::string Request::*fileFromInput = nullptr;
     std::string Request::*fileToOutput = nullptr;
     ProfileUse profile = ProfileUse::None;
+    // A --profile PATH that is not there is made by it; for the others it is
+    // refused (a mistyped name would otherwise become an empty profile).
+    bool makesProfile = false;
+    // On the messenger's profile it only reads: what the plug-in writes
+    // meanwhile lives in memory.
+    bool readsMessengerProfile = false;
+    // On the messenger's profile it stores the plug-in's own settings; the
+    // others store only contacts and groups there.
+    bool storesPluginSettings = false;
     bool loadsPlugin = false;        // false: runs on the profile alone; the plug-in is not loaded
     // The settings it shows, the only ones the host is given of a profile
     // that can pass over the rest. Null: every setting.

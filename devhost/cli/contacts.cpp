@@ -71,8 +71,14 @@ std::vector<ContactRow> ContactRows(Host& host)
         r.hasGroup = group.has_value() && group->type == DbvtText;
         if (r.hasJid)
             r.jid = jid->text;
-        if (r.hasNick)
+        if (r.hasNick) {
             r.nick = nick->text;
+        } else if (const char* shown = reinterpret_cast<const char*>(
+                       host.Call(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(h), 0))) {
+            // The name the messenger and the export give it: its protocol's nickname.
+            r.nick = shown;
+            r.hasNick = true;
+        }
         if (r.hasGroup)
             r.group = group->text;
         if (proto.has_value() && proto->type == DbvtText)
@@ -215,7 +221,8 @@ bool ContactsShown(bool global, const std::string& module, const std::string& se
         return module == CodePageModule && setting == CodePageSetting;
     return (module == IcqModule && setting == UinSetting) || (module == JabberModule && setting == JidSetting) ||
            (module == ProtocolModule && setting == ProtocolSetting) ||
-           (module == ClistModule && (setting == MyHandleSetting || setting == GroupSetting));
+           (module == ClistModule && (setting == MyHandleSetting || setting == GroupSetting)) ||
+           setting == "Nick";   // the protocol's nickname, for a contact without a name of the user's
 }
 
 bool GroupsShown(bool global, const std::string& module, const std::string& setting)

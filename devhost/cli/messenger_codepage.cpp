@@ -2,6 +2,7 @@
 // one line per profile, the code page, a tab, the profile's full path.
 #include "devhost/cli/messenger_codepage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,19 +59,29 @@ int MessengerProfileCodePage(const std::string& path)
     return DefaultCodePage;
 }
 
-int RunMessengerCodePageCommand(const std::string& path, int shown, int to)
+bool MessengerCodePageKept(const std::string& path)
 {
-    if (to <= 0) {
-        printf("%d\n", shown);
-        return ExitSuccess;
+    std::ifstream in(MessengerCodePagesPath());
+    const std::string key = Key(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos && line.compare(tab + 1, std::string::npos, key) == 0)
+            return true;
     }
+    return false;
+}
+
+bool KeepMessengerCodePage(const std::string& path, int to, std::string* error)
+{
     const std::string file = MessengerCodePagesPath();
     if (file.empty()) {
-        Say("neither XDG_CONFIG_HOME nor HOME is set, so the code page cannot be kept: give --codepage " +
-            std::to_string(to) + " with each command");
-        return ExitFailed;
+        *error = "neither XDG_CONFIG_HOME nor HOME is set, so the code page cannot be kept: give --codepage " +
+                 std::to_string(to) + " with each command";
+        return false;
     }
-    // Every other profile's line stays; this one's is replaced.
+    // Every other profile's line stays; this one's is replaced. The default
+    // is kept too: the profile's code page was set.
     const std::string key = Key(path);
     std::ostringstream kept;
     {
@@ -82,8 +93,7 @@ int RunMessengerCodePageCommand(const std::string& path, int shown, int to)
                 kept << line << '\n';
         }
     }
-    if (to != DefaultCodePage)
-        kept << to << '\t' << key << '\n';
+    kept << to << '\t' << key << '\n';
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
     const std::string tmp = file + ".tmp";
@@ -92,12 +102,48 @@ int RunMessengerCodePageCommand(const std::string& path, int shown, int to)
     out.close();
     if (ec || !out || rename(tmp.c_str(), file.c_str()) != 0) {
         unlink(tmp.c_str());
-        Say("cannot keep the code page in " + file + "; give --codepage " + std::to_string(to) +
-            " with each command instead");
+        *error = "cannot keep the code page in " + file + "; give --codepage " + std::to_string(to) +
+                 " with each command instead";
+        return false;
+    }
+    return true;
+}
+
+void HintAtMessengerCodePage(devhost::Host& host, const std::string& path, bool unheld)
+{
+    if (MessengerCodePageKept(path))
+        return;
+    auto high = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    };
+    bool beyondAscii = unheld;
+    for (const std::string& g : host.Groups())
+        beyondAscii = beyondAscii || high(g);
+    for (HANDLE h : host.Contacts()) {
+        for (const char* setting : {"MyHandle", "Group"}) {
+            auto v = host.Find(h, "CList", setting);
+            beyondAscii = beyondAscii || (v && v->type == DbvtText && high(v->text));
+        }
+    }
+    if (beyondAscii)
+        Say("the names and groups of " + path + " hold letters outside ASCII, read here in code page " +
+            std::to_string(DefaultCodePage) + " since none was set for this profile; if they read wrongly, set the "
+            "one the messenger runs in, once: quorbel --profile " + path + " codepage 1251 (for Cyrillic)");
+}
+
+int RunMessengerCodePageCommand(const std::string& path, int shown, int to)
+{
+    if (to <= 0) {
+        printf("%d\n", shown);
+        return ExitSuccess;
+    }
+    std::string error;
+    if (!KeepMessengerCodePage(path, to, &error)) {
+        Say(error);
         return ExitFailed;
     }
     printf("quorbel reads the profile in code page %d (%s) from now on; it keeps that in %s, not in the profile.\n",
-           to, CodePageName(to).c_str(), file.c_str());
+           to, CodePageName(to).c_str(), MessengerCodePagesPath().c_str());
     return ExitSuccess;
 }
 

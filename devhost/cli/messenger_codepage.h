@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "devhost/core/host.h"
+
 namespace quorbel_cli {
 
 // The file that keeps them: $XDG_CONFIG_HOME/quorbel/messenger-codepages,
@@ -13,6 +15,17 @@ std::string MessengerCodePagesPath();
 
 // The code page kept for the profile at path, or DefaultCodePage.
 int MessengerProfileCodePage(const std::string& path);
+
+// Whether a code page was ever kept for the profile at path.
+bool MessengerCodePageKept(const std::string& path);
+
+// Keeps cp for the profile at path; false, with error set, when it cannot.
+bool KeepMessengerCodePage(const std::string& path, int cp, std::string* error);
+
+// Says once how to keep the profile's code page, when none was ever kept for
+// it and its names or groups hold letters outside ASCII (or, unheld, texts
+// the code page read in cannot hold).
+void HintAtMessengerCodePage(devhost::Host& host, const std::string& path, bool unheld);
 
 // `quorbel codepage` on a messenger's profile: shows the code page it is
 // read in (shown, the run's), or with to > 0 keeps to for it. Returns the

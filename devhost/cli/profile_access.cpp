@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "devhost/cli/output.h"
+#include "devhost/profile/open_elsewhere.h"
+
 namespace quorbel_cli {
 
 std::string DefaultProfilePath()
@@ -50,6 +53,19 @@ bool BusyTimeout(int* ms, std::string* error)
     return true;
 }
 
+namespace {
+
+// A command that only reads tells once of a program that has the profile
+// open and writes it as it runs.
+void NoteOtherHolders(const std::string& path)
+{
+    std::string notice = devhost::profile::ReadingNotice(path);
+    if (!notice.empty() && !Quiet())
+        Say("warning: " + notice);
+}
+
+}  // namespace
+
 std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& path, int busyMs, int codePage,
                                                             bool showsOnly, const std::string& name, bool* readOnly,
                                                             std::string* error)
@@ -62,6 +78,8 @@ std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& p
     if (store == nullptr && status == OpenStatus::ReadOnly)
         *error += "; " + name + " would change it, so it did not run";
     *readOnly = store != nullptr && store->ReadOnly();
+    if (store != nullptr && showsOnly)
+        NoteOtherHolders(path);
     return store;
 }
 

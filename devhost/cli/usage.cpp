@@ -250,14 +250,17 @@ const UsageNote UsageNotes[] = {
      "A file that starts with the messenger's profile signature, or a new file whose name ends in .dat, is the "
      "messenger's own profile (Profile/NAME/NAME.dat): every command works on it as on quorbel's own, e.g. "
      "quorbel --profile ~/Miranda/Profile/me/me.dat export contacts.cdb. Close the messenger first: it keeps "
-     "its profile open while it runs and writes it in place, and would overwrite what quorbel changed, or read "
-     "it half changed. Its texts are read in the code page --codepage gives, else in the one 'quorbel codepage "
+     "its profile open while it runs and writes it in place, and whatever it wrote into a profile replaced under "
+     "it would be lost. A command that would change a profile (of either kind) that another program has open "
+     "or mapped changes nothing, names that program and its process, and exits with 1; one that only reads goes "
+     "on and says that the program may hold newer data. Its texts are read in the code page --codepage gives, else in the one 'quorbel codepage "
      "CP' keeps for it in quorbel's own configuration ($XDG_CONFIG_HOME/quorbel/messenger-codepages), else in "
      "windows-1252: it names none, and quorbel stores nothing of its own in it; UTF-8 texts are converted into "
      "that code page, and one it cannot hold is named in a warning, reaches the plug-in with a ? for each "
      "character it lacks (as the messenger gives it) and stays in the file as it is. A change is written as a "
      "new file beside the profile and renamed over it, with the message history and every setting it does not "
-     "concern kept as they were; contacts, groups, options and codepage leave the file as it is."},
+     "concern kept as they were, the old file's owner, group and mode, and links to it; contacts, groups, export, "
+     "options and codepage leave the file as it is, and import and add store only contacts and groups in it."},
     {"Profiles that cannot be written",
      "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
      "listed with contacts, groups, options and codepage; start does not run its start-up import then, and the "

@@ -314,10 +314,39 @@ public:
         return true;
     }
 
+    // Notes the space a record takes, for Overlapping.
+    void Extent(uint32_t at, uint64_t size, const char* what)
+    {
+        if (!bits_.empty())
+            extents_.push_back({at, at + size, what});
+    }
+    // Whether two of the records noted share bytes: a write into one would
+    // overwrite the other. The file's own bounds are each record's check.
+    bool Overlapping(Fault* fault)
+    {
+        std::sort(extents_.begin(), extents_.end(),
+                  [](const Span& a, const Span& b) { return a.at < b.at; });
+        for (size_t i = 1; i < extents_.size(); ++i) {
+            if (extents_[i].at < extents_[i - 1].end) {
+                Refuse(fault, FaultStatus::Damaged, extents_[i - 1].at,
+                       std::string("the ") + extents_[i - 1].what + " " + At(extents_[i - 1].at) + " reaches over the " +
+                           extents_[i].what + " " + At(extents_[i].at));
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
+    struct Span {
+        uint32_t at;
+        uint64_t end;
+        const char* what;
+    };
     uint32_t limit_;
     std::vector<bool> bits_;
     std::unordered_set<uint32_t> few_;
+    std::vector<Span> extents_;
 };
 
 // Reads the settings blocks from first on, to out or, with a sink, to the
@@ -337,6 +366,7 @@ bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
         const bool checkOnly = sink != nullptr && !*sink;
         if (!ReadSettings(used, b, &block.record, checkOnly ? nullptr : &block.settings, fault))
             return false;
+        seen->Extent(b, SettingsFixedSize + uint64_t{block.record.cbBlob}, "settings block");
         auto name = modules.find(block.record.ofsModuleName);
         if (name == modules.end())
             return Refuse(fault, FaultStatus::Damaged, b,
@@ -360,6 +390,7 @@ bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<u
     out->blocksRead = sink == nullptr;
     if (!ReadContact(used, ofs, &out->record, fault))
         return false;
+    seen->Extent(ofs, ContactSize, "contact");
     return ReadChainOfBlocks(used, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, scratch,
                              &out->blocks, fault);
 }
@@ -382,12 +413,14 @@ bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink)
         return false;
     const View used = UsedSpace(file, out->header);
     Seen seen(static_cast<uint32_t>(used.size));
+    seen.Extent(0, HeaderSize, "header");
     for (uint32_t m = out->header.ofsFirstModuleName; m != 0;) {
         if (!seen.First(m))
             return Refuse(fault, FaultStatus::Damaged, m, "the module list loops");
         ModuleRecord record;
         if (!ReadModule(used, m, &record, fault))
             return false;
+        seen.Extent(m, ModuleFixedSize + uint64_t{record.name.size()}, "module name");
         out->modules.emplace_back(m, record.name);
         m = record.ofsNext;
     }
@@ -415,7 +448,7 @@ bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink)
         return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::contactCount),
                       "its header counts " + std::to_string(out->header.contactCount) +
                           " contacts, but the contact list holds " + std::to_string(out->contacts.size()));
-    return true;
+    return !seen.Overlapping(fault);
 }
 
 std::string NewProfileBytes()

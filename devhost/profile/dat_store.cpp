@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include "devhost/core/texts.h"
+#include "devhost/profile/dat_leftovers.h"
+#include "devhost/profile/open_elsewhere.h"
 #include "devhost/profile/profile_file.h"
 #include "devhost/text/codepage.h"
 
@@ -93,6 +96,32 @@ std::string Lossy(const std::string& utf8, int codePage)
     return AnsiOfUtf8(utf8, codePage);
 }
 
+constexpr char GroupsModule[] = "CListGroups";
+
+// The texts a command shows or writes: contact names (the user's, or the
+// protocol's nickname) and groups.
+bool IsNameOrGroup(const std::string& module, const std::string& setting)
+{
+    return module == GroupsModule || setting == "Nick" ||
+           (module == "CList" && (setting == "MyHandle" || setting == "Group"));
+}
+
+// One line for them all, naming a few.
+std::string UnheldSummary(const std::vector<std::string>& texts, int codePage)
+{
+    constexpr size_t Named = 3;
+    std::string named;
+    for (size_t i = 0; i < texts.size() && i < Named; ++i)
+        named += (i == 0 ? "\"" : ", \"") + texts[i] + "\"";
+    if (texts.size() > Named)
+        named += " and " + std::to_string(texts.size() - Named) + " more";
+    const bool one = texts.size() == 1;
+    return (one ? "the name or group " + named + " is a UTF-8 text that "
+                : std::to_string(texts.size()) + " names and groups are UTF-8 texts that ") +
+           CodePageText(codePage) + " cannot hold" + (one ? "" : " (" + named + ")") +
+           ": they show with a ? for each character it lacks, and stay in the file as they are";
+}
+
 // The refusal of the profile at path for the fault the reader found.
 Refusal Refused(const std::string& path, const dat::Fault& fault)
 {
@@ -129,8 +158,20 @@ std::vector<uint32_t> ContactChain(dat::View file, const dat::Header& header)
 DatStore::~DatStore()
 {
     Unmap();
+    DropUnwritten();
     if (fd_ >= 0)
         close(fd_);
+}
+
+void DatStore::DropUnwritten()
+{
+    // The empty file this run made for a new profile that got nothing.
+    struct stat st;
+    if (fresh_.empty() || !made_ || target_.empty() || stat(target_.c_str(), &st) != 0 ||
+        st.st_dev != made_->first || st.st_ino != made_->second || st.st_size != 0)
+        return;
+    unlink(target_.c_str());
+    made_.reset();
 }
 
 void DatStore::Unmap()
@@ -156,6 +197,11 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         return nullptr;
     };
 
+    // An empty file is no profile, and may be one that is being made: only a
+    // file this run makes itself becomes a new profile.
+    struct stat empty;
+    if (stat(path.c_str(), &empty) == 0 && S_ISREG(empty.st_mode) && empty.st_size == 0)
+        return refuse(OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet");
     ProfileFile file;
     if (!LookAtProfileFile(path, writing, &file, &why))
         return refuse(why.status, why.message);
@@ -195,9 +241,23 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
             return refuse(OpenStatus::Busy, "the profile " + path + " keeps changing under this run");
     }
 
+    char real[PATH_MAX];
+    store->target_ = realpath(path.c_str(), real) != nullptr ? real : path;
+    RemoveLeftovers(store->target_);
+
+    // The messenger writes its profile in place: a new file put in its place
+    // would lose all it writes from then on.
+    if (writing && exists) {
+        std::string inUse = WhyNotWritable(path, store->fd_);
+        if (!inUse.empty())
+            return refuse(OpenStatus::InUse, inUse);
+    }
+
     bool created = st.st_size == 0;
-    if (created)
+    if (created) {
         store->fresh_ = dat::NewProfileBytes();
+        store->made_ = {st.st_dev, st.st_ino};
+    }
     if (!store->Read(&why))
         return refuse(why.status, why.message);
     *status = created ? OpenStatus::Created : OpenStatus::Opened;
@@ -244,8 +304,7 @@ bool DatStore::Read(Refusal* why)
     return true;
 }
 
-bool DatStore::HostValue(const dat::Contact& contact, const dat::Block& block, const dat::Setting& s, bool global,
-                         Value* v)
+bool DatStore::HostValue(const dat::Block& block, const dat::Setting& s, Value* v)
 {
     switch (s.type) {
     case dat::TypeByte: *v = {DbvtByte, dat::NumberOf(s), {}}; return true;
@@ -257,16 +316,11 @@ bool DatStore::HostValue(const dat::Contact& contact, const dat::Block& block, c
         // does, and gives an ANSI read of it in the code page.
         *v = {DbvtUtf8, 0, s.value};
         std::string ansi;
+        // Only names and groups are shown or written by a command; the
+        // other modules' texts stay in the file unseen.
         if (!std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; }) &&
-            !ConvertCodePage(s.value, CodePageUtf8, codePage_, &ansi)) {
-            std::string check;
-            bool utf8 = ConvertCodePage(s.value, CodePageUtf8, CodePageUtf8, &check);
-            std::string owner = global ? "the global settings" : "the contact at offset " + std::to_string(contact.at);
-            warnings_.push_back(block.module + "/" + s.name + " of " + owner + " is a UTF-8 text " +
-                                (utf8 ? "that " + CodePageText(codePage_) + " cannot hold (\"" + s.value + "\")"
-                                      : "that is not valid UTF-8") +
-                                ": the plug-in sees it with a ? for each character it cannot hold, and it stays "
-                                "in the file as it is");
+            !ConvertCodePage(s.value, CodePageUtf8, codePage_, &ansi) && IsNameOrGroup(block.module, s.name)) {
+            unheld_.push_back(block.module == GroupsModule && !s.value.empty() ? s.value.substr(1) : s.value);
         }
         return true;
     }
@@ -290,6 +344,7 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
     // The host reads the profile's UTF-8 texts in its code page.
     host.SetCodePage(codePage_);
     warnings_.clear();
+    unheld_.clear();
     offsets_.clear();
     const uint32_t user = loaded_.header.ofsUser;
     // The host gives its contacts the newest first, the last added: the
@@ -305,7 +360,7 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
     dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
         bool global = contact.at == user;
         Value v;
-        if ((needs != nullptr && !needs(global, block.module, s.name)) || !HostValue(contact, block, s, global, &v))
+        if ((needs != nullptr && !needs(global, block.module, s.name)) || !HostValue(block, s, &v))
             return;
         host.Set(global ? nullptr : Host::HandleOf(contact.at), block.module.c_str(), s.name.c_str(), v, false);
     };
@@ -316,6 +371,8 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
         *error = checked_ ? "cannot read the profile " + path_ + ": " + fault.message : Refused(path_, fault).message;
         return false;
     }
+    if (!unheld_.empty())
+        warnings_.push_back(UnheldSummary(unheld_, codePage_));
     loaded_ = std::move(walked);
     // Opened for reading, the profile is never changed.
     if (readOnly_)
@@ -394,13 +451,47 @@ void DatStore::SafetyMode(int on)
         Commit();
 }
 
+bool DatStore::TakeOverOwnerAndMode(int out, std::string* why)
+{
+    struct stat old, made;
+    if (fstat(fd_, &old) != 0 || fstat(out, &made) != 0) {
+        *why = strerror(errno);
+        return false;
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (!fresh_.empty()) {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    } else if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) &&
+               fchown(out, old.st_uid, old.st_gid) != 0) {
+        // A profile given to whoever ran this (root, say) could no longer be
+        // opened by its user: the old one stays.
+        *why = "the new profile cannot be given the owner and group of the old one (" +
+               std::string(strerror(errno)) + ")";
+        return false;
+    }
+    if (fchmod(out, mode) != 0) {
+        *why = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool DatStore::Commit()
 {
     if (failed_ || editor_ == nullptr || !editor_->Changed())
         return !failed_;
-    std::filesystem::path target(path_);
-    std::string folder = FolderOf(path_);
-    std::string pattern = folder + "/." + target.filename().string() + ".quorbel-XXXXXX";
+    // A program may have opened the profile since this run did.
+    std::string inUse = fresh_.empty() ? WhyNotWritable(path_, fd_) : "";
+    if (!inUse.empty()) {
+        failed_ = true;
+        failure_ = inUse + "; nothing of this run was stored, the profile holds what it held before";
+        return false;
+    }
+    // Written where the profile really lives, through any link to it.
+    std::string folder = FolderOf(target_);
+    std::string pattern = LeftoverPattern(target_);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int out = mkstemp(name.data());
@@ -409,7 +500,8 @@ bool DatStore::Commit()
         return false;
     }
     std::string tmp(name.data());
-    bool fine = true;
+    // Locked from the start: a run that finds it knows it is not a leftover.
+    bool fine = flock(out, LOCK_EX | LOCK_NB) == 0;
     if (fresh_.empty())
         fine = CopyFile(fd_, out, bytes_.data, bytes_.size);
     else
@@ -421,24 +513,16 @@ bool DatStore::Commit()
     size_t size = editor_->FinalSize();
     if (fine)
         fine = ftruncate(out, static_cast<off_t>(size)) == 0;
-    struct stat old;
-    if (fine && fstat(fd_, &old) == 0) {
-        mode_t mode = old.st_mode & 07777;
-        if (!fresh_.empty()) {
-            mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fine = fchmod(out, mode) == 0;
-    }
+    std::string why;
+    if (fine)
+        fine = TakeOverOwnerAndMode(out, &why);
     if (fine)
         fine = fsync(out) == 0;
     if (fine)
-        fine = flock(out, LOCK_EX | LOCK_NB) == 0;
-    if (fine)
-        fine = rename(tmp.c_str(), path_.c_str()) == 0;
+        fine = rename(tmp.c_str(), target_.c_str()) == 0;
     if (!fine) {
-        std::string why = strerror(errno);
+        if (why.empty())
+            why = strerror(errno);
         close(out);
         unlink(tmp.c_str());
         Fail("the changes", why);
@@ -477,6 +561,7 @@ bool DatStore::Close()
 {
     bool stored = Commit();
     Unmap();
+    DropUnwritten();
     editor_.reset();
     if (fd_ >= 0)
         close(fd_);

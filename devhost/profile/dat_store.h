@@ -26,6 +26,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,16 +75,24 @@ private:
     // The host's contacts and the settings needs accepts (null: all).
     bool Load(Host& host, SettingFilter needs, std::string* error);
     // The setting as the host holds it; false for a type it does not hold.
-    // A UTF-8 text the code page cannot hold is named in warnings_.
-    bool HostValue(const dat::Contact& contact, const dat::Block& block, const dat::Setting& s, bool global,
-                   Value* v);
+    // A name or group in UTF-8 that the code page cannot hold is noted in
+    // unheld_, for the one warning of the load.
+    bool HostValue(const dat::Block& block, const dat::Setting& s, Value* v);
     void Unmap();
+    void DropUnwritten();
+    // Gives the new file at out the old one's owner, group and mode (a new
+    // profile's as a new file gets them); false, with why set, when it cannot.
+    bool TakeOverOwnerAndMode(int out, std::string* why);
 
-    std::string path_;
+    std::string path_;             // as given, for the messages
+    std::string target_;           // where the file really lives: links followed
     int fd_ = -1;                  // the profile, locked; -1 for a new one not yet written
     void* map_ = nullptr;
     size_t mapSize_ = 0;
     std::string fresh_;            // a new profile's bytes, before its first write
+    // The empty file made for a new profile (device, inode): removed when
+    // the run writes nothing into it.
+    std::optional<std::pair<dev_t, ino_t>> made_;
     dat::View bytes_;
     std::unique_ptr<dat::Editor> editor_;
     dat::Profile loaded_;          // what Read found, until the editor takes it
@@ -91,6 +102,7 @@ private:
     bool failed_ = false;
     std::string failure_;
     std::vector<std::string> warnings_;
+    std::vector<std::string> unheld_;   // names and groups the code page cannot hold
     std::unordered_map<DWORD, uint32_t> offsets_;   // host id -> offset of the contact
 };
 

@@ -12,9 +12,6 @@
 
 namespace devhost::profile {
 
-namespace {
-
-// Whether the file at path is the messenger's profile, as OpenProfileStore says.
 bool IsMessengerProfilePath(const std::string& path)
 {
     std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : path;
@@ -39,8 +36,6 @@ bool IsMessengerProfilePath(const std::string& path)
     // Neither: the store its name calls for says what it is not.
     return datName;
 }
-
-}  // namespace
 
 std::unique_ptr<ProfileStore> OpenProfileStore(const std::string& path, int busyTimeoutMs, int codePage,
                                                OpenStatus* status, std::string* error, Access access)

@@ -21,6 +21,7 @@ enum class OpenStatus {
     NewerSchema,     // made by a newer build or driver; it was not touched
     Damaged,         // cut short, or its structures are broken; it was not touched
     ReadOnly,        // asked for writing, but the file or its folder cannot be written
+    InUse,           // asked for writing, but another program has the file open; it was not touched
     Failed,          // the file could not be opened or created
 };
 
@@ -88,6 +89,11 @@ public:
     // not stored.
     virtual bool Close() = 0;
 };
+
+// Whether the file at path is the messenger's profile, as OpenProfileStore
+// says: it starts with the messenger's signature, or its name ends in ".dat"
+// and it is not an SQLite database (a missing or empty file among them).
+bool IsMessengerProfilePath(const std::string& path);
 
 // Opens the profile at path with the store its file calls for, as
 // SqliteStore::Open and DatStore::Open do: the messenger's store for a file

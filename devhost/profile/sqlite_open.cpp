@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "devhost/profile/open_elsewhere.h"
 #include "devhost/profile/profile_file.h"
 #include "devhost/profile/sqlite_schema.h"
 
@@ -260,9 +261,10 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busy
                                                std::string* error, Access access)
 {
     if (access == Access::Showing) {
-        // What the plug-in's start writes is kept where it can be.
+        // What the plug-in's start writes is kept where it can be: not while
+        // another program has the profile open.
         std::unique_ptr<SqliteStore> store = Open(path, busyTimeoutMs, status, error, Access::ReadWrite);
-        if (store != nullptr || *status != OpenStatus::ReadOnly)
+        if (store != nullptr || (*status != OpenStatus::ReadOnly && *status != OpenStatus::InUse))
             return store;
         return Open(path, busyTimeoutMs, status, error, Access::ReadOnly);
     }
@@ -276,7 +278,11 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busy
             store->path_ = path;
             store->db_ = db;
             store->readOnly_ = !writing;
-            if (!store->CheckContents(fresh, &created, &why)) {
+            std::string inUse = writing && !fresh ? WhyNotWritable(path, -1) : "";
+            if (!inUse.empty()) {
+                why = {OpenStatus::InUse, inUse};
+                store.reset();
+            } else if (!store->CheckContents(fresh, &created, &why)) {
                 store.reset();
             } else if (store->schema_ == SchemaVersion && !store->PrepareStatements()) {
                 why = {OpenStatus::Failed, "cannot open the profile " + path + ": " + sqlite3_errmsg(db)};

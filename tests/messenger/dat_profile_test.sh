@@ -78,7 +78,7 @@ p=$(messenger_profile_file written)
 mkdir -p "$(dirname "$p")" && cp "$profiles/history-1251.dat" "$p" && chmod u+w "$p"
 listed=$(q --profile "$p" contacts)
 for row in 'ICQ +100001 +Alice +Friends$' 'ICQ +100012 +Ольга +Друзья\\Школа$' 'ICQ +4294967295 +Trent +Family$' \
-           'JABBER +alice@example.org +Alice \(XMPP\) +Work$' 'JABBER +boris@example.net +Борис$' 'ICQ +100017 +Friends\\School$'; do
+           'JABBER +alice@example.org +Alice \(XMPP\) +Work$' 'JABBER +boris@example.net +Борис$' 'ICQ +100017 +Oscar_nick +Friends\\School$'; do
     grep -qE "^$row" <<<"$listed" && messenger_pass "written: listed: $row" || messenger_fail "written: not listed: $row"
 done
 [ "$(grep -c '^ICQ\|^JABBER' <<<"$listed")" = 22 ] && messenger_pass "written: 22 contacts listed" ||

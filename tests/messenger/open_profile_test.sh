@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# quorbel on a profile that the messenger has open (Miranda IM under Wine,
+# K_Quorbel.dll in it), unattended:
+#
+#   open_profile_test.sh MESSENGER_DIR DLL HAND_EXE WORK QUORBEL PROFILES_DIR
+#
+# The messenger is started on a copy of history-1251.dat, with the DLL's
+# start-up import of three contacts (written into the open profile by the
+# messenger itself) and its start-up export. While it runs, quorbel's import
+# and add of that copy are refused, naming miranda32.exe and its process, and
+# leave the file in place; an export and a listing go on and say that the
+# messenger may hold newer data. Then the messenger exits, and what it wrote
+# is all there: the same file, its contacts (quorbel's listing, and a second
+# start's own export), and the message history, every event chain whole.
+# Exits 0 when everything held, 77 (skipped) when no messenger folder or no
+# native quorbel is given, 1 otherwise. WORK keeps the logs.
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+messenger_dir=$1 dll=$2 hand=$3 work=$4 quorbel=$5 profiles=$6
+
+if [ -z "$messenger_dir" ]; then
+    echo "skipped: no messenger folder was given; configure the win32 build with" \
+         "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe>"
+    exit 77
+fi
+if [ ! -x "$quorbel" ]; then
+    echo "skipped: no native quorbel at $quorbel (build the native-sanitize preset first, or set QUORBEL_NATIVE_PROGRAM)"
+    exit 77
+fi
+if [ ! -f "$profiles/history-1251.dat" ]; then
+    echo "skipped: no history-1251.dat in $profiles (set QUORBEL_MESSENGER_PROFILES)"
+    exit 77
+fi
+if ! locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'; then
+    echo "FAIL: no ru_RU.UTF-8 locale, under which the messenger runs in windows-1251"
+    exit 1
+fi
+export LANG=ru_RU.UTF-8
+unset LC_ALL
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+. "$here/lib.sh"
+messenger_init "$work" "$messenger_dir" "$hand" "$dll" || exit 1
+export XDG_CONFIG_HOME=$work/config
+
+q() { "$quorbel" --codepage 1251 --profile "$p" "$@"; }
+
+# dword FILE OFFSET: the little-endian DWORD at OFFSET.
+dword() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+
+# event_chains FILE: "CONTACT EVENTCOUNT" for each contact with events, after
+# walking its chain: every event signed, linked back to the one before (the
+# first to the contact), the last one the contact's own last; "broken ..."
+# where it is not.
+event_chains() {
+    local f=$1 c e prev count walked last
+    c=$(dword "$f" 32)
+    while [ "$c" != 0 ]; do
+        count=$(dword "$f" $((c + 12)))
+        e=$(dword "$f" $((c + 16)))
+        last=$(dword "$f" $((c + 20)))
+        prev=$c walked=0
+        while [ "$e" != 0 ] && [ $walked -le "$count" ]; do
+            if [ "$(od -An -tx4 -j "$e" -N4 "$f" | tr -d ' ')" != 45decade ] ||
+                [ "$(dword "$f" $((e + 4)))" != "$prev" ]; then
+                echo "broken chain of the contact at $c, at the event at $e"
+                break
+            fi
+            prev=$e walked=$((walked + 1))
+            e=$(dword "$f" $((e + 8)))
+        done
+        if [ "$count" != 0 ] || [ $walked != 0 ]; then
+            [ $walked = "$count" ] && [ "$prev" = "$last" ] && echo "$c $count" ||
+                echo "broken chain of the contact at $c: $walked events walked, $count counted"
+        fi
+        c=$(dword "$f" $((c + 4)))
+    done
+}
+
+printf 'Gruppe;777101;Ivan;\r\nGruppe;777102;Lena;\r\nGeneral;777103;Solo;\r\n' >"$work/in.clb"
+printf 'Gruppe;555001;Refused;\r\n' >"$work/refused.clb"
+
+p=$(messenger_profile_file open)
+mkdir -p "$(dirname "$p")" && cp "$profiles/history-1251.dat" "$p" && chmod u+w "$p"
+history=$(event_chains "$profiles/history-1251.dat")
+messenger_profile open
+messenger_ini open1 <<INI
+[K_Quorbel]
+StartupImport=b1
+ClbPath=s$(messenger_windows_path "$work/in.clb")
+StartupExport=b1
+FormatGSICQ=b0
+ExportPath=s$(messenger_windows_path "$work/first.clb")
+INI
+inode=$(stat -c %i "$p")
+messenger_start
+if ! messenger_wait_file "$work/first.clb" 120 || ! messenger_wait_window '^Miranda IM$' 60; then
+    fail "the messenger did not start on the profile"
+fi
+sleep 2
+
+# The messenger's process, as quorbel must name it: the miranda32.exe that
+# has this profile open (other tests may run a messenger of their own).
+pid=""
+for d in /proc/[0-9]*; do
+    [ "$(cat "$d/comm" 2>/dev/null)" = miranda32.exe ] || continue
+    for fd in "$d"/fd/*; do
+        [ "$(readlink "$fd" 2>/dev/null)" = "$p" ] && pid=${d#/proc/} && break
+    done
+done
+[ -n "$pid" ] && pass "the messenger runs as miranda32.exe, process $pid" || fail "no process miranda32.exe"
+refusal="quorbel: the profile $p is open in miranda32.exe (process $pid); close it there first"
+
+# refused WHAT COMMAND...: quorbel refuses it with exit 1 and the message,
+# and the profile is the file the messenger has open, with nothing beside it.
+refused() {
+    local what=$1 err status
+    shift
+    err=$(q "$@" 2>&1 >/dev/null)
+    status=$?
+    if [ $status = 1 ] && [ "$err" = "$refusal" ]; then
+        pass "$what: refused with exit 1: $err"
+    else
+        fail "$what: exit $status, and not the refusal: $err"
+    fi
+    [ "$(stat -c %i "$p")" = "$inode" ] && pass "$what: the profile is the file the messenger has open" ||
+        fail "$what: the profile was replaced"
+    [ -z "$(find "$(dirname "$p")" -name '*quorbel*')" ] && pass "$what: nothing left beside the profile" ||
+        fail "$what: left beside the profile: $(ls -a "$(dirname "$p")")"
+}
+refused import import "$work/refused.clb"
+refused add add ICQ 555002 Added
+
+# An export and a listing only read: they go on, and say once that the
+# messenger may hold newer data.
+notice="quorbel: warning: the profile $p is open in miranda32.exe (process $pid), which may hold newer data than the file shows"
+goes_on() {
+    local what=$1 status
+    shift
+    q "$@" >"$work/$what.out" 2>"$work/$what.err"
+    status=$?
+    [ $status = 0 ] && pass "$what goes on" || fail "$what: exit $status: $(cat "$work/$what.err")"
+    [ "$(grep -c 'is open in' "$work/$what.err")" = 1 ] && grep -qxF "$notice" "$work/$what.err" &&
+        pass "$what says once that the messenger may hold newer data" ||
+        fail "$what: its messages: $(cat "$work/$what.err")"
+    [ "$(stat -c %i "$p")" = "$inode" ] && pass "$what: the profile is the file the messenger has open" ||
+        fail "$what: the profile was replaced"
+}
+goes_on export export --clb "$work/quorbel-open.clb"
+grep -q ';777101;Ivan;' "$work/quorbel-open.clb" && pass "the export holds the messenger's contacts" ||
+    fail "the export lacks the contacts the messenger imported"
+goes_on contacts contacts
+grep -q '^ICQ  *777101 ' "$work/contacts.out" && pass "the listing shows the messenger's contacts" ||
+    fail "the listing: $(cat "$work/contacts.out")"
+
+messenger_running && pass "the messenger still runs" || fail "the messenger is gone"
+messenger_exit 60 && pass "the messenger exited cleanly" || fail "the messenger did not exit cleanly"
+
+# What the messenger wrote is in the profile at its path.
+[ "$(stat -c %i "$p")" = "$inode" ] && pass "after the exit, the profile is the file the messenger wrote" ||
+    fail "after the exit, the profile is another file"
+after=$(event_chains "$p")
+if [ "$after" = "$history" ] && [ -n "$history" ]; then
+    pass "every event chain is whole: $(awk '{ n += $2 } END { print n }' <<<"$history") events in $(wc -l <<<"$history") chains"
+else
+    fail "the event chains differ from the history's (history, then now):"
+    printf '%s\n--\n%s\n' "$history" "$after"
+fi
+listing=$(q contacts 2>>"$work/quorbel.err")
+for uin in 777101 777102 777103 100001; do
+    grep -q "^ICQ  *$uin " <<<"$listing" && pass "the messenger's contact $uin is in the profile" ||
+        fail "the contact $uin is missing"
+done
+grep -qE '55500[12]' <<<"$listing" && fail "a contact of a refused command is in the profile" ||
+    pass "no contact of the refused commands is in the profile"
+
+# The messenger's own view, at a second start: its export is quorbel's.
+q export --clb "$work/quorbel.clb" >/dev/null 2>>"$work/quorbel.err" || fail "quorbel's export of the closed profile failed"
+messenger_ini open2 <<INI
+[K_Quorbel]
+StartupImport=b0
+StartupExport=b1
+FormatGSICQ=b0
+ExportPath=s$(messenger_windows_path "$work/second.clb")
+INI
+messenger_start
+messenger_wait_file "$work/second.clb" 120 && sleep 2 || fail "the second start did not export"
+messenger_exit 60 || fail "the messenger did not exit cleanly after its second start"
+cmp -s "$work/quorbel.clb" "$work/second.clb" && cmp -s "$work/first.clb" "$work/second.clb" &&
+    pass "the messenger's export at its second start is its first one and quorbel's, byte for byte" ||
+    fail "the exports differ: $(diff <(cat -A "$work/first.clb") <(cat -A "$work/second.clb") | head; diff <(cat -A "$work/quorbel.clb") <(cat -A "$work/second.clb") | head)"
+
+messenger_cleanup
+[ $failures -eq 0 ] && { echo "all held"; exit 0; }
+echo "$failures failed"
+exit 1
