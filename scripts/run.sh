@@ -61,7 +61,9 @@ show "$work/kontakty.cdb" 1251
 step "quorbel import --dry-run examples/contacts-1251.clb   (on a fresh profile: nothing is stored)"
 profile="$work/trial.db"
 quorbel --codepage 1251 import --dry-run examples/contacts-1251.clb 2>&1 || [ $? -eq 3 ]
-quorbel contacts
+# The dry run made no profile, so the listing refuses the path (exit 1) and says so.
+quorbel contacts 2>&1 || [ $? -eq 1 ]
+[ ! -e "$profile" ]
 step "quorbel convert --codepage 1251 examples/contacts-1251.clb converted.cdb   (no profile involved)"
 build/native/quorbel convert --codepage 1251 examples/contacts-1251.clb "$work/converted.cdb" 2>&1 || [ $? -eq 3 ]
 show "$work/converted.cdb" 1251
