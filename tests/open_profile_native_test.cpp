@@ -207,11 +207,11 @@ TEST_P(OpenProfileTest, ProcessesOfTheOwnerThatCannotBeSeenIntoAreSaidSo)
     ASSERT_EQ(chmod(TempPath("").c_str(), 0777), 0);
     ASSERT_EQ(chmod(TempPath("config").c_str(), 0777), 0);
     const std::string before = ReadFileBytes(profile_);
+    if (!cli_tests::CanRun(nobody->pw_uid))
+        GTEST_SKIP() << "the user nobody cannot run " << QUORBEL_PROGRAM;
     Holder holder(profile_, "miranda32.exe", Hold::Open);
     ASSERT_TRUE(holder.Ready());
     Outcome o = Run({"add", "ICQ", "555002", "Olga"}, nobody->pw_uid);
-    if (o.exit == 126)
-        GTEST_SKIP() << "the user nobody cannot run " << QUORBEL_PROGRAM;
     EXPECT_EQ(o.exit, 1) << o.err;
     EXPECT_NE(o.err.find("cannot tell whether the profile " + profile_ + " is open in another program"),
               std::string::npos)

@@ -147,11 +147,11 @@ TEST_F(UserFilesTest, AChangedMessengersProfileKeepsItsOwnerAndMode)
     std::filesystem::create_directories(TempPath("config"));
     ASSERT_EQ(chmod(TempPath("config").c_str(), 0777), 0);
     const std::string before = ReadFileBytes(path);
+    if (!cli_tests::CanRun(nobody->pw_uid))
+        GTEST_SKIP() << "the user nobody cannot run " << QUORBEL_PROGRAM;
     Child c = Spawn({"--profile", path, "add", "ICQ", "300", "Clara"}, {{"XDG_CONFIG_HOME", TempPath("config")}}, 0,
                     nobody->pw_uid);
     Outcome refused = Finish(c);
-    if (refused.exit == 126)
-        GTEST_SKIP() << "the user nobody cannot run " << QUORBEL_PROGRAM;
     EXPECT_EQ(refused.exit, 1);
     EXPECT_NE(refused.err.find("the new profile cannot be given the owner and group of the old one"),
               std::string::npos)

@@ -30,6 +30,14 @@ inline Child Spawn(const std::vector<std::string>& args, const Env& env = {}, rl
     return testing_support::Spawn(QUORBEL_PROGRAM, args, env, fileLimit, asUser);
 }
 
+// Whether the user can start the program at all: a build under a folder only
+// root may enter (root's home on a fresh machine) cannot be run as another.
+inline bool CanRun(uid_t asUser)
+{
+    Child probe = Spawn({"--version"}, {}, 0, asUser);
+    return Finish(probe).exit == 0;
+}
+
 // Every setting the profile stores, as (contact, module, name, type, number,
 // text) rows: the settings table's, and those kept in the contacts' rows.
 inline std::string AllSettings()
@@ -132,8 +140,7 @@ protected:
             *whyNot = "running as root and there is no user nobody to run the program as";
             return std::nullopt;
         }
-        Child probe = Spawn({"--version"}, {}, 0, nobody->pw_uid);
-        if (Finish(probe).exit != 0) {
+        if (!CanRun(nobody->pw_uid)) {
             *whyNot = std::string("running as root, and the user nobody cannot run ") + QUORBEL_PROGRAM;
             return std::nullopt;
         }
