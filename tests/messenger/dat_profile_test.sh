@@ -22,14 +22,7 @@ messenger_dir=$1 dll=$2 hand=$3 work=$4 quorbel=$5 profiles=$6
 
 . "$here/lib.sh"
 messenger_given "$messenger_dir" || exit 77
-if [ ! -x "$quorbel" ]; then
-    echo "skipped: no native quorbel at $quorbel (build the native-sanitize preset first, or set QUORBEL_NATIVE_PROGRAM)"
-    exit 77
-fi
-if [ ! -f "$profiles/history-1251.dat" ]; then
-    echo "skipped: no history-1251.dat in $profiles (set QUORBEL_MESSENGER_PROFILES)"
-    exit 77
-fi
+messenger_quorbel_given "$quorbel" "$profiles" || exit 77
 messenger_ready || exit 1
 messenger_init "$work" "$messenger_dir" "$hand" "$dll" || exit 1
 

@@ -70,16 +70,6 @@ same_lines() {
     fi
 }
 
-same_file() {
-    if [ ! -f "$3" ]; then
-        messenger_fail "$1: $3 was not written"
-    elif cmp -s "$2" "$3"; then
-        messenger_pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
-    else
-        messenger_fail "$1: $3 differs from $2:"
-        diff <(od -An -c "$2") <(od -An -c "$3") | head -20
-    fi
-}
 
 # holds WHAT PATTERN: the profile holds the bytes (a grep -P pattern of \xNN).
 holds() {
@@ -132,7 +122,7 @@ FormatGSICQ=b1
 ExportPath=s$(path west.cdb)
 EOF
 run "CDB export under windows-1252" west.cdb <<<"$no_messaging"
-same_file "CDB export under windows-1252" "$here/expected-1251.cdb" "$files/west.cdb"
+messenger_same_file "CDB export under windows-1252" "$here/expected-1251.cdb" "$files/west.cdb"
 
 # With no code page named the names are read as an ANSI plug-in reads
 # them, as before, in windows-1252, which holds no Cyrillic letter: the
@@ -161,14 +151,14 @@ FormatGSICQ=b0
 ExportPath=s$(path east.clb)
 EOF
 run "CLB export under windows-1251" east.clb <<<"$no_messaging"
-same_file "CLB export under windows-1251" "$files/west.clb" "$files/east.clb"
+messenger_same_file "CLB export under windows-1251" "$files/west.clb" "$files/east.clb"
 messenger_ini start4 <<EOF
 [K_Quorbel]
 FormatGSICQ=b1
 ExportPath=s$(path east.cdb)
 EOF
 run "CDB export under windows-1251" east.cdb <<<"$no_messaging"
-same_file "CDB export under windows-1251" "$here/expected-1251.cdb" "$files/east.cdb"
+messenger_same_file "CDB export under windows-1251" "$here/expected-1251.cdb" "$files/east.cdb"
 
 # 4. Back on the Western system, the user at the contact list: every group
 # opened (the list rewrites an opened group's entry), then a contact renamed

@@ -43,6 +43,7 @@ MESSENGER_DESKTOP_SIZE=${MESSENGER_DESKTOP_SIZE:-1024x768}
 
 # A test's frame, the same for every test of the messenger:
 #   messenger_given MESSENGER_DIR || exit 77   # says why it is skipped without one
+#   messenger_quorbel_given QUORBEL PROFILES || exit 77   # tests that run quorbel on the profiles
 #   messenger_ready || exit 1                  # wine, Xvfb, xdotool, ru_RU.UTF-8; sets LANG
 #   messenger_pass WHAT; messenger_fail WHAT   # one check each, printed and counted
 #   messenger_verdict; exit $?                 # the counts; 1 when a check failed
@@ -54,6 +55,20 @@ messenger_given() {
     echo "skipped: no messenger folder was given; configure the win32 build with" \
          "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe> (.ci/run gives ../shared/messenger)"
     return 1
+}
+
+# messenger_quorbel_given QUORBEL PROFILES: false, saying why the test is
+# skipped, when the native quorbel or the messenger's own profiles (the
+# folder that holds history-1251.dat) are not there.
+messenger_quorbel_given() {
+    if [ ! -x "$1" ]; then
+        echo "skipped: no native quorbel at $1 (build the native-sanitize preset first, or set QUORBEL_NATIVE_PROGRAM)"
+        return 1
+    fi
+    if [ ! -f "$2/history-1251.dat" ]; then
+        echo "skipped: no history-1251.dat in $2 (set QUORBEL_MESSENGER_PROFILES)"
+        return 1
+    fi
 }
 
 # messenger_ready: false, saying what is missing, when a tool the messenger
@@ -96,6 +111,19 @@ messenger_verdict() {
     [ "$MESSENGER_FAILURES" -eq 0 ] && return 0
     [ -n "${MESSENGER_WORK:-}" ] && echo "the logs are in $MESSENGER_WORK/run*/"
     return 1
+}
+
+# messenger_same_file WHAT EXPECTED ACTUAL: one check, that ACTUAL was
+# written and is EXPECTED byte for byte (the bytes that differ shown else).
+messenger_same_file() {
+    if [ ! -f "$3" ]; then
+        messenger_fail "$1: $3 was not written"
+    elif cmp -s "$2" "$3"; then
+        messenger_pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
+    else
+        messenger_fail "$1: $3 differs from $2:"
+        diff <(od -An -c "$2") <(od -An -c "$3") | head -20
+    fi
 }
 
 # messenger_init WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...]: a fresh copy of

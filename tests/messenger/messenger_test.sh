@@ -28,18 +28,6 @@ messenger_dir=$1 dll=$2 hand=$3 work=$4
 messenger_given "$messenger_dir" || exit 77
 messenger_ready || exit 1
 
-# same_file WHAT EXPECTED ACTUAL
-same_file() {
-    if [ ! -f "$3" ]; then
-        messenger_fail "$1: $3 was not written"
-    elif cmp -s "$2" "$3"; then
-        messenger_pass "$1: $(basename "$3") is $(basename "$2") byte for byte"
-    else
-        messenger_fail "$1: $3 differs from $2:"
-        diff <(od -An -c "$2") <(od -An -c "$3") | head -20
-    fi
-}
-
 # same_events WHAT: this start's boxes and dialogs against standard input
 # (cp1251 bytes, one event a line as the hand writes it), the dialogs'
 # titles left out: they are Wine's own, in its language.
@@ -100,7 +88,7 @@ startup_run() {
     still_running "$what"
     same_events "$what" <<<"$events"
     exits "$what"
-    same_file "$what" "$expected" "$file"
+    messenger_same_file "$what" "$expected" "$file"
 }
 
 tab=$'\t'
@@ -166,7 +154,7 @@ box${tab}Backup done${tab}6 contacts saved\nThere are 6 contacts in the database
 dialog${tab}${tab}K_Quorbel.clb${tab}Contactlist backup (*.clb)
 EOF
 exits "main menu"
-same_file "main-menu export" "$here/expected.cdb" "$files/menu.cdb"
+messenger_same_file "main-menu export" "$here/expected.cdb" "$files/menu.cdb"
 
 # 4. A second new profile: the CLB export imported and exported again.
 messenger_profile two

@@ -18,31 +18,10 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4 quorbel=$5 profiles=$6
 
-if [ -z "$messenger_dir" ]; then
-    echo "skipped: no messenger folder was given; configure the win32 build with" \
-         "-DQUORBEL_MESSENGER_DIR=<a Miranda IM folder with miranda32.exe>"
-    exit 77
-fi
-if [ ! -x "$quorbel" ]; then
-    echo "skipped: no native quorbel at $quorbel (build the native-sanitize preset first, or set QUORBEL_NATIVE_PROGRAM)"
-    exit 77
-fi
-if [ ! -f "$profiles/history-1251.dat" ]; then
-    echo "skipped: no history-1251.dat in $profiles (set QUORBEL_MESSENGER_PROFILES)"
-    exit 77
-fi
-if ! locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'; then
-    echo "FAIL: no ru_RU.UTF-8 locale, under which the messenger runs in windows-1251"
-    exit 1
-fi
-export LANG=ru_RU.UTF-8
-unset LC_ALL
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
 . "$here/lib.sh"
+messenger_given "$messenger_dir" || exit 77
+messenger_quorbel_given "$quorbel" "$profiles" || exit 77
+messenger_ready || exit 1
 messenger_init "$work" "$messenger_dir" "$hand" "$dll" || exit 1
 export XDG_CONFIG_HOME=$work/config
 
@@ -98,7 +77,7 @@ INI
 inode=$(stat -c %i "$p")
 messenger_start
 if ! messenger_wait_file "$work/first.clb" 120 || ! messenger_wait_window '^Miranda IM$' 60; then
-    fail "the messenger did not start on the profile"
+    messenger_fail "the messenger did not start on the profile"
 fi
 sleep 2
 
@@ -111,7 +90,7 @@ for d in /proc/[0-9]*; do
         [ "$(readlink "$fd" 2>/dev/null)" = "$p" ] && pid=${d#/proc/} && break
     done
 done
-[ -n "$pid" ] && pass "the messenger runs as miranda32.exe, process $pid" || fail "no process miranda32.exe"
+[ -n "$pid" ] && messenger_pass "the messenger runs as miranda32.exe, process $pid" || messenger_fail "no process miranda32.exe"
 refusal="quorbel: the profile $p is open in miranda32.exe (process $pid); close it there first"
 
 # refused WHAT COMMAND...: quorbel refuses it with exit 1 and the message,
@@ -122,14 +101,14 @@ refused() {
     err=$(q "$@" 2>&1 >/dev/null)
     status=$?
     if [ $status = 1 ] && [ "$err" = "$refusal" ]; then
-        pass "$what: refused with exit 1: $err"
+        messenger_pass "$what: refused with exit 1: $err"
     else
-        fail "$what: exit $status, and not the refusal: $err"
+        messenger_fail "$what: exit $status, and not the refusal: $err"
     fi
-    [ "$(stat -c %i "$p")" = "$inode" ] && pass "$what: the profile is the file the messenger has open" ||
-        fail "$what: the profile was replaced"
-    [ -z "$(find "$(dirname "$p")" -name '*quorbel*')" ] && pass "$what: nothing left beside the profile" ||
-        fail "$what: left beside the profile: $(ls -a "$(dirname "$p")")"
+    [ "$(stat -c %i "$p")" = "$inode" ] && messenger_pass "$what: the profile is the file the messenger has open" ||
+        messenger_fail "$what: the profile was replaced"
+    [ -z "$(find "$(dirname "$p")" -name '*quorbel*')" ] && messenger_pass "$what: nothing left beside the profile" ||
+        messenger_fail "$what: left beside the profile: $(ls -a "$(dirname "$p")")"
 }
 refused import import "$work/refused.clb"
 refused add add ICQ 555002 Added
@@ -142,43 +121,43 @@ goes_on() {
     shift
     q "$@" >"$work/$what.out" 2>"$work/$what.err"
     status=$?
-    [ $status = 0 ] && pass "$what goes on" || fail "$what: exit $status: $(cat "$work/$what.err")"
+    [ $status = 0 ] && messenger_pass "$what goes on" || messenger_fail "$what: exit $status: $(cat "$work/$what.err")"
     [ "$(grep -c 'is open in' "$work/$what.err")" = 1 ] && grep -qxF "$notice" "$work/$what.err" &&
-        pass "$what says once that the messenger may hold newer data" ||
-        fail "$what: its messages: $(cat "$work/$what.err")"
-    [ "$(stat -c %i "$p")" = "$inode" ] && pass "$what: the profile is the file the messenger has open" ||
-        fail "$what: the profile was replaced"
+        messenger_pass "$what says once that the messenger may hold newer data" ||
+        messenger_fail "$what: its messages: $(cat "$work/$what.err")"
+    [ "$(stat -c %i "$p")" = "$inode" ] && messenger_pass "$what: the profile is the file the messenger has open" ||
+        messenger_fail "$what: the profile was replaced"
 }
 goes_on export export --clb "$work/quorbel-open.clb"
-grep -q ';777101;Ivan;' "$work/quorbel-open.clb" && pass "the export holds the messenger's contacts" ||
-    fail "the export lacks the contacts the messenger imported"
+grep -q ';777101;Ivan;' "$work/quorbel-open.clb" && messenger_pass "the export holds the messenger's contacts" ||
+    messenger_fail "the export lacks the contacts the messenger imported"
 goes_on contacts contacts
-grep -q '^ICQ  *777101 ' "$work/contacts.out" && pass "the listing shows the messenger's contacts" ||
-    fail "the listing: $(cat "$work/contacts.out")"
+grep -q '^ICQ  *777101 ' "$work/contacts.out" && messenger_pass "the listing shows the messenger's contacts" ||
+    messenger_fail "the listing: $(cat "$work/contacts.out")"
 
-messenger_running && pass "the messenger still runs" || fail "the messenger is gone"
-messenger_exit 60 && pass "the messenger exited cleanly" || fail "the messenger did not exit cleanly"
+messenger_running && messenger_pass "the messenger still runs" || messenger_fail "the messenger is gone"
+messenger_exit 60 && messenger_pass "the messenger exited cleanly" || messenger_fail "the messenger did not exit cleanly"
 
 # What the messenger wrote is in the profile at its path.
-[ "$(stat -c %i "$p")" = "$inode" ] && pass "after the exit, the profile is the file the messenger wrote" ||
-    fail "after the exit, the profile is another file"
+[ "$(stat -c %i "$p")" = "$inode" ] && messenger_pass "after the exit, the profile is the file the messenger wrote" ||
+    messenger_fail "after the exit, the profile is another file"
 after=$(event_chains "$p")
 if [ "$after" = "$history" ] && [ -n "$history" ]; then
-    pass "every event chain is whole: $(awk '{ n += $2 } END { print n }' <<<"$history") events in $(wc -l <<<"$history") chains"
+    messenger_pass "every event chain is whole: $(awk '{ n += $2 } END { print n }' <<<"$history") events in $(wc -l <<<"$history") chains"
 else
-    fail "the event chains differ from the history's (history, then now):"
+    messenger_fail "the event chains differ from the history's (history, then now):"
     printf '%s\n--\n%s\n' "$history" "$after"
 fi
 listing=$(q contacts 2>>"$work/quorbel.err")
 for uin in 777101 777102 777103 100001; do
-    grep -q "^ICQ  *$uin " <<<"$listing" && pass "the messenger's contact $uin is in the profile" ||
-        fail "the contact $uin is missing"
+    grep -q "^ICQ  *$uin " <<<"$listing" && messenger_pass "the messenger's contact $uin is in the profile" ||
+        messenger_fail "the contact $uin is missing"
 done
-grep -qE '55500[12]' <<<"$listing" && fail "a contact of a refused command is in the profile" ||
-    pass "no contact of the refused commands is in the profile"
+grep -qE '55500[12]' <<<"$listing" && messenger_fail "a contact of a refused command is in the profile" ||
+    messenger_pass "no contact of the refused commands is in the profile"
 
 # The messenger's own view, at a second start: its export is quorbel's.
-q export --clb "$work/quorbel.clb" >/dev/null 2>>"$work/quorbel.err" || fail "quorbel's export of the closed profile failed"
+q export --clb "$work/quorbel.clb" >/dev/null 2>>"$work/quorbel.err" || messenger_fail "quorbel's export of the closed profile failed"
 messenger_ini open2 <<INI
 [K_Quorbel]
 StartupImport=b0
@@ -187,13 +166,11 @@ FormatGSICQ=b0
 ExportPath=s$(messenger_windows_path "$work/second.clb")
 INI
 messenger_start
-messenger_wait_file "$work/second.clb" 120 && sleep 2 || fail "the second start did not export"
-messenger_exit 60 || fail "the messenger did not exit cleanly after its second start"
+messenger_wait_file "$work/second.clb" 120 && sleep 2 || messenger_fail "the second start did not export"
+messenger_exit 60 || messenger_fail "the messenger did not exit cleanly after its second start"
 cmp -s "$work/quorbel.clb" "$work/second.clb" && cmp -s "$work/first.clb" "$work/second.clb" &&
-    pass "the messenger's export at its second start is its first one and quorbel's, byte for byte" ||
-    fail "the exports differ: $(diff <(cat -A "$work/first.clb") <(cat -A "$work/second.clb") | head; diff <(cat -A "$work/quorbel.clb") <(cat -A "$work/second.clb") | head)"
+    messenger_pass "the messenger's export at its second start is its first one and quorbel's, byte for byte" ||
+    messenger_fail "the exports differ: $(diff <(cat -A "$work/first.clb") <(cat -A "$work/second.clb") | head; diff <(cat -A "$work/quorbel.clb") <(cat -A "$work/second.clb") | head)"
 
 messenger_cleanup
-[ $failures -eq 0 ] && { echo "all held"; exit 0; }
-echo "$failures failed"
-exit 1
+messenger_verdict
