@@ -26,14 +26,14 @@ TEST(CodePageTest, EachCodePageTakesItsOwnLettersAndNamesOneItCannotHold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cp);
-        EXPECT_TRUE(CodePageUsable(c.cp));
+        EXPECT_TRUE(devhost::CodePageUsable(c.cp));
         std::string bytes = "unchanged", error;
-        ASSERT_TRUE(EncodeCodePage(std::string("A;") + c.utf8, c.cp, &bytes, &error)) << error;
+        ASSERT_TRUE(devhost::EncodeCodePage(std::string("A;") + c.utf8, c.cp, &bytes, &error)) << error;
         EXPECT_EQ(bytes, std::string("A;") + c.bytes);
-        EXPECT_EQ(DecodeCodePage(bytes, c.cp, UndefinedByte::Escape), std::string("A;") + c.utf8);
+        EXPECT_EQ(devhost::DecodeCodePage(bytes, c.cp, devhost::UndefinedByte::Escape), std::string("A;") + c.utf8);
 
         bytes = "unchanged";
-        EXPECT_FALSE(EncodeCodePage(std::string(c.utf8) + c.foreign + "x", c.cp, &bytes, &error));
+        EXPECT_FALSE(devhost::EncodeCodePage(std::string(c.utf8) + c.foreign + "x", c.cp, &bytes, &error));
         EXPECT_EQ(bytes, "unchanged");
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find("the character \""), 0u) << error;
@@ -43,9 +43,9 @@ TEST(CodePageTest, EachCodePageTakesItsOwnLettersAndNamesOneItCannotHold)
 TEST(CodePageTest, BytesTheCodePageLeavesUndefinedAreShownNotDropped)
 {
     // 0x81 is undefined in windows-1252, 0x98 in windows-1251.
-    EXPECT_EQ(DecodeCodePage("a\x81" "b", 1252, UndefinedByte::Escape), "a\\x81b");
-    EXPECT_EQ(DecodeCodePage("a\x98\xc0", 1251, UndefinedByte::Replace), "a\xef\xbf\xbd\xd0\x90");
-    EXPECT_EQ(DecodeCodePage("", 1251, UndefinedByte::Replace), "");
+    EXPECT_EQ(devhost::DecodeCodePage("a\x81" "b", 1252, devhost::UndefinedByte::Escape), "a\\x81b");
+    EXPECT_EQ(devhost::DecodeCodePage("a\x98\xc0", 1251, devhost::UndefinedByte::Replace), "a\xef\xbf\xbd\xd0\x90");
+    EXPECT_EQ(devhost::DecodeCodePage("", 1251, devhost::UndefinedByte::Replace), "");
 }
 
 TEST(CodePageTest, TextThatIsNotUtf8IsRefused)
@@ -53,7 +53,7 @@ TEST(CodePageTest, TextThatIsNotUtf8IsRefused)
     std::string bytes, error;
     for (const char* bad : {"\xff", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(EncodeCodePage(bad, 1252, &bytes, &error));
+        EXPECT_FALSE(devhost::EncodeCodePage(bad, 1252, &bytes, &error));
         EXPECT_EQ(error, "the text is not valid UTF-8");
     }
 }
@@ -73,7 +73,7 @@ TEST(CodePageTest, CodePagesAreReadByNumberOrNameAndCheckedAgainstIconv)
         SCOPED_TRACE(c.text);
         int cp = -1;
         std::string error;
-        EXPECT_EQ(ParseCodePage(c.text, &cp, &error), c.cp != 0) << error;
+        EXPECT_EQ(devhost::ParseCodePage(c.text, &cp, &error), c.cp != 0) << error;
         if (c.cp != 0)
             EXPECT_EQ(cp, c.cp);
         else

@@ -329,11 +329,11 @@ void WarnOfUtf8Clb(const Request& r, int codePage)
                              "'quorbel options FileCodePage=65001'";
     if (marked && named == 0)
         Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
-            std::to_string(codePage) + " (" + CodePageName(codePage) +
+            std::to_string(codePage) + " (" + devhost::CodePageName(codePage) +
             "): its letters outside ASCII are stored as they are and will read wrongly");
     else if (marked || LooksLikeUtf8(head.data(), n))
         Say("warning: " + given + " reads as UTF-8, but " +
-            (named == 0 ? "the profile's code page is " + std::to_string(codePage) + " (" + CodePageName(codePage) +
+            (named == 0 ? "the profile's code page is " + std::to_string(codePage) + " (" + devhost::CodePageName(codePage) +
                               ") and no code page is named for the files"
                         : "the files' code page is named as " + std::to_string(named)) +
             ": its letters outside ASCII would be stored as other letters" + cure);

@@ -119,7 +119,7 @@ bool ParseCodePageCommand(const Flags&, Request* r, std::string* error)
         *error = "codepage takes at most one code page";
         return false;
     }
-    if (r->words.size() == 1 && !ParseCodePage(r->words[0], &r->codePage, error))
+    if (r->words.size() == 1 && !devhost::ParseCodePage(r->words[0], &r->codePage, error))
         return false;
     r->changes = r->codePage != 0;
     return true;
@@ -174,7 +174,7 @@ int RunContacts(Session* s, const Flags& c, const Request&)
     int result = ListContacts(s->host(), c.json);
     // The messenger's profile names no code page: which one it is read in.
     if (!c.json && s->store() != nullptr && s->store()->ReadsInCodePage() != 0)
-        printf("Texts read in code page %d (%s).\n", RunCodePage(), CodePageName(RunCodePage()).c_str());
+        printf("Texts read in code page %d (%s).\n", RunCodePage(), devhost::CodePageName(RunCodePage()).c_str());
     return result;
 }
 

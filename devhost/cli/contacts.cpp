@@ -153,7 +153,7 @@ bool EncodeNewContact(NewContact* c, int cp, std::string* error)
     for (std::string* field : {&c->jid, &c->nick, &c->group}) {
         const char* what = field == &c->jid ? "JID" : field == &c->nick ? "nickname" : "group";
         std::string bytes, why;
-        if (!EncodeCodePage(*field, cp, &bytes, &why)) {
+        if (!devhost::EncodeCodePage(*field, cp, &bytes, &why)) {
             *error = std::string("the ") + what + " \"" + *field + "\" cannot be stored in this profile: " + why;
             return false;
         }

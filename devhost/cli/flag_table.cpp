@@ -65,7 +65,7 @@ const FlagRow FlagRows[] = {
              "(cp1251 and windows-1251 are taken too); without it, convert's own profile is windows-1252",
      .names = {"--codepage"}, .value = "a code page",
      .apply = [](Flags* c, const std::string&, const std::string& value, std::string* error) {
-         return ParseCodePage(value, &c->codePage, error);
+         return devhost::ParseCodePage(value, &c->codePage, error);
      },
      .onlyWith = TakesRunCodePage, .given = [](const Flags& c) { return c.codePage != 0; },
      .misplaced = "--codepage is for one run; 'quorbel codepage CP' sets the profile's code page",

@@ -53,10 +53,10 @@ int MessengerProfileCodePage(const std::string& path)
         if (tab == std::string::npos || line.compare(tab + 1, std::string::npos, key) != 0)
             continue;
         int cp = atoi(line.substr(0, tab).c_str());
-        if (CodePageUsable(cp))
+        if (devhost::CodePageUsable(cp))
             return cp;
     }
-    return DefaultCodePage;
+    return devhost::DefaultCodePage;
 }
 
 bool MessengerCodePageKept(const std::string& path)
@@ -127,7 +127,7 @@ void HintAtMessengerCodePage(devhost::Host& host, const std::string& path, bool 
     }
     if (beyondAscii)
         Say("the names and groups of " + path + " hold letters outside ASCII, read here in code page " +
-            std::to_string(DefaultCodePage) + " since none was set for this profile; if they read wrongly, set the "
+            std::to_string(devhost::DefaultCodePage) + " since none was set for this profile; if they read wrongly, set the "
             "one the messenger runs in, once: quorbel --profile " + path + " codepage 1251 (for Cyrillic)");
 }
 
@@ -143,7 +143,7 @@ int RunMessengerCodePageCommand(const std::string& path, int shown, int to)
         return ExitFailed;
     }
     printf("quorbel reads the profile in code page %d (%s) from now on; it keeps that in %s, not in the profile.\n",
-           to, CodePageName(to).c_str(), MessengerCodePagesPath().c_str());
+           to, devhost::CodePageName(to).c_str(), MessengerCodePagesPath().c_str());
     return ExitSuccess;
 }
 

@@ -13,7 +13,7 @@ namespace quorbel_cli {
 // else ~/.config/quorbel/messenger-codepages; empty when neither is known.
 std::string MessengerCodePagesPath();
 
-// The code page kept for the profile at path, or DefaultCodePage.
+// The code page kept for the profile at path, or devhost::DefaultCodePage.
 int MessengerProfileCodePage(const std::string& path);
 
 // Whether a code page was ever kept for the profile at path.

@@ -51,7 +51,7 @@ long StoredFileCodePage(Host& host)
 std::string FileCodePageShown(long cp)
 {
     return cp == 0 ? "0 (the system's bytes)"
-                   : std::to_string(cp) + " (" + (cp == 65001 ? std::string("UTF-8") : CodePageName(static_cast<int>(cp))) + ")";
+                   : std::to_string(cp) + " (" + (cp == 65001 ? std::string("UTF-8") : devhost::CodePageName(static_cast<int>(cp))) + ")";
 }
 
 // The plug-in's reader decides what a stored switch means. It asks the host
@@ -100,7 +100,7 @@ bool ParseFileCodePage(const std::string& text, int* cp, std::string* error)
         return true;
     }
     std::string why;
-    if (ParseCodePage(text, cp, &why))
+    if (devhost::ParseCodePage(text, cp, &why))
         return true;
     *error = std::string(FileCodePageSetting) + " takes 0 (the names as the system's bytes), 65001 (UTF-8) or " +
              "the number of an ANSI code page, such as 1250, 1251 or 1252, not \"" + text + "\"";

@@ -41,19 +41,19 @@ std::string Shown(const std::string& bytes, int newlineIndent)
         return bytes;
     // Decoded first: 0x80 to 0x9F are letters in most ANSI code pages (Š, Ž,
     // „, Љ) and controls only where the code page says so.
-    std::string text = DecodeCodePage(bytes, RunCodePage(), UndefinedByte::Escape);
+    std::string text = devhost::DecodeCodePage(bytes, RunCodePage(), devhost::UndefinedByte::Escape);
     std::string out;
     size_t run = 0, at = 0;
     unsigned code;
     while (at < text.size()) {
-        size_t n = Utf8Sequence(text, at, &code);
+        size_t n = devhost::Utf8Sequence(text, at, &code);
         if (n == 0)
             n = 1;
         else if (code >= 0x80 && code <= 0x9F) {
             // A C1 control, shown as the profile's bytes that gave it.
             out += Printable(text.substr(run, at - run), newlineIndent);
             std::string original, why;
-            if (!EncodeCodePage(text.substr(at, n), RunCodePage(), &original, &why))
+            if (!devhost::EncodeCodePage(text.substr(at, n), RunCodePage(), &original, &why))
                 original = text.substr(at, n);
             for (char c : original) {
                 char escape[8];
@@ -69,7 +69,7 @@ std::string Shown(const std::string& bytes, int newlineIndent)
 
 std::string JsonText(const std::string& bytes)
 {
-    return JsonString(DecodeCodePage(bytes, RunCodePage(), UndefinedByte::Replace));
+    return JsonString(devhost::DecodeCodePage(bytes, RunCodePage(), devhost::UndefinedByte::Replace));
 }
 
 void PrintTable(const std::vector<std::vector<std::string>>& rows)

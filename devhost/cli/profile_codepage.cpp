@@ -71,11 +71,11 @@ bool ProfileCodePage(const Host& host, int* cp, std::string* error)
 {
     auto v = host.Find(nullptr, CodePageModule, CodePageSetting);
     if (!v) {
-        *cp = DefaultCodePage;
+        *cp = devhost::DefaultCodePage;
         return true;
     }
     int stored = v->type == DbvtText ? 0 : static_cast<int>(v->number);
-    if (v->type == DbvtText || !CodePageUsable(stored)) {
+    if (v->type == DbvtText || !devhost::CodePageUsable(stored)) {
         *error = std::string("the profile's code page (") + CodePageModule + "/" + CodePageSetting + " = " +
                  (v->type == DbvtText ? "a text" : std::to_string(v->number)) +
                  ") cannot be used; set one with 'quorbel codepage CP' or give --codepage CP";
@@ -87,7 +87,7 @@ bool ProfileCodePage(const Host& host, int* cp, std::string* error)
 
 int RunCodePageCommand(Host& host, int to, bool force)
 {
-    int current = DefaultCodePage;
+    int current = devhost::DefaultCodePage;
     std::string error;
     bool readable = ProfileCodePage(host, &current, &error);
     if (to <= 0) {
@@ -99,21 +99,21 @@ int RunCodePageCommand(Host& host, int to, bool force)
         return ExitSuccess;
     }
     if (readable && to == current) {
-        printf("The profile's code page is %d (%s) already.\n", to, CodePageName(to).c_str());
+        printf("The profile's code page is %d (%s) already.\n", to, devhost::CodePageName(to).c_str());
         return ExitSuccess;
     }
     HighTexts high = FindHighTexts(host);
     if (high.count > 0 && readable) {
-        std::string before = DecodeCodePage(Printable(high.firstBytes), current, UndefinedByte::Escape);
-        std::string after = DecodeCodePage(Printable(high.firstBytes), to, UndefinedByte::Escape);
+        std::string before = devhost::DecodeCodePage(Printable(high.firstBytes), current, devhost::UndefinedByte::Escape);
+        std::string after = devhost::DecodeCodePage(Printable(high.firstBytes), to, devhost::UndefinedByte::Escape);
         std::string what = std::to_string(high.count) + (high.count == 1 ? " text" : " texts") +
                            " with bytes of 0x80 and above";
         if (!force) {
             fprintf(stderr,
                     "%s",
                     ToTerminal("quorbel: the code page stays " + std::to_string(current) + " (" +
-                               CodePageName(current) + "): the profile holds " + what + ", which would read "
-                               "differently in " + CodePageName(to) + " (" + high.firstName + " reads \"" + before +
+                               devhost::CodePageName(current) + "): the profile holds " + what + ", which would read "
+                               "differently in " + devhost::CodePageName(to) + " (" + high.firstName + " reads \"" + before +
                                "\" now, and would read \"" + after + "\").\n"
                                "To change it all the same, give 'quorbel codepage --force " + std::to_string(to) +
                                "': the bytes stay as they are, only their reading changes.\n")
@@ -121,12 +121,12 @@ int RunCodePageCommand(Host& host, int to, bool force)
             return ExitFailed;
         }
         fprintf(stderr, "%s",
-                ToTerminal("quorbel: the " + what + " keep their bytes and now read as " + CodePageName(to) + " (" +
+                ToTerminal("quorbel: the " + what + " keep their bytes and now read as " + devhost::CodePageName(to) + " (" +
                            high.firstName + ": \"" + after + "\")\n")
                     .c_str());
     }
     host.SetDword(nullptr, CodePageModule, CodePageSetting, static_cast<DWORD>(to));
-    printf("The profile's code page is now %d (%s).\n", to, CodePageName(to).c_str());
+    printf("The profile's code page is now %d (%s).\n", to, devhost::CodePageName(to).c_str());
     return ExitSuccess;
 }
 

@@ -12,7 +12,7 @@ namespace quorbel_cli {
 constexpr char CodePageModule[] = "Host";
 constexpr char CodePageSetting[] = "CodePage";
 
-// The code page the profile names, or DefaultCodePage when it names none, as
+// The code page the profile names, or devhost::DefaultCodePage when it names none, as
 // every profile made before profiles had one. False, with error set, when
 // the stored value is no code page that can be used.
 bool ProfileCodePage(const devhost::Host& host, int* cp, std::string* error);

@@ -13,7 +13,7 @@ bool ValidUtf8(const std::string& s)
 {
     unsigned code;
     for (size_t i = 0, n; i < s.size(); i += n)
-        if ((n = Utf8Sequence(s, i, &code)) == 0)
+        if ((n = devhost::Utf8Sequence(s, i, &code)) == 0)
             return false;
     return true;
 }
