@@ -58,6 +58,7 @@ set(QUORBEL_TEST_CLI_SOURCES
   tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_codepage_native_test.cpp tests/cli_docs_native_test.cpp
   tests/cli_file_codepage_native_test.cpp
   tests/cli_native_test.cpp tests/cli_profile_codepage_native_test.cpp tests/cli_session_native_test.cpp
+  tests/cli_run_report_native_test.cpp
   tests/sqlite_store_native_test.cpp tests/profile_stores_native_test.cpp tests/dat_store_native_test.cpp
   tests/open_profile_native_test.cpp tests/user_files_native_test.cpp)
 # The suite's scripts and data, and the sources of the other platform's suite.

@@ -14,6 +14,7 @@
 #include "host/link.h"
 #include "host/name_conversion.h"
 #include "host/names.h"
+#include "host/run_report.h"
 #include "host/sizes.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
@@ -146,6 +147,7 @@ bool OpenChosenFile(ExportFile* out)
 // system's code for it, adds its reason on a second line unless it is 0.
 void ShowWriteError(DWORD error)
 {
+    ReportRun(RunFailed);
     const char* message = Translate("Error writing to the file. Is the disk full?");
     if (error == 0) {
         ShowMessage(message, Translate("Error"));
@@ -171,6 +173,7 @@ bool Save(HANDLE contact, HANDLE file, int* saved)
         ShowWriteError(GetLastError());
         return false;
     case LineTooLong:
+        ReportRun(RunContactNotSaved);
         ShowMessage(Translate("One contact had too long nickname or groupname.\nThe contact was not saved."),
                     Translate("Error"));
         return true;
@@ -219,6 +222,7 @@ int ExportContacts(int fromStartup)
     if (!complete) {
         EndNameConversion();
         AbandonExportFile(&out);
+        ReportRun(RunFailed);
         ShowMessage(Translate("Insufficient memory available"), Translate("Error"));
         return 0;
     }
@@ -260,6 +264,8 @@ int ExportContacts(int fromStartup)
                       saved, total);
         FormatBounded(caption, sizeof caption, "%s", Translate("Backup done"));
     }
+    // No contact saved is a failure: the box says so under the caption "Error".
+    ReportRun(saved == 0 ? RunFailed : RunExported, saved, total);
     ShowMessage(summary, caption);
     ShowLostNames(true);
     EndNameConversion();

@@ -7,6 +7,7 @@
 #include "host/files.h"
 #include "host/format.h"
 #include "host/link.h"
+#include "host/run_report.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void ShowNoNewFile(const char* target, DWORD error)
     FormatBounded(text, sizeof text,
                   TranslateFormat("Nothing was exported: no temporary file can be made beside %s.\n%s"), target,
                   reason);
+    ReportRun(RunFailed);
     ShowMessage(text, Translate("Error"));
 }
 

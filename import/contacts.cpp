@@ -12,6 +12,7 @@
 #include "host/link.h"
 #include "host/name_conversion.h"
 #include "host/names.h"
+#include "host/run_report.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void CreateParentGroups(const char* name)
         return;
     char* parent = strdup(name);
     if (parent == nullptr) {
+        ReportRun(RunFailed);
         ShowMessage(Translate("Insufficient memory available"), Translate("Error"));
         return;
     }

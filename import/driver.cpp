@@ -10,6 +10,7 @@
 #include "host/link.h"
 #include "host/name_conversion.h"
 #include "host/names.h"
+#include "host/run_report.h"
 #include "host/sizes.h"
 #include "import/contacts.h"
 #include "settings/settings.h"
@@ -86,6 +87,7 @@ int ImportContacts(int fromStartup)
     CallHost(SvcListBeginRebuild, 0, 0);
     CallHost(SvcListEndRebuild, 0, 0);
     if (!complete) {
+        ReportRun(RunFailed);
         ShowMessage(Translate("Insufficient memory available"), Translate("Error"));
         EndNameConversion();
         CloseHandle(file);
@@ -98,8 +100,10 @@ int ImportContacts(int fromStartup)
                   TranslateFormat(imported == 1 ? "%d contact imported\nThere are %d contacts in the database"
                                                 : "%d contacts imported\nThere are %d contacts in the database"),
                   imported, total);
-    if (!(fromStartup && imported == 0))
+    if (!(fromStartup && imported == 0)) {
+        ReportRun(RunImported, imported, total);
         ShowMessage(summary, Translate("Done"));
+    }
     ShowLostNames(false);
     EndNameConversion();
     CloseHandle(file);

@@ -22,13 +22,6 @@ using devhost::Value;
 
 Session* Session::watching_ = nullptr;
 
-namespace {
-
-// The export's box for a contact it did not save.
-constexpr char TooLongText[] = "One contact had too long nickname or groupname.\nThe contact was not saved.";
-
-}  // namespace
-
 // Each refused line is told once: a line ends at its first refusal.
 void Session::LineReported(int lineNumber, LineProblemKind kind)
 {
@@ -43,55 +36,66 @@ void Session::LineReported(int lineNumber, LineProblemKind kind)
     }
 }
 
+void Session::RunReported(RunOutcome outcome, int count, int total)
+{
+    Session* s = watching_;
+    if (s == nullptr)
+        return;
+    s->outcomePending_ = true;
+    s->outcome_ = outcome;
+    s->outcomeCount_ = count;
+    s->outcomeTotal_ = total;
+}
+
 void Session::WatchBoxes(bool summariesToOutput)
 {
-    run_.contactsBefore = host_.ContactCount();
     devhost::DesktopReset();
     watching_ = this;
     LineProblemWatcher = LineReported;
+    RunWatcher = RunReported;
     devhost::OnMessageBox([this, summariesToOutput](const devhost::BoxSeen& box) {
-        bool imported = box.caption == host_.Translation("Done");
-        bool summary = imported || box.caption == host_.Translation("Backup done");
-        bool error = box.caption == host_.Translation("Error");
+        // What the box is comes from the plug-in's report before it, never
+        // from its caption or text: a language pack may turn any of them
+        // into another's words.
+        bool told = outcomePending_;
+        outcomePending_ = false;
+        bool imported = told && outcome_ == RunImported;
+        bool summary = imported || (told && outcome_ == RunExported);
+        bool tooLong = told && outcome_ == RunContactNotSaved;
+        bool error = tooLong || (told && outcome_ == RunFailed);
         bool refusal = reportPending_ && reportKind_ == LineRefused;
         reportPending_ = false;
         if (summary)
             ++run_.summaries;
         if (error)
             ++run_.errors;
-        if (error && box.text == host_.Translation(TooLongText))
+        if (tooLong)
             ++run_.tooLong;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
         if (imported && store_ != nullptr && store_->Failed()) {
             ++run_.unstoredImports;
-            run_.unstoredContacts += host_.ContactCount() - run_.contactsBefore;
+            run_.unstoredContacts += outcomeCount_;
         }
         FILE* out = summary && summariesToOutput ? stdout : stderr;
         ClearProgressLine();
         if (quiet_ && !error && !refusal)
             return;
         if (imported && dryRun_) {
-            int added = host_.ContactCount() - run_.contactsBefore;
-            run_.contactsBefore = host_.ContactCount();
-            fprintf(out, "dry run: %d %s would be imported, and the profile would hold %d %s\n", added,
-                    added == 1 ? "contact" : "contacts", host_.ContactCount(),
-                    host_.ContactCount() == 1 ? "contact" : "contacts");
+            fprintf(out, "dry run: %d %s would be imported, and the profile would hold %d %s\n", outcomeCount_,
+                    outcomeCount_ == 1 ? "contact" : "contacts", outcomeTotal_,
+                    outcomeTotal_ == 1 ? "contact" : "contacts");
             fflush(out);
             return;
         }
         if (summary && !convertedFrom_.empty()) {
-            // The conversion's profile holds only what its import read, and
-            // its export saves every contact but those with names too long.
-            int count = imported ? host_.ContactCount() - run_.contactsBefore : host_.ContactCount() - run_.tooLong;
-            run_.contactsBefore = host_.ContactCount();
-            fprintf(out, "%d %s %s %s\n", count, count == 1 ? "contact" : "contacts",
+            // A conversion has no database of the user's: its summaries
+            // speak of the files.
+            fprintf(out, "%d %s %s %s\n", outcomeCount_, outcomeCount_ == 1 ? "contact" : "contacts",
                     imported ? "read from" : "written to", (imported ? convertedFrom_ : convertedTo_).c_str());
             fflush(out);
             return;
         }
-        if (imported)
-            run_.contactsBefore = host_.ContactCount();
         std::string caption = Shown(box.caption);
         std::string line = "[" + caption + "] " + Shown(box.text, static_cast<int>(DisplayWidth(caption) + 3));
         fprintf(out, "%s\n", ToTerminal(line).c_str());
@@ -170,6 +174,7 @@ int Session::End(int result)
     // The watchers count into this session, which ends here.
     devhost::OnMessageBox(nullptr);
     LineProblemWatcher = nullptr;
+    RunWatcher = nullptr;
     watching_ = nullptr;
     fflush(stdout);
     plugin_.End();

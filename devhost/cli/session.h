@@ -9,15 +9,15 @@
 #include "devhost/core/host.h"
 #include "devhost/core/plugin_loader.h"
 #include "devhost/profile/profile_store.h"
+#include "host/run_report.h"
 
 namespace quorbel_cli {
 
-// What the run has shown so far.
+// What the run has shown so far, as the plug-in's reports tell it.
 struct RunState {
-    int errors = 0;              // boxes with the caption "Error"
-    int summaries = 0;           // "Done" and "Backup done" boxes
-    int refusedLines = 0;        // lines of CLB files the plug-in refused, by its own reports
-    int contactsBefore = 0;      // contacts in the host before the latest import
+    int errors = 0;              // error boxes
+    int summaries = 0;           // the summaries of imports and exports
+    int refusedLines = 0;        // lines of CLB files the plug-in refused
     int tooLong = 0;             // contacts an export did not save, their names being too long
     int unstoredImports = 0;     // import summaries shown after the profile failed a write
     int unstoredContacts = 0;    // the contacts those imports created
@@ -97,8 +97,15 @@ private:
     bool reportPending_ = false;
     LineProblemKind reportKind_ = LineRefused;
     int lastRefusedLine_ = 0;
+    // What the plug-in said its run came to, for the box that follows: a
+    // box that no such report comes before is neither a summary nor an error.
+    bool outcomePending_ = false;
+    RunOutcome outcome_ = RunFailed;
+    int outcomeCount_ = 0;       // contacts imported or saved
+    int outcomeTotal_ = 0;       // contacts in the database
 
     static void LineReported(int lineNumber, LineProblemKind kind);
+    static void RunReported(RunOutcome outcome, int count, int total);
     static Session* watching_;
 };
 
