@@ -111,8 +111,8 @@ set_tests_properties(include_arrows_refuse_upward_header PROPERTIES
   PASS_REGULAR_EXPRESSION "\n *devhost/cli/checks\\.h includes ui/chooser\\.h\n\n *devhost/cli/ may use"
   FAIL_REGULAR_EXPRESSION "includes (devhost|clb)/")
 # ... and a file of the stand-in's core that includes the command line: its
-# own room, the plug-in and host/ pass, devhost/cli/ is refused, as its own
-# folder and not as the devhost/ it also starts with.
+# own room, the text room below it, the plug-in and host/ pass, devhost/cli/
+# is refused, as its own folder and not as the devhost/ it also starts with.
 file(WRITE ${fixture}/devhost/core/services.cpp
      "#include \"devhost/core/host.h\"\n#include \"plugin/exports.h\"\n#include \"host/names.h\"\n"
      "#include \"devhost/cli/output.h\"\n#include \"devhost/text/codepage.h\"\n")
@@ -122,8 +122,8 @@ add_test(NAME include_arrows_refuse_core_using_cli
                  -DFILES=devhost/core/services.cpp -DSTAMP=${fixture}/checked-core
                  -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake)
 set_tests_properties(include_arrows_refuse_core_using_cli PROPERTIES
-  PASS_REGULAR_EXPRESSION "\n *devhost/core/services\\.cpp includes devhost/cli/output\\.h\n *devhost/core/services\\.cpp includes devhost/text/codepage\\.h\n\n *devhost/core/ may use plugin/, host/, win32/"
-  FAIL_REGULAR_EXPRESSION "includes (devhost/core|plugin|host)/")
+  PASS_REGULAR_EXPRESSION "\n *devhost/core/services\\.cpp includes devhost/cli/output\\.h\n\n *devhost/core/ may use devhost/text/, plugin/, host/, win32/"
+  FAIL_REGULAR_EXPRESSION "includes (devhost/core|devhost/text|plugin|host)/")
 # After every run CTest prints, below its own summary, each test that was
 # skipped and why: its summary names a skipped test but not the reason. The
 # run's log is still LastTest.log.tmp then; CTest renames it once it is done.

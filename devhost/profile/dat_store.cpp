@@ -16,11 +16,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "devhost/core/texts.h"
 #include "devhost/profile/dat_leftovers.h"
 #include "devhost/profile/open_elsewhere.h"
 #include "devhost/profile/profile_file.h"
 #include "devhost/text/codepage.h"
+#include "devhost/text/system_conversion.h"
 
 namespace devhost::profile {
 
