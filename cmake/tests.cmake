@@ -48,14 +48,16 @@ set(QUORBEL_TEST_SOURCES
 set(QUORBEL_TEST_WINDOWS_SOURCES
   tests/desktop_windows_test.cpp tests/dll_windows_test.cpp tests/langpack_dll_windows_test.cpp
   tests/options_page_windows_test.cpp)
-# The dialog model, the chooser's record and the file calls' fault seams of win32/.
+# The dialog model, the chooser's record and the file calls' fault seams of
+# win32/; the stand-in's code pages over iconv.
 set(QUORBEL_TEST_NATIVE_SOURCES
   tests/support/child_process.h
   tests/chooser_record_native_test.cpp tests/dialog_template_native_test.cpp tests/file_faults_native_test.cpp
-  tests/allocation_failure_native_test.cpp tests/child_process_native_test.cpp tests/export_writer_calls_native_test.cpp)
+  tests/allocation_failure_native_test.cpp tests/child_process_native_test.cpp tests/export_writer_calls_native_test.cpp
+  tests/text_codepage_native_test.cpp)
 # The command line and its profile store.
 set(QUORBEL_TEST_CLI_SOURCES
-  tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_codepage_native_test.cpp tests/cli_docs_native_test.cpp
+  tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_docs_native_test.cpp
   tests/cli_file_codepage_native_test.cpp
   tests/cli_native_test.cpp tests/cli_profile_codepage_native_test.cpp tests/cli_session_native_test.cpp
   tests/sqlite_store_native_test.cpp tests/profile_stores_native_test.cpp tests/dat_store_native_test.cpp
