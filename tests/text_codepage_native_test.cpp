@@ -149,12 +149,14 @@ TEST(CodePageTest, AnAnsiReadSaysWhetherTheTextFitsAsTheCodePageConversionDoes)
         bool fits = !c.fits;
         std::string ansi = devhost::AnsiOfUtf8(c.utf8, c.cp, &fits);
         EXPECT_EQ(fits, c.fits);
-        if (!c.ansi.empty() || c.utf8.empty())
+        if (!c.ansi.empty() || c.utf8.empty()) {
             EXPECT_EQ(ansi, c.ansi);
+        }
         std::string converted;
         EXPECT_EQ(devhost::ConvertCodePage(c.utf8, devhost::CodePageUtf8, c.cp, &converted), c.fits);
-        if (c.fits)
+        if (c.fits) {
             EXPECT_EQ(converted, ansi);
+        }
     }
 }
 
