@@ -119,7 +119,7 @@ TEST(CodePageTest, EachOfferedCodePageIsTakenAndARefusalNamesThemAll)
         std::string why;
         EXPECT_TRUE(devhost::ParseCodePage(std::to_string(offered.number), &cp, &why)) << why;
         EXPECT_EQ(cp, offered.number);
-        EXPECT_NE(error.find(std::to_string(offered.number) + " (" + offered.script + ")"), std::string::npos);
+        EXPECT_NE(error.find(std::to_string(offered.number) + " (" + offered.name + ")"), std::string::npos);
     }
 }
 

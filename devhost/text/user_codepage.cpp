@@ -21,7 +21,7 @@ std::string OfferedExamples()
 {
     std::string ansi, others;
     auto add = [](std::string* to, const OfferedCodePage& c) {
-        *to += (to->empty() ? "" : ", ") + std::to_string(c.number) + " (" + c.script + ")";
+        *to += (to->empty() ? "" : ", ") + std::to_string(c.number) + " (" + c.name + ")";
     };
     for (const OfferedCodePage& c : OfferedCodePages)
         if (c.number == DefaultCodePage)

@@ -1,6 +1,6 @@
 // Code pages as the user names them and reads their texts (off Windows,
-// through iconv): whether one can be used, its name and how it is given, its
-// bytes shown as UTF-8 and UTF-8 given as its bytes.
+// through iconv): whether one can be used, its name and how it is given, the
+// ones offered, its bytes shown as UTF-8 and UTF-8 given as its bytes.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@ std::string CodePageName(int cp);
 // them; any other that can be used is taken too.
 struct OfferedCodePage {
     int number;
-    const char* script;          // what it writes, for people
+    const char* name;            // what it is for, as people call it
 };
 inline constexpr OfferedCodePage OfferedCodePages[] = {
     {1250, "Central European"}, {1251, "Cyrillic"}, {1252, "Western European"}, {1253, "Greek"},
