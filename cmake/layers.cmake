@@ -6,14 +6,16 @@
 # own: every arrow points down, and the same table links the libraries. One
 # library per folder; host/ reaches win32/ only off Windows, through
 # host/platform.h. The stand-in messenger, devhost/, is rooms of its own:
-# core/ (the host, its database, registry and start of a plug-in) sees the
-# plug-in as the messenger does: its exports, its records and names; text/
-# (code pages, the language pack) and desktop/ (the scripted desktop, the
-# options window) lie beside it; profile/ keeps the host's contents in a
-# file, and cli/ uses them all, and also clb/, whose reports tell which lines
-# were refused. A folder is the longest one of the table that a path starts
-# with. tests/, bench/ and fuzz/ stand above everything and may use it all;
-# nothing may include them.
+# text/ (every conversion of its texts and every code page it names, the
+# language pack) lies lowest, and reaches the system's conversions through
+# host/platform.h as host/ does; core/ (the host, its database, registry and
+# start of a plug-in) converts through it and sees the plug-in as the
+# messenger does: its exports, its records and names; desktop/ (the scripted
+# desktop, the options window) lies on the core; profile/ keeps the host's
+# contents in a file, and cli/ uses them all, and also clb/, whose reports
+# tell which lines were refused. A folder is the longest one of the table
+# that a path starts with. tests/, bench/ and fuzz/ stand above everything
+# and may use it all; nothing may include them.
 set(QUORBEL_FOLDERS plugin import export ui clb settings host win32
     devhost/core devhost/text devhost/desktop devhost/profile devhost/cli tests bench fuzz)
 set(QUORBEL_USES_plugin  import export ui clb settings host)
@@ -24,8 +26,8 @@ set(QUORBEL_USES_clb     host)
 set(QUORBEL_USES_settings host)
 set(QUORBEL_USES_host    win32)
 set(QUORBEL_USES_win32   )
-set(QUORBEL_USES_devhost/core    plugin host win32)
 set(QUORBEL_USES_devhost/text    host)
+set(QUORBEL_USES_devhost/core    devhost/text plugin host win32)
 set(QUORBEL_USES_devhost/desktop devhost/core host win32)
 set(QUORBEL_USES_devhost/profile devhost/core devhost/text host)
 set(QUORBEL_USES_devhost/cli     devhost/core devhost/text devhost/desktop devhost/profile

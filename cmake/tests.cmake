@@ -48,14 +48,16 @@ set(QUORBEL_TEST_SOURCES
 set(QUORBEL_TEST_WINDOWS_SOURCES
   tests/desktop_windows_test.cpp tests/dll_windows_test.cpp tests/langpack_dll_windows_test.cpp
   tests/options_page_windows_test.cpp)
-# The dialog model, the chooser's record and the file calls' fault seams of win32/.
+# The dialog model, the chooser's record and the file calls' fault seams of
+# win32/; the stand-in's code pages over iconv.
 set(QUORBEL_TEST_NATIVE_SOURCES
   tests/support/child_process.h
   tests/chooser_record_native_test.cpp tests/dialog_template_native_test.cpp tests/file_faults_native_test.cpp
-  tests/allocation_failure_native_test.cpp tests/child_process_native_test.cpp tests/export_writer_calls_native_test.cpp)
+  tests/allocation_failure_native_test.cpp tests/child_process_native_test.cpp tests/export_writer_calls_native_test.cpp
+  tests/text_codepage_native_test.cpp)
 # The command line and its profile store.
 set(QUORBEL_TEST_CLI_SOURCES
-  tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_codepage_native_test.cpp tests/cli_docs_native_test.cpp
+  tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_docs_native_test.cpp
   tests/cli_file_codepage_native_test.cpp
   tests/cli_native_test.cpp tests/cli_profile_codepage_native_test.cpp tests/cli_session_native_test.cpp
   tests/cli_run_report_native_test.cpp
@@ -112,8 +114,8 @@ set_tests_properties(include_arrows_refuse_upward_header PROPERTIES
   PASS_REGULAR_EXPRESSION "\n *devhost/cli/checks\\.h includes ui/chooser\\.h\n\n *devhost/cli/ may use"
   FAIL_REGULAR_EXPRESSION "includes (devhost|clb)/")
 # ... and a file of the stand-in's core that includes the command line: its
-# own room, the plug-in and host/ pass, devhost/cli/ is refused, as its own
-# folder and not as the devhost/ it also starts with.
+# own room, the text room below it, the plug-in and host/ pass, devhost/cli/
+# is refused, as its own folder and not as the devhost/ it also starts with.
 file(WRITE ${fixture}/devhost/core/services.cpp
      "#include \"devhost/core/host.h\"\n#include \"plugin/exports.h\"\n#include \"host/names.h\"\n"
      "#include \"devhost/cli/output.h\"\n#include \"devhost/text/codepage.h\"\n")
@@ -123,8 +125,8 @@ add_test(NAME include_arrows_refuse_core_using_cli
                  -DFILES=devhost/core/services.cpp -DSTAMP=${fixture}/checked-core
                  -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake)
 set_tests_properties(include_arrows_refuse_core_using_cli PROPERTIES
-  PASS_REGULAR_EXPRESSION "\n *devhost/core/services\\.cpp includes devhost/cli/output\\.h\n *devhost/core/services\\.cpp includes devhost/text/codepage\\.h\n\n *devhost/core/ may use plugin/, host/, win32/"
-  FAIL_REGULAR_EXPRESSION "includes (devhost/core|plugin|host)/")
+  PASS_REGULAR_EXPRESSION "\n *devhost/core/services\\.cpp includes devhost/cli/output\\.h\n\n *devhost/core/ may use devhost/text/, plugin/, host/, win32/"
+  FAIL_REGULAR_EXPRESSION "includes (devhost/core|devhost/text|plugin|host)/")
 # After every run CTest prints, below its own summary, each test that was
 # skipped and why: its summary names a skipped test but not the reason. The
 # run's log is still LastTest.log.tmp then; CTest renames it once it is done.

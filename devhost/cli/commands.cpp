@@ -289,7 +289,7 @@ const CommandRow Commands[] = {
                 "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and "
                 "above, which would read differently, unless --force is given (the bytes stay as they are, only "
                 "their reading changes)"}},
-     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .makesProfile = true, .takes = TakesForce, .firstWords = ListedCodePages,
+     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .makesProfile = true, .takes = TakesForce, .firstWords = ListedCodePages(),
      .run = RunCodePageCommandRow},
     {.name = "start",
      .usage = {{"start", "only start the messenger: the start-up runs"}, {}},

@@ -47,6 +47,11 @@ bool SetFormat(Flags* c, const std::string& name, const std::string&, std::strin
     return true;
 }
 
+const std::string CodePageHelp =
+    "the ANSI code page of the profile's texts for this run only: " + devhost::OfferedCodePageNumbers(", ") +
+    ", or another that the C library's iconv knows as CP<number> and that keeps ASCII as it is (cp1251 and "
+    "windows-1251 are taken too); without it, convert's own profile is windows-1252";
+
 }  // namespace
 
 // Fields a row leaves out are null, 0 or false.
@@ -60,9 +65,7 @@ const FlagRow FlagRows[] = {
          return SetFile(&c->profile, &c->profileGiven, name, value, error);
      }},
     {.forms = "--codepage CP",
-     .help = "the ANSI code page of the profile's texts for this run only: 1250, 1251, 1252, 1253, 1254, 1257, "
-             "866, or another that the C library's iconv knows as CP<number> and that keeps ASCII as it is "
-             "(cp1251 and windows-1251 are taken too); without it, convert's own profile is windows-1252",
+     .help = CodePageHelp.c_str(),
      .names = {"--codepage"}, .value = "a code page",
      .apply = [](Flags* c, const std::string&, const std::string& value, std::string* error) {
          return devhost::ParseCodePage(value, &c->codePage, error);

@@ -1,9 +1,10 @@
-// Texts between the profile's ANSI code page, UTF-8 and the terminal.
+// Texts between UTF-8 and the terminal, and the run's code page.
 //
 // The plug-in and the files it reads and writes see 8-bit texts in one ANSI
 // code page, as every "A" call of Windows does; only what the command line
-// takes from the user and shows to the user is converted, here, through the
-// C library's iconv.
+// takes from the user and shows to the user is converted: between that code
+// page and UTF-8 by the stand-in's text room (user_codepage.h, which the
+// command line's files take from here), between UTF-8 and the terminal here.
 #pragma once
 
 #include <string>

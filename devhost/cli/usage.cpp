@@ -7,6 +7,7 @@
 #include "devhost/cli/commands.h"
 #include "devhost/cli/option_list.h"
 #include "devhost/cli/flag_table.h"
+#include "devhost/text/user_codepage.h"
 
 namespace quorbel_cli {
 
@@ -362,6 +363,12 @@ std::string OptionArms()
 
 }  // namespace
 
+const char* ListedCodePages()
+{
+    static const std::string words = devhost::OfferedCodePageNumbers(" ");
+    return words.c_str();
+}
+
 std::string BashCompletion()
 {
     // Each command's name; every word of an option's forms that starts with "-".
@@ -378,7 +385,7 @@ std::string BashCompletion()
            "    local options='" + options + "'\n"
            "    COMPREPLY=()\n"
            "    case $prev in\n"
-           "        --codepage) COMPREPLY=($(compgen -W '" + ListedCodePages + "' -- \"$cur\")); return ;;\n"
+           "        --codepage) COMPREPLY=($(compgen -W '" + ListedCodePages() + "' -- \"$cur\")); return ;;\n"
            "        " + valued + ")\n"
            "            compopt -o filenames 2>/dev/null\n"
            "            COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"

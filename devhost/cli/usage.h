@@ -7,8 +7,8 @@
 
 namespace quorbel_cli {
 
-// The code pages offered for completion; any other that works is taken too.
-constexpr char ListedCodePages[] = "1250 1251 1252 1253 1254 1257 866";
+// The offered code pages, as the completion's words.
+const char* ListedCodePages();
 
 // A command or an option: its forms, and what it does.
 struct UsageItem {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "devhost/core/texts.h"
+#include "devhost/text/system_conversion.h"
 #include "host/names.h"
 
 namespace devhost {

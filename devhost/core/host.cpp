@@ -2,7 +2,7 @@
 // reset to an empty database and a registry of its own services.
 #include "devhost/core/host.h"
 
-#include "devhost/core/texts.h"
+#include "devhost/text/system_conversion.h"
 
 namespace devhost {
 

@@ -16,11 +16,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "devhost/core/texts.h"
 #include "devhost/profile/dat_leftovers.h"
 #include "devhost/profile/open_elsewhere.h"
 #include "devhost/profile/profile_file.h"
-#include "devhost/text/codepage.h"
+#include "devhost/text/system_conversion.h"
 
 namespace devhost::profile {
 
@@ -90,10 +89,11 @@ bool CopyFile(int from, int to, const unsigned char* mapped, size_t size)
 }
 
 // What the host gives an ANSI read of a UTF-8 text, so that the group list
-// keeps its numbers and no write of the plug-in takes the place of the text.
-std::string Lossy(const std::string& utf8, int codePage)
+// keeps its numbers and no write of the plug-in takes the place of the text;
+// *fits tells whether the read is the whole text.
+std::string Lossy(const std::string& utf8, int codePage, bool* fits = nullptr)
 {
-    return AnsiOfUtf8(utf8, codePage);
+    return AnsiOfUtf8(utf8, codePage, fits);
 }
 
 constexpr char GroupsModule[] = "CListGroups";
@@ -315,13 +315,14 @@ bool DatStore::HostValue(const dat::Block& block, const dat::Setting& s, Value* 
         // The host keeps the text as UTF-8, as the messenger's database
         // does, and gives an ANSI read of it in the code page.
         *v = {DbvtUtf8, 0, s.value};
-        std::string ansi;
         // Only names and groups are shown or written by a command; the
         // other modules' texts stay in the file unseen.
-        if (!std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; }) &&
-            !ConvertCodePage(s.value, CodePageUtf8, codePage_, &ansi) && IsNameOrGroup(block.module, s.name)) {
+        bool fits = true;
+        if (IsNameOrGroup(block.module, s.name) &&
+            !std::all_of(s.value.begin(), s.value.end(), [](char ch) { return (ch & 0x80) == 0; }))
+            Lossy(s.value, codePage_, &fits);
+        if (!fits)
             unheld_.push_back(block.module == GroupsModule && !s.value.empty() ? s.value.substr(1) : s.value);
-        }
         return true;
     }
     default: return false;   // blobs and types the host does not hold stay in the file only

@@ -10,15 +10,6 @@
 
 namespace devhost {
 
-namespace {
-
-std::string IconvName(int codePage)
-{
-    return codePage == CodePageUtf8 ? "UTF-8" : "CP" + std::to_string(codePage);
-}
-
-}  // namespace
-
 IconvConverter::IconvConverter(const std::string& to, const std::string& from)
     : cd_(iconv_open(to.c_str(), from.c_str()))
 {
@@ -60,6 +51,11 @@ size_t IconvConverter::Convert(const std::string& in, size_t at, std::string* ou
             break;
     }
     return in.size() - inputLeft;
+}
+
+std::string IconvName(int codePage)
+{
+    return codePage == CodePageUtf8 ? "UTF-8" : "CP" + std::to_string(codePage);
 }
 
 IconvConverter& RunConverter(const std::string& to, const std::string& from)

@@ -30,6 +30,10 @@ private:
     iconv_t cd_;
 };
 
+// The name iconv knows a code page by: "UTF-8" for 65001, "CP<number>" for
+// the others. Every conversion of a code page off Windows opens it by this.
+std::string IconvName(int codePage);
+
 // The run's converter from one encoding to another, opened when first asked
 // for and kept to the end of the run: opening one costs more than converting
 // a name.

@@ -9,9 +9,27 @@ namespace devhost {
 
 namespace {
 
-std::string IconvName(int cp)
+// Windows' own ANSI code pages, which it names windows-<number>.
+bool IsWindowsCodePage(int cp)
 {
-    return "CP" + std::to_string(cp);
+    return (cp >= 1250 && cp <= 1258) || cp == 874;
+}
+
+// The offered code pages as examples for people: the default first, then
+// the other ANSI ones, then the rest.
+std::string OfferedExamples()
+{
+    std::string ansi, others;
+    auto add = [](std::string* to, const OfferedCodePage& c) {
+        *to += (to->empty() ? "" : ", ") + std::to_string(c.number) + " (" + c.name + ")";
+    };
+    for (const OfferedCodePage& c : OfferedCodePages)
+        if (c.number == DefaultCodePage)
+            add(&ansi, c);
+    for (const OfferedCodePage& c : OfferedCodePages)
+        if (c.number != DefaultCodePage)
+            add(IsWindowsCodePage(c.number) ? &ansi : &others, c);
+    return others.empty() ? ansi : ansi + ", or of " + others;
 }
 
 // Every code page this program takes keeps ASCII as it is (CodePageUsable).
@@ -75,7 +93,9 @@ size_t Utf8Sequence(const std::string& s, size_t at, unsigned* code)
 
 bool CodePageUsable(int cp)
 {
-    if (cp <= 0 || cp > 65535)
+    // iconv knows UTF-8 too, but a profile's texts are in an ANSI code page,
+    // as the plug-in's "A" calls read them, and UTF-8 is none.
+    if (cp <= 0 || cp > 65535 || cp == CodePageUtf8)
         return false;
     IconvConverter &decode = RunConverter("UTF-8", IconvName(cp)), &encode = RunConverter(IconvName(cp), "UTF-8");
     if (!decode.Usable() || !encode.Usable())
@@ -90,8 +110,17 @@ bool CodePageUsable(int cp)
 
 std::string CodePageName(int cp)
 {
-    bool windows = (cp >= 1250 && cp <= 1258) || cp == 874;
-    return (windows ? "windows-" : "CP") + std::to_string(cp);
+    if (cp == CodePageUtf8)
+        return "UTF-8";
+    return (IsWindowsCodePage(cp) ? "windows-" : "CP") + std::to_string(cp);
+}
+
+std::string OfferedCodePageNumbers(const std::string& separator)
+{
+    std::string numbers;
+    for (const OfferedCodePage& c : OfferedCodePages)
+        numbers += (numbers.empty() ? "" : separator) + std::to_string(c.number);
+    return numbers;
 }
 
 bool ParseCodePage(const std::string& text, int* cp, std::string* error)
@@ -113,8 +142,7 @@ bool ParseCodePage(const std::string& text, int* cp, std::string* error)
     int value = number ? std::stoi(digits) : 0;
     if (!number || !CodePageUsable(value)) {
         *error = "\"" + text + "\" is not a code page that can be used: give the number of an ANSI code page, such "
-                 "as 1252 (Western European), 1250 (Central European), 1251 (Cyrillic), 1253 (Greek), 1254 "
-                 "(Turkish), 1257 (Baltic), or of 866 (DOS Cyrillic)";
+                 "as " + OfferedExamples();
         return false;
     }
     *cp = value;

@@ -1,6 +1,6 @@
 // Code pages as the user names them and reads their texts (off Windows,
-// through iconv): whether one can be used, its name and how it is given, its
-// bytes shown as UTF-8 and UTF-8 given as its bytes.
+// through iconv): whether one can be used, its name and how it is given, the
+// ones offered, its bytes shown as UTF-8 and UTF-8 given as its bytes.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +10,28 @@
 
 namespace devhost {
 
-// Whether texts can be converted to and from cp: iconv knows "CP<cp>" and
-// the code page keeps ASCII as it is, as the CLB and CDB formats need.
+// Whether cp can be a profile's code page: an ANSI code page (so not 65001,
+// UTF-8) that iconv knows and that keeps ASCII as it is, as the CLB and CDB
+// formats need.
 bool CodePageUsable(int cp);
 
-// The code page's name for people: "windows-1251", "CP866".
+// The code page's name for people: "windows-1251", "CP866", "UTF-8".
 std::string CodePageName(int cp);
+
+// A code page the command line offers for a profile's texts: its help and
+// its completion list these, and a code page it cannot use is answered with
+// them; any other that can be used is taken too.
+struct OfferedCodePage {
+    int number;
+    const char* name;            // what it is for, as people call it
+};
+inline constexpr OfferedCodePage OfferedCodePages[] = {
+    {1250, "Central European"}, {1251, "Cyrillic"}, {1252, "Western European"}, {1253, "Greek"},
+    {1254, "Turkish"},          {1257, "Baltic"},   {866, "DOS Cyrillic"},
+};
+
+// Their numbers in that order, separator between each two.
+std::string OfferedCodePageNumbers(const std::string& separator);
 
 // Reads a code page as the command line takes it: "1251", "cp1251" or
 // "windows-1251". False, with error set, for anything else or a code page

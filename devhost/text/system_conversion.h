@@ -1,6 +1,8 @@
-// The database's texts as the messenger's keeps and gives them: ANSI texts
-// in the system's code page, UTF-8, and 16-bit characters, converted by the
+// Texts as the messenger's database keeps and gives them: ANSI texts in the
+// system's code page, UTF-8, and 16-bit characters, converted by the
 // system's own calls (off Windows, win32/'s), with no look-alike letters.
+// The core converts through these alone, so that what it hands the plug-in
+// is what the messenger would.
 #pragma once
 
 #include <string>

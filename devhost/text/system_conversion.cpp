@@ -1,8 +1,9 @@
-// The database's text conversions, over MultiByteToWideChar and WideCharToMultiByte.
-#include "devhost/core/texts.h"
+// Texts converted over MultiByteToWideChar and WideCharToMultiByte.
+#include "devhost/text/system_conversion.h"
 
 #include <vector>
 
+#include "devhost/text/codepage.h"
 #include "host/platform.h"
 
 namespace devhost {
@@ -51,7 +52,7 @@ int SystemCodePage()
 #ifdef _WIN32
     return static_cast<int>(GetACP());
 #else
-    return 1252;
+    return DefaultCodePage;
 #endif
 }
 
