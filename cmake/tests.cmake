@@ -146,7 +146,7 @@ set_tests_properties(skip_reasons_of_a_log PROPERTIES PASS_REGULAR_EXPRESSION
 # The publisher's fields that count as placeholders, and their warning.
 add_test(NAME release_placeholders COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/placeholders_check.cmake)
 if(NOT WIN32 AND QUORBEL_CLI)
-  # A file in devhost/cli/ that no list names stops the configure.
+  # A file in devhost/cli/, bench/ or fuzz/ that no list names stops the configure.
   add_test(NAME stray_file_stops_configure
            COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/stray-fixture
                    -P ${CMAKE_SOURCE_DIR}/tests/stray_file_check.cmake)
