@@ -154,7 +154,7 @@ messenger_begin() {
         *) break ;;
         esac
     done
-    local work=$1 source=$2 i
+    local source=$2 i
     messenger_given "$source" || return 77
     for ((i = 0; i < ${#natives[@]}; i += 3)); do
         messenger_native_given "${natives[i]}" "${natives[i + 1]}" "${natives[i + 2]}" || return 77
