@@ -14,6 +14,7 @@
 # QUORBEL=PROGRAM times that program instead, such as an earlier build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/pairs.sh
 runs=${1:-9}
 
 cmake --preset native -DQUORBEL_BENCH=ON >/dev/null
@@ -33,7 +34,6 @@ awk 'BEGIN { for (i = 0; i < 10000; i++) printf "Team %d;%d;Member %d;\r\n", i %
 "$quorbel" --profile "$work/p.db" import "$work/same.clb" >/dev/null
 
 now() { date +%s%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Runs a command (a shell text) once and prints its wall time in nanoseconds.
 run_once() {
@@ -43,25 +43,9 @@ run_once() {
     echo $(($(now) - t))
 }
 
-# Times A and B in turn RUNS times, after one warm-up of each, A first in one
-# pair and B first in the next; prints "median-A median-B median-ratio"
-# (nanoseconds, nanoseconds, A/B of each pair).
-pair() {
-    local a=$1 b=$2 i ta tb
-    run_once "$a" >/dev/null
-    run_once "$b" >/dev/null
-    : >"$work/pairs"
-    for ((i = 0; i < runs; i++)); do
-        if ((i % 2 == 0)); then
-            ta=$(run_once "$a"); tb=$(run_once "$b")
-        else
-            tb=$(run_once "$b"); ta=$(run_once "$a")
-        fi
-        echo "$ta $tb" >>"$work/pairs"
-    done
-    echo "$(cut -d' ' -f1 "$work/pairs" | median) $(cut -d' ' -f2 "$work/pairs" | median)" \
-         "$(awk '{ printf "%.6f\n", $1 / $2 }' "$work/pairs" | median)"
-}
+# Times A and B in pairs (bench/pairs.sh), after one warm-up of each; prints
+# "median-A median-B median-ratio" (nanoseconds, nanoseconds, A/B).
+pair() { bench_pairs "$runs" 1 run_once "$1" "$2"; }
 
 report() {   # label A, label B, "A B ratio"
     read -r a b r <<<"$3"
@@ -80,8 +64,11 @@ awk -v size="$size" -v runs="$runs" 'BEGIN {
     printf "profile: %.1f MB, 10,000 contacts, 100,000 events; medians of %d paired runs\n", size / 1048576, runs
 }'
 echo "1. the listing"
-report "quorbel contacts" "cat FILE (reading it once)" "$(pair "$list_cmd" "$cat_cmd")"
+r=$(pair "$list_cmd" "$cat_cmd")
+report "quorbel contacts" "cat FILE (reading it once)" "$r"
 echo "2. an import of 10,000 lines into a copy"
-report "cp FILE COPY, then quorbel --profile COPY import" "cp FILE COPY" "$(pair "$import_cmd" "$copy_cmd")"
+r=$(pair "$import_cmd" "$copy_cmd")
+report "cp FILE COPY, then quorbel --profile COPY import" "cp FILE COPY" "$r"
 echo "for scale: the same listing on an SQLite profile of the same contacts"
-report "quorbel contacts (SQLite)" "cat FILE (reading it once)" "$(pair "$db_cmd" "$cat_cmd")"
+r=$(pair "$db_cmd" "$cat_cmd")
+report "quorbel contacts (SQLite)" "cat FILE (reading it once)" "$r"

@@ -14,6 +14,7 @@
 # QUORBEL=PROGRAM times that program instead, such as an earlier build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/pairs.sh
 runs=${1:-3}
 n=${2:-1000000}
 
@@ -57,28 +58,10 @@ measure() {
     t1=$(date +%s%N)
     echo "$(awk -v d=$((t1 - t0)) 'BEGIN { printf "%.4f", d / 1e9 }') $(cat "$work/time")"
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Times A and B in turn RUNS times, A first in one pair and B first in the
-# next, so that neither always meets the machine as the other left it;
-# prints "median-A median-B median-ratio median-peak-of-A" (seconds,
-# seconds, A/B, kilobytes).
-pair() {
-    local a=$1 b=$2 i ta tb ma mb
-    : >"$work/pairs"
-    for ((i = 0; i < runs; i++)); do
-        if ((i % 2 == 0)); then
-            read -r ta ma <<<"$(measure "$a")"
-            read -r tb mb <<<"$(measure "$b")"
-        else
-            read -r tb mb <<<"$(measure "$b")"
-            read -r ta ma <<<"$(measure "$a")"
-        fi
-        echo "$ta $tb $ma" >>"$work/pairs"
-    done
-    echo "$(cut -d' ' -f1 "$work/pairs" | median) $(cut -d' ' -f2 "$work/pairs" | median)" \
-         "$(awk '{ print ($2 > 0 ? $1 / $2 : 0) }' "$work/pairs" | median) $(cut -d' ' -f3 "$work/pairs" | median)"
-}
+# Times A and B in pairs (bench/pairs.sh); prints "median-A median-B
+# median-ratio median-peak-of-A" (seconds, seconds, A/B, kilobytes).
+pair() { bench_pairs "$runs" 0 measure "$1" "$2"; }
 
 report() {   # name, aim, "A B ratio peak", label A, label B
     read -r a b r _ <<<"$3"

@@ -54,7 +54,7 @@ set(QUORBEL_TEST_NATIVE_SOURCES
   tests/support/child_process.h
   tests/chooser_record_native_test.cpp tests/dialog_template_native_test.cpp tests/file_faults_native_test.cpp
   tests/allocation_failure_native_test.cpp tests/child_process_native_test.cpp tests/export_writer_calls_native_test.cpp
-  tests/text_codepage_native_test.cpp)
+  tests/text_codepage_native_test.cpp tests/messenger/dat_events_native_test.cpp)
 # The command line and its profile store.
 set(QUORBEL_TEST_CLI_SOURCES
   tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_docs_native_test.cpp
@@ -67,7 +67,7 @@ set(QUORBEL_TEST_CLI_SOURCES
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}
   tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
   tests/placeholders_check.cmake tests/skip_reasons.sh tests/data/skipped-tests.log
-  tests/messenger/hand.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
+  tests/messenger/hand.cpp tests/messenger/dat_events.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/open_profile_test.sh tests/messenger/contacts.clb
   tests/messenger/expected.cdb tests/messenger/expected.clb tests/messenger/file_codepage_test.sh
   tests/messenger/expected-1251.cdb tests/data/profile-schema1.db)
@@ -87,6 +87,14 @@ add_dependencies(quorbel_tests quorbel_res)
 if(WIN32)
   target_link_options(quorbel_tests PRIVATE ${QUORBEL_RES_OBJ})
   set_property(TARGET quorbel_tests APPEND PROPERTY LINK_DEPENDS ${QUORBEL_RES_OBJ})
+else()
+  # The walk of a profile's history that the messenger tests run (by path,
+  # from the win32 build), and its own test.
+  add_executable(dat_events tests/messenger/dat_events.cpp)
+  target_link_libraries(dat_events PRIVATE quorbel_dat)
+  add_dependencies(quorbel_tests dat_events)
+  target_link_libraries(quorbel_tests PRIVATE quorbel_dat)
+  target_compile_definitions(quorbel_tests PRIVATE QUORBEL_DAT_EVENTS="$<TARGET_FILE:dat_events>")
 endif()
 # The layers' check refuses a file of ui/ that includes import/ (as
 # <import/...> too), and names that include and no other.
@@ -140,7 +148,7 @@ set_tests_properties(skip_reasons_of_a_log PROPERTIES PASS_REGULAR_EXPRESSION
 # The publisher's fields that count as placeholders, and their warning.
 add_test(NAME release_placeholders COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/placeholders_check.cmake)
 if(NOT WIN32 AND QUORBEL_CLI)
-  # A file in devhost/cli/ that no list names stops the configure.
+  # A file in devhost/cli/, bench/ or fuzz/ that no list names stops the configure.
   add_test(NAME stray_file_stops_configure
            COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/stray-fixture
                    -P ${CMAKE_SOURCE_DIR}/tests/stray_file_check.cmake)
@@ -186,6 +194,8 @@ if(WIN32)
       "The native quorbel for the messenger's profile test")
   set(QUORBEL_MESSENGER_PROFILES ${CMAKE_SOURCE_DIR}/../shared/messenger-profiles CACHE PATH
       "Profiles the messenger wrote (history-1251.dat)")
+  set(QUORBEL_NATIVE_DAT_EVENTS ${CMAKE_SOURCE_DIR}/build/native-sanitize/dat_events CACHE FILEPATH
+      "The native walk of a profile's history for the messenger's open-profile test")
   add_test(NAME messenger_dat_profiles
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/dat_profile_test.sh "${QUORBEL_MESSENGER_DIR}"
                    $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-dat-test
@@ -195,7 +205,7 @@ if(WIN32)
   add_test(NAME messenger_open_profile
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/open_profile_test.sh "${QUORBEL_MESSENGER_DIR}"
                    $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-open-test
-                   ${QUORBEL_NATIVE_PROGRAM} ${QUORBEL_MESSENGER_PROFILES})
+                   ${QUORBEL_NATIVE_PROGRAM} ${QUORBEL_MESSENGER_PROFILES} ${QUORBEL_NATIVE_DAT_EVENTS})
   set_tests_properties(messenger_open_profile PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
 else()
   gtest_discover_tests(quorbel_tests DISCOVERY_TIMEOUT 60)

@@ -49,9 +49,8 @@ cmake --preset win32 >/dev/null &&
 
 build=$root/build/win32
 . "$root/tests/messenger/lib.sh"
-export LANG=C.UTF-8
-unset LC_ALL
-messenger_init "$build/messenger-pictures" "$messenger_dir" "$build/messenger_hand.exe" "$build/K_Quorbel.dll" || exit 1
+messenger_begin --locale C.UTF-8 "$build/messenger-pictures" "$messenger_dir" "$build/messenger_hand.exe" \
+    "$build/K_Quorbel.dll" || exit 1
 cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 
 failed=0
@@ -110,27 +109,21 @@ rm -f "$MESSENGER_HOME/langpack_german.txt"
 
 # contact_list_picture OUT PROFILE [SETTING...]: the contact list after the
 # example import, in the new profile PROFILE, under the locale of LANG, with
-# the plug-in's SETTINGs (ini lines); its window is put where a click reaches
-# its first row, and the keys then open every group (Right opens a group and
-# steps into it, Down goes on).
+# the plug-in's SETTINGs (ini lines), every group opened.
 contact_list_picture() {
-    local out=$1 profile=$2 i
+    local out=$1 profile=$2
     shift 2
     messenger_profile "$profile"
     messenger_account_ini "$profile"
     {
-        printf '%s\n' "[CList]" "x=d40" "y=d40" "Width=d260" "Height=d420" "[K_Quorbel]" "StartupImport=b1" \
+        messenger_list_placed
+        printf '%s\n' "[K_Quorbel]" "StartupImport=b1" \
             "ClbPath=s$(messenger_windows_path "$root/examples/contacts-1251.clb")" "$@"
     } | messenger_ini "import$profile"
     messenger_start
     if messenger_wait_events 3 40 && messenger_wait_window '^Miranda IM$' 30; then
         sleep 1
-        xdotool mousemove 100 97 click 1
-        sleep 0.5
-        for i in $(seq 1 14); do
-            xdotool key Right Right Right Down
-        done
-        xdotool key Home
+        messenger_open_groups
         shoot '^Miranda IM$' "$out"
     else
         problem "the example import did not show its boxes for $out"

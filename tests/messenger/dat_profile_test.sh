@@ -21,10 +21,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4 quorbel=$5 profiles=$6
 
 . "$here/lib.sh"
-messenger_given "$messenger_dir" || exit 77
-messenger_quorbel_given "$quorbel" "$profiles" || exit 77
-messenger_ready || exit 1
-messenger_init "$work" "$messenger_dir" "$hand" "$dll" || exit 1
+messenger_begin --native quorbel "$quorbel" QUORBEL_NATIVE_PROGRAM --profiles "$profiles" \
+    "$work" "$messenger_dir" "$hand" "$dll" || exit $?
 
 # A CLB file in windows-1251: a contact into a group the profile holds as
 # UTF-8 (Друзья), one into a new nested group, one in no group ("General").

@@ -27,10 +27,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4
 
 . "$here/lib.sh"
-messenger_given "$messenger_dir" || exit 77
-messenger_ready || exit 1
 # Wine's default locale, windows-1252, but for the third start.
-export LANG=C.UTF-8
+messenger_begin --locale C.UTF-8 "$work" "$messenger_dir" "$hand" "$dll" || exit $?
 
 tab=$'\t'
 no_messaging="box${tab}Miranda IM${tab}No messaging plugins loaded. Please install/enable one of the messaging plugins, for instance, \"srmm.dll\""
@@ -80,16 +78,11 @@ holds() {
     fi
 }
 
-if ! messenger_init "$work" "$messenger_dir" "$hand" "$dll"; then
-    echo "FAIL: the messenger could not be set up"
-    exit 1
-fi
 files=$MESSENGER_WORK/files
 mkdir -p "$files"
 cp "$here/../../examples/contacts-1251.clb" "$files/in.clb"
 grep -av 5678x013 "$files/in.clb" >"$files/good.clb"
 path() { messenger_windows_path "$files/$1"; }
-echo "set up in $((SECONDS - MESSENGER_STARTED)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
 
 # 1. The import and a CLB export, on a Western system.
 messenger_profile west
@@ -162,30 +155,20 @@ messenger_same_file "CDB export under windows-1251" "$here/expected-1251.cdb" "$
 
 # 4. Back on the Western system, the user at the contact list: every group
 # opened (the list rewrites an opened group's entry), then a contact renamed
-# in Cyrillic (F2). The window is put where a click reaches its first row;
-# Right opens a group and steps into it, Down goes on; the third row is then
-# Ольга, the fourth Дима, renamed Zoë, whose ë windows-1251 lacks. The next
-# export holds the new names in windows-1251, the ë as ? and counted, and
-# every group as it was.
+# in Cyrillic (F2). With every group open, the third row is Ольга, the fourth
+# Дима, renamed Zoë, whose ë windows-1251 lacks. The next export holds the
+# new names in windows-1251, the ë as ? and counted, and every group as it
+# was.
 export LANG=C.UTF-8
 messenger_ini start5 <<EOF
-[CList]
-x=d40
-y=d40
-Width=d260
-Height=d420
+$(messenger_list_placed)
 [K_Quorbel]
 StartupExport=b0
 EOF
 messenger_start
 if messenger_wait_events 1 40 && messenger_wait_window '^Miranda IM$' 30; then
     sleep 1
-    xdotool mousemove 100 97 click 1
-    sleep 0.5
-    for i in $(seq 1 14); do
-        xdotool key Right Right Right Down
-    done
-    xdotool key Home
+    messenger_open_groups
     sleep 0.5
     xdotool key Down Down
     sleep 0.3

@@ -2,7 +2,7 @@
 # Wine, unattended: a shell library for tests and scripts. Source it:
 #
 #   . tests/messenger/lib.sh
-#   messenger_init WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...]
+#   messenger_begin WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...] || exit $?
 #   messenger_profile one
 #   messenger_account_ini                     # an ICQ account, so no Accounts dialog
 #   messenger_ini q1 <<'EOF'                  # settings for the next start
@@ -17,12 +17,14 @@
 #
 # The rest: messenger_answer PATH|cancel... (answers for the next start's file
 # dialogs), messenger_tray_menu KEY... (the tray icon's menu, then the keys),
-# messenger_wait_window TITLE SECONDS, messenger_running,
-# messenger_profile_file NAME (Profile/NAME/NAME.dat), messenger_windows_path
-# PATH (as Z:\...). After init: $MESSENGER_HOME is the messenger's copy,
-# $WINEPREFIX and $DISPLAY its prefix and X server; after a start $MESSENGER_RUN
-# is that start's folder. messenger_init sets the EXIT trap (replacing one the
-# caller had).
+# messenger_list_placed (ini lines that put the contact list where
+# messenger_open_groups then opens every group in it), messenger_wait_window
+# TITLE SECONDS, messenger_running, messenger_profile_file NAME
+# (Profile/NAME/NAME.dat), messenger_windows_path PATH (as Z:\...). After
+# messenger_begin (or messenger_init, which it runs): $MESSENGER_HOME is the
+# messenger's copy, $WINEPREFIX and $DISPLAY its prefix and X server; after a
+# start $MESSENGER_RUN is that start's folder. messenger_init sets the EXIT
+# trap (replacing one the caller had).
 #
 # What each start leaves: $MESSENGER_RUN/events.log, one line per message box
 # ("box<TAB>CAPTION<TAB>TEXT") or file dialog ("dialog<TAB>TITLE<TAB>NAME<TAB>
@@ -42,11 +44,13 @@
 MESSENGER_DESKTOP_SIZE=${MESSENGER_DESKTOP_SIZE:-1024x768}
 
 # A test's frame, the same for every test of the messenger:
-#   messenger_given MESSENGER_DIR || exit 77   # says why it is skipped without one
-#   messenger_quorbel_given QUORBEL PROFILES || exit 77   # tests that run quorbel on the profiles
-#   messenger_ready || exit 1                  # wine, Xvfb, xdotool, ru_RU.UTF-8; sets LANG
+#   messenger_begin [OPTION...] WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...] || exit $?
+#                                              # the start checks and the set-up; 77: skipped
 #   messenger_pass WHAT; messenger_fail WHAT   # one check each, printed and counted
 #   messenger_verdict; exit $?                 # the counts; 1 when a check failed
+# messenger_begin runs, in this order, messenger_given, messenger_native_given
+# and messenger_profiles_given for what its options name, messenger_ready and
+# messenger_init.
 
 # messenger_given MESSENGER_DIR: false, saying that the test is skipped and
 # why, when no messenger folder was given.
@@ -57,18 +61,22 @@ messenger_given() {
     return 1
 }
 
-# messenger_quorbel_given QUORBEL PROFILES: false, saying why the test is
-# skipped, when the native quorbel or the messenger's own profiles (the
-# folder that holds history-1251.dat) are not there.
-messenger_quorbel_given() {
-    if [ ! -x "$1" ]; then
-        echo "skipped: no native quorbel at $1 (build the native-sanitize preset first, or set QUORBEL_NATIVE_PROGRAM)"
-        return 1
-    fi
-    if [ ! -f "$2/history-1251.dat" ]; then
-        echo "skipped: no history-1251.dat in $2 (set QUORBEL_MESSENGER_PROFILES)"
-        return 1
-    fi
+# messenger_native_given NAME PROGRAM VARIABLE: false, saying why the test is
+# skipped, when the native program NAME is not at PROGRAM (the path the
+# win32 build's cache VARIABLE gives).
+messenger_native_given() {
+    [ -x "$2" ] && return 0
+    echo "skipped: no native $1 at $2 (build the native-sanitize preset first, or set $3)"
+    return 1
+}
+
+# messenger_profiles_given PROFILES: false, saying why the test is skipped,
+# when the messenger's own profiles (the folder that holds history-1251.dat)
+# are not there.
+messenger_profiles_given() {
+    [ -f "$1/history-1251.dat" ] && return 0
+    echo "skipped: no history-1251.dat in $1 (set QUORBEL_MESSENGER_PROFILES)"
+    return 1
 }
 
 # messenger_ready: false, saying what is missing, when a tool the messenger
@@ -124,6 +132,43 @@ messenger_same_file() {
         messenger_fail "$1: $3 differs from $2:"
         diff <(od -An -c "$2") <(od -An -c "$3") | head -20
     fi
+}
+
+# messenger_begin [OPTION...] WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...]: the
+# start of every test and script: 77 when the test is skipped (no messenger
+# folder given, or what an option names is not there; it says why), 1 when
+# it cannot run (a tool or the locale missing, or the messenger not set up);
+# else 0, the messenger set up (messenger_init) and the time that took
+# printed. The options:
+#   --native NAME PROGRAM VARIABLE   a native program the test runs (messenger_native_given)
+#   --profiles DIR                   the messenger's own profiles (messenger_profiles_given)
+#   --locale LANG                    the messenger's locale from the set-up on,
+#                                    instead of ru_RU.UTF-8 (windows-1251)
+messenger_begin() {
+    local locale=ru_RU.UTF-8 natives=() profiles=""
+    while :; do
+        case ${1:-} in
+        --native) natives+=("$2" "$3" "$4"); shift 4 ;;
+        --profiles) profiles=$2; shift 2 ;;
+        --locale) locale=$2; shift 2 ;;
+        *) break ;;
+        esac
+    done
+    local source=$2 i
+    messenger_given "$source" || return 77
+    for ((i = 0; i < ${#natives[@]}; i += 3)); do
+        messenger_native_given "${natives[i]}" "${natives[i + 1]}" "${natives[i + 2]}" || return 77
+    done
+    if [ -n "$profiles" ]; then
+        messenger_profiles_given "$profiles" || return 77
+    fi
+    messenger_ready || return 1
+    export LANG=$locale
+    if ! messenger_init "$@"; then
+        echo "FAIL: the messenger could not be set up"
+        return 1
+    fi
+    echo "set up in $((SECONDS - MESSENGER_STARTED)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
 }
 
 # messenger_init WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...]: a fresh copy of
@@ -332,6 +377,26 @@ messenger_tray_menu() {
     for key in "$@"; do
         xdotool key "$key" && sleep 0.3 || return 1
     done
+}
+
+# messenger_list_placed: the ini lines (for messenger_ini) that put the
+# contact list where messenger_open_groups finds its first row.
+messenger_list_placed() {
+    printf '%s\n' '[CList]' 'x=d40' 'y=d40' 'Width=d260' 'Height=d420'
+}
+
+# messenger_open_groups: opens every group of the contact list, placed by
+# messenger_list_placed and on the screen, and selects its first row again.
+# A click selects the first row; then, row by row, Right opens a group and
+# steps into it and Down goes on, over more rows than the example files make.
+messenger_open_groups() {
+    local i
+    xdotool mousemove 100 97 click 1 || return 1
+    sleep 0.5
+    for i in $(seq 1 14); do
+        xdotool key Right Right Right Down || return 1
+    done
+    xdotool key Home
 }
 
 # messenger_exit [SECONDS]: asks the messenger to exit (WM_CLOSE to its

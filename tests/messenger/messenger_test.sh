@@ -25,8 +25,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 messenger_dir=$1 dll=$2 hand=$3 work=$4
 
 . "$here/lib.sh"
-messenger_given "$messenger_dir" || exit 77
-messenger_ready || exit 1
+messenger_begin "$work" "$messenger_dir" "$hand" "$dll" || exit $?
 
 # same_events WHAT: this start's boxes and dialogs against standard input
 # (cp1251 bytes, one event a line as the hand writes it), the dialogs'
@@ -94,15 +93,10 @@ startup_run() {
 tab=$'\t'
 no_messaging="box${tab}Miranda IM${tab}No messaging plugins loaded. Please install/enable one of the messaging plugins, for instance, \"srmm.dll\""
 
-if ! messenger_init "$work" "$messenger_dir" "$hand" "$dll"; then
-    echo "FAIL: the messenger could not be set up"
-    exit 1
-fi
 files=$MESSENGER_WORK/files
 mkdir -p "$files"
 cp "$here/contacts.clb" "$files/contacts.clb"
 path() { messenger_windows_path "$files/$1"; }
-echo "set up in $((SECONDS - MESSENGER_STARTED)) s: $MESSENGER_WORK, DISPLAY=$DISPLAY"
 
 # 1. The start-up import, then the start-up export as CDB.
 messenger_profile one

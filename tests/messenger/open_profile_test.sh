@@ -2,7 +2,7 @@
 # quorbel on a profile that the messenger has open (Miranda IM under Wine,
 # K_Quorbel.dll in it), unattended:
 #
-#   open_profile_test.sh MESSENGER_DIR DLL HAND_EXE WORK QUORBEL PROFILES_DIR
+#   open_profile_test.sh MESSENGER_DIR DLL HAND_EXE WORK QUORBEL PROFILES_DIR DAT_EVENTS
 #
 # The messenger is started on a copy of history-1251.dat, with the DLL's
 # start-up import of three contacts (written into the open profile by the
@@ -11,60 +11,31 @@
 # leave the file in place; an export and a listing go on and say that the
 # messenger may hold newer data. Then the messenger exits, and what it wrote
 # is all there: the same file, its contacts (quorbel's listing, and a second
-# start's own export), and the message history, every event chain whole.
-# Exits 0 when everything held, 77 (skipped) when no messenger folder or no
-# native quorbel is given, 1 otherwise. WORK keeps the logs.
+# start's own export), and the message history, every event chain whole
+# (DAT_EVENTS, a native program of the test suite, prints "CONTACT
+# EVENTCOUNT" for each contact with events and "broken ..." where a chain is
+# not whole: the history's lines and the lines after must be the same).
+# Exits 0 when everything held, 77 (skipped) when no messenger folder, no
+# native quorbel or no native checker is given, 1 otherwise. WORK keeps the
+# logs.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-messenger_dir=$1 dll=$2 hand=$3 work=$4 quorbel=$5 profiles=$6
+messenger_dir=$1 dll=$2 hand=$3 work=$4 quorbel=$5 profiles=$6 dat_events=$7
 
 . "$here/lib.sh"
-messenger_given "$messenger_dir" || exit 77
-messenger_quorbel_given "$quorbel" "$profiles" || exit 77
-messenger_ready || exit 1
-messenger_init "$work" "$messenger_dir" "$hand" "$dll" || exit 1
+messenger_begin --native quorbel "$quorbel" QUORBEL_NATIVE_PROGRAM \
+    --native dat_events "$dat_events" QUORBEL_NATIVE_DAT_EVENTS --profiles "$profiles" \
+    "$work" "$messenger_dir" "$hand" "$dll" || exit $?
 export XDG_CONFIG_HOME=$work/config
 
 q() { "$quorbel" --codepage 1251 --profile "$p" "$@"; }
-
-# dword FILE OFFSET: the little-endian DWORD at OFFSET.
-dword() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
-
-# event_chains FILE: "CONTACT EVENTCOUNT" for each contact with events, after
-# walking its chain: every event signed, linked back to the one before (the
-# first to the contact), the last one the contact's own last; "broken ..."
-# where it is not.
-event_chains() {
-    local f=$1 c e prev count walked last
-    c=$(dword "$f" 32)
-    while [ "$c" != 0 ]; do
-        count=$(dword "$f" $((c + 12)))
-        e=$(dword "$f" $((c + 16)))
-        last=$(dword "$f" $((c + 20)))
-        prev=$c walked=0
-        while [ "$e" != 0 ] && [ $walked -le "$count" ]; do
-            if [ "$(od -An -tx4 -j "$e" -N4 "$f" | tr -d ' ')" != 45decade ] ||
-                [ "$(dword "$f" $((e + 4)))" != "$prev" ]; then
-                echo "broken chain of the contact at $c, at the event at $e"
-                break
-            fi
-            prev=$e walked=$((walked + 1))
-            e=$(dword "$f" $((e + 8)))
-        done
-        if [ "$count" != 0 ] || [ $walked != 0 ]; then
-            [ $walked = "$count" ] && [ "$prev" = "$last" ] && echo "$c $count" ||
-                echo "broken chain of the contact at $c: $walked events walked, $count counted"
-        fi
-        c=$(dword "$f" $((c + 4)))
-    done
-}
 
 printf 'Gruppe;777101;Ivan;\r\nGruppe;777102;Lena;\r\nGeneral;777103;Solo;\r\n' >"$work/in.clb"
 printf 'Gruppe;555001;Refused;\r\n' >"$work/refused.clb"
 
 p=$(messenger_profile_file open)
 mkdir -p "$(dirname "$p")" && cp "$profiles/history-1251.dat" "$p" && chmod u+w "$p"
-history=$(event_chains "$profiles/history-1251.dat")
+history=$("$dat_events" "$profiles/history-1251.dat")
 messenger_profile open
 messenger_ini open1 <<INI
 [K_Quorbel]
@@ -141,7 +112,7 @@ messenger_exit 60 && messenger_pass "the messenger exited cleanly" || messenger_
 # What the messenger wrote is in the profile at its path.
 [ "$(stat -c %i "$p")" = "$inode" ] && messenger_pass "after the exit, the profile is the file the messenger wrote" ||
     messenger_fail "after the exit, the profile is another file"
-after=$(event_chains "$p")
+after=$("$dat_events" "$p")
 if [ "$after" = "$history" ] && [ -n "$history" ]; then
     messenger_pass "every event chain is whole: $(awk '{ n += $2 } END { print n }' <<<"$history") events in $(wc -l <<<"$history") chains"
 else
