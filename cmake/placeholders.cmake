@@ -1,6 +1,6 @@
 # The publisher's fields and their placeholders: the defaults of the cache
 # variables that whoever publishes the DLL sets, and which of them still hold
-# a placeholder. Included by release.cmake and by tests/placeholders_check.cmake.
+# a placeholder. Included by release.cmake and by tests/cmake/placeholders_check.cmake.
 
 # The defaults: fine for a test build, not for a release.
 set(QUORBEL_DEFAULT_AUTHOR "Quorbel developers")

@@ -86,6 +86,6 @@ if(WIN32)
                      -DDLL=$<TARGET_FILE:K_Quorbel> -DDOCS=${docs} -DDOC_NAMES=${doc_names}
                      -DSUMS=${CMAKE_BINARY_DIR}/${QUORBEL_SUMS_FILE}
                      -DPUBLISHED=${QUORBEL_VERSION_FILE}|${QUORBEL_CHANGELOG_FILE}
-                     -P ${CMAKE_SOURCE_DIR}/tests/package_check.cmake)
+                     -P ${CMAKE_SOURCE_DIR}/tests/cmake/package_check.cmake)
   endif()
 endif()

@@ -33,28 +33,44 @@ else()
   endif()
   set(QUORBEL_GTEST GTest::gtest GTest::gmock)
 endif()
-set(QUORBEL_TEST_SOURCES
+# The suite's files by the room they test, as the sources lie (tests/ROOM/
+# mirrors ROOM/); a file ending in _windows_test runs only under Wine, one
+# ending in _native_test only natively.
+set(QUORBEL_TEST_SUPPORT
   tests/support/main.cpp tests/support/fixture.h tests/support/fixture.cpp tests/support/full_device.h
   tests/support/full_device.cpp tests/support/langpack_template.h tests/support/langpack_template.cpp
-  tests/support/line_cases.h tests/support/line_cases.cpp tests/support/options_template.h
-  tests/chooser_test.cpp tests/clb_reader_test.cpp tests/database_test.cpp tests/export_driver_test.cpp
-  tests/export_writer_test.cpp tests/file_codepage_test.cpp
-  tests/export_writer_reads_test.cpp tests/format_test.cpp
-  tests/import_contacts_test.cpp tests/import_driver_test.cpp tests/langpack_example_test.cpp
-  tests/langpack_template_test.cpp tests/langpack_test.cpp tests/options_page_test.cpp
-  tests/plugin_load_test.cpp tests/release_files_test.cpp tests/round_trip_test.cpp tests/settings_test.cpp
-  tests/win32_write_test.cpp)
+  tests/support/line_cases.h tests/support/line_cases.cpp tests/support/options_template.h)
+set(QUORBEL_TEST_PLUGIN
+  tests/plugin/load_test.cpp tests/plugin/options_page_test.cpp tests/plugin/langpack_template_test.cpp
+  tests/plugin/langpack_example_test.cpp tests/plugin/round_trip_test.cpp)
+set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp)
+set(QUORBEL_TEST_EXPORT tests/export/driver_test.cpp tests/export/writer_test.cpp tests/export/writer_reads_test.cpp)
+set(QUORBEL_TEST_UI tests/ui/chooser_test.cpp)
+set(QUORBEL_TEST_CLB tests/clb/reader_test.cpp)
+set(QUORBEL_TEST_SETTINGS tests/settings/settings_test.cpp)
+set(QUORBEL_TEST_HOST tests/host/format_test.cpp tests/host/name_conversion_test.cpp)
+set(QUORBEL_TEST_WIN32 tests/win32/write_test.cpp)
+set(QUORBEL_TEST_DEVHOST tests/devhost/core/database_test.cpp tests/devhost/text/langpack_test.cpp)
+set(QUORBEL_TEST_RELEASE tests/cmake/release_files_test.cpp)
+set(QUORBEL_TEST_SOURCES ${QUORBEL_TEST_SUPPORT} ${QUORBEL_TEST_PLUGIN} ${QUORBEL_TEST_IMPORT} ${QUORBEL_TEST_EXPORT}
+  ${QUORBEL_TEST_UI} ${QUORBEL_TEST_CLB} ${QUORBEL_TEST_SETTINGS} ${QUORBEL_TEST_HOST} ${QUORBEL_TEST_WIN32}
+  ${QUORBEL_TEST_DEVHOST} ${QUORBEL_TEST_RELEASE})
 # The DLL itself, real windows and the WH_CBT desktop, under Wine.
 set(QUORBEL_TEST_WINDOWS_SOURCES
-  tests/desktop_windows_test.cpp tests/dll_windows_test.cpp tests/langpack_dll_windows_test.cpp
-  tests/options_page_windows_test.cpp)
-# The dialog model, the chooser's record and the file calls' fault seams of
-# win32/; the stand-in's code pages over iconv.
+  tests/plugin/dll_windows_test.cpp tests/plugin/langpack_dll_windows_test.cpp tests/plugin/options_page_windows_test.cpp
+  tests/devhost/desktop/desktop_windows_test.cpp)
+# What only the native build can show: the plug-in out of memory, the
+# chooser's record, the export's count of calls, the dialog model and the
+# file calls' fault seams of win32/, the stand-in's code pages over iconv,
+# the support's child processes, the messenger test's checker of profiles.
 set(QUORBEL_TEST_NATIVE_SOURCES
-  tests/support/child_process.h
-  tests/chooser_record_native_test.cpp tests/dialog_template_native_test.cpp tests/file_faults_native_test.cpp
-  tests/allocation_failure_native_test.cpp tests/child_process_native_test.cpp tests/export_writer_calls_native_test.cpp
-  tests/text_codepage_native_test.cpp tests/messenger/dat_events_native_test.cpp)
+  tests/support/child_process.h tests/support/child_process_native_test.cpp
+  tests/plugin/allocation_failure_native_test.cpp
+  tests/ui/chooser_record_native_test.cpp
+  tests/export/writer_calls_native_test.cpp
+  tests/win32/dialog_template_native_test.cpp tests/win32/file_faults_native_test.cpp
+  tests/devhost/text/codepage_native_test.cpp
+  tests/messenger/dat_events_native_test.cpp)
 # The command line and its profile store.
 set(QUORBEL_TEST_CLI_SOURCES
   tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_docs_native_test.cpp
@@ -65,8 +81,9 @@ set(QUORBEL_TEST_CLI_SOURCES
   tests/open_profile_native_test.cpp tests/user_files_native_test.cpp)
 # The suite's scripts and data, and the sources of the other platform's suite.
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}
-  tests/dll_check.sh tests/wine_prefix_check.sh tests/package_check.cmake tests/stray_file_check.cmake
-  tests/placeholders_check.cmake tests/skip_reasons.sh tests/data/skipped-tests.log
+  tests/plugin/dll_check.sh tests/cmake/wine_prefix_check.sh tests/cmake/package_check.cmake
+  tests/cmake/stray_file_check.cmake tests/cmake/placeholders_check.cmake tests/support/skip_reasons.sh
+  tests/support/skipped-tests.log
   tests/messenger/hand.cpp tests/messenger/dat_events.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/open_profile_test.sh tests/messenger/contacts.clb
   tests/messenger/expected.cdb tests/messenger/expected.clb tests/messenger/file_codepage_test.sh
@@ -139,19 +156,19 @@ set_tests_properties(include_arrows_refuse_core_using_cli PROPERTIES
 # skipped and why: its summary names a skipped test but not the reason. The
 # run's log is still LastTest.log.tmp then; CTest renames it once it is done.
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
-  "set(CTEST_CUSTOM_POST_TEST [[sh \"${CMAKE_SOURCE_DIR}/tests/skip_reasons.sh\" "
+  "set(CTEST_CUSTOM_POST_TEST [[sh \"${CMAKE_SOURCE_DIR}/tests/support/skip_reasons.sh\" "
   "\"${CMAKE_BINARY_DIR}/Testing/Temporary/LastTest.log.tmp\" \"Skipped, and why:\"]])\n")
 add_test(NAME skip_reasons_of_a_log
-         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/skip_reasons.sh ${CMAKE_SOURCE_DIR}/tests/data/skipped-tests.log "Skipped:")
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/support/skip_reasons.sh ${CMAKE_SOURCE_DIR}/tests/support/skipped-tests.log "Skipped:")
 set_tests_properties(skip_reasons_of_a_log PROPERTIES PASS_REGULAR_EXPRESSION
   "^Skipped:\n  FileFaultsTest.ARealFullDisk: mounting a small tmpfs needs root\n  Wine.Said: no display\n  Wine.Silent: \\(no reason given\\)\n  messenger: no messenger folder was given\n$")
 # The publisher's fields that count as placeholders, and their warning.
-add_test(NAME release_placeholders COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/placeholders_check.cmake)
+add_test(NAME release_placeholders COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/cmake/placeholders_check.cmake)
 if(NOT WIN32 AND QUORBEL_CLI)
   # A file in devhost/cli/, bench/ or fuzz/ that no list names stops the configure.
   add_test(NAME stray_file_stops_configure
            COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/stray-fixture
-                   -P ${CMAKE_SOURCE_DIR}/tests/stray_file_check.cmake)
+                   -P ${CMAKE_SOURCE_DIR}/tests/cmake/stray_file_check.cmake)
   set_tests_properties(stray_file_stops_configure PROPERTIES TIMEOUT 300)
 endif()
 if(WIN32)
@@ -169,11 +186,11 @@ if(WIN32)
   add_test(NAME quorbel_tests_wine COMMAND quorbel_tests)
   find_program(QUORBEL_OBJDUMP NAMES i686-w64-mingw32-objdump REQUIRED)
   add_test(NAME k_quorbel_dll_check
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dll_check.sh $<TARGET_FILE:K_Quorbel> ${QUORBEL_OBJDUMP} ${CMAKE_C_COMPILER}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/plugin/dll_check.sh $<TARGET_FILE:K_Quorbel> ${QUORBEL_OBJDUMP} ${CMAKE_C_COMPILER}
                    ${PROJECT_VERSION})
   set_tests_properties(quorbel_tests_wine PROPERTIES TIMEOUT 900)
   add_test(NAME wine_prefix_of_the_build_tree
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine_prefix_check.sh $<TARGET_FILE:quorbel_tests> ${CMAKE_BINARY_DIR})
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cmake/wine_prefix_check.sh $<TARGET_FILE:quorbel_tests> ${CMAKE_BINARY_DIR})
 
   # The DLL in the real messenger, under Wine (tests/messenger/): where a
   # messenger folder is given, else the test says why it is skipped.

@@ -50,7 +50,7 @@ skip() {
 skipped_tests() {
     local log=build/$1/Testing/Temporary/LastTest.log
     [ -f "$log" ] || return 0
-    bash tests/skip_reasons.sh "$log" | sed 's/^/          skipped /'
+    bash tests/support/skip_reasons.sh "$log" | sed 's/^/          skipped /'
 }
 # note_skipped PRESET: adds those to the summary.
 note_skipped() {

@@ -3,7 +3,7 @@
 #
 # Usage: cmake -P placeholders_check.cmake
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/placeholders.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/placeholders.cmake)
 
 set(real_author "Jane Doe")
 set(real_email "jane@quorbel.de")
