@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "devhost/cli/app.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/profile/dat_editor.h"
 #include "devhost/profile/dat_format.h"
 #include "devhost/profile/dat_store.h"

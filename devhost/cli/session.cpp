@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "devhost/cli/app.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/checks.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/output.h"
@@ -63,7 +63,7 @@ void Session::WatchBoxes(bool summariesToOutput)
             ++run_.tooLong;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
-        if (imported && store_ != nullptr && store_->Failed()) {
+        if (imported && store_.Failed()) {
             ++run_.unstoredImports;
             run_.unstoredContacts += host_.ContactCount() - run_.contactsBefore;
         }
@@ -184,14 +184,16 @@ int Session::End(int result)
 int Session::CloseProfile(int result)
 {
     host_.SetPersistence(nullptr);
-    if (store_ != nullptr && !store_->Close()) {
-        Say(store_->Failure());
+    if (!store_.Close()) {
+        Say(store_.Failure());
         if (run_.unstoredImports > 0)
             Say("none of the " + std::to_string(run_.unstoredContacts) +
                 (run_.unstoredContacts == 1 ? " contact" : " contacts") + " imported above " +
                 (run_.unstoredContacts == 1 ? "was" : "were") + " stored in the profile");
         result = ExitFailed;
     }
+    if (!store_.CloseNote().empty())
+        Say(store_.CloseNote());
     return result;
 }
 
