@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/checks.h"
-#include "devhost/cli/terminal_codepage.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/progress.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
 #include "devhost/desktop/desktop.h"
 #include "devhost/desktop/options_dialog.h"
