@@ -108,9 +108,9 @@ else()
   # The walk of a profile's history that the messenger tests run (by path,
   # from the win32 build), and its own test.
   add_executable(dat_events tests/messenger/dat_events.cpp)
-  target_link_libraries(dat_events PRIVATE quorbel_dat)
+  target_link_libraries(dat_events PRIVATE quorbel_devhost_profile)
   add_dependencies(quorbel_tests dat_events)
-  target_link_libraries(quorbel_tests PRIVATE quorbel_dat)
+  target_link_libraries(quorbel_tests PRIVATE quorbel_devhost_profile)
   target_compile_definitions(quorbel_tests PRIVATE QUORBEL_DAT_EVENTS="$<TARGET_FILE:dat_events>")
 endif()
 # The layers' check refuses a file of ui/ that includes import/ (as

@@ -51,10 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     // Read with its blocks, or without them as the store reads it, for the editor to read when it needs them.
     const dat::SettingSink none = [](const dat::Contact&, const dat::Block&, const dat::Setting&) {};
-    const dat::SettingSink* sink = in.ConsumeBool() ? &none : nullptr;
-    if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &fault, sink)) {
+    const bool withBlocks = !in.ConsumeBool();
+    auto read = [&](const std::string& bytes) {
+        const dat::View view{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+        return withBlocks ? dat::ReadProfile(view, &profile, &fault) : dat::WalkProfile(view, &profile, &fault, none);
+    };
+    if (!read(file)) {
         file = dat::NewProfileBytes();
-        if (!dat::ReadProfile({reinterpret_cast<const unsigned char*>(file.data()), file.size()}, &profile, &fault, sink))
+        if (!read(file))
             abort();
     }
     std::vector<uint32_t> contacts{profile.user.at};

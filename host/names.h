@@ -42,6 +42,8 @@ constexpr char ClistModule[] = "CList";
 constexpr char GroupSetting[] = "Group";             // text: the full name of the contact's group
 constexpr char MyHandleSetting[] = "MyHandle";       // text: the nickname the user gave
 constexpr char HiddenSetting[] = "Hidden";           // byte: left out of the contact list
+// Of the contact's protocol module: the nickname the protocol gives it.
+constexpr char NickSetting[] = "Nick";
 constexpr char JabberModule[] = "JABBER";
 constexpr char JidSetting[] = "jid";                 // text: the JABBER address
 // The group list, on the null contact: settings "0", "1", ... (host/groups.h).

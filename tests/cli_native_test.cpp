@@ -21,7 +21,7 @@
 
 #include <sqlite3.h>
 
-#include "devhost/cli/app.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/profile/sqlite_schema.h"
 #include "host/sizes.h"
 #include "tests/support/child_process.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "devhost/cli/app.h"
+#include "devhost/cli/exit_codes.h"
 #include "tests/support/fixture.h"
 
 using quorbel_cli::ExitSuccess;

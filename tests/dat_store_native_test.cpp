@@ -7,14 +7,16 @@
 #include <optional>
 #include <stdexcept>
 
-#include "devhost/cli/app.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/profile/dat_editor.h"
 #include "devhost/profile/dat_format.h"
 #include "devhost/profile/dat_store.h"
+#include "devhost/profile/kept_codepage.h"
 #include "devhost/profile/profile_store.h"
 #include "host/names.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fixture.h"
+#include "tests/support/profile_runs.h"
 
 using devhost::Host;
 using devhost::Value;
@@ -509,6 +511,53 @@ TEST_F(DatStoreTest, ANewProfileIsWhatTheDriverMakes)
     EXPECT_EQ(p.modules.size(), 1u);
     EXPECT_EQ(p.header.ofsFileEnd, dat::HeaderSize + 2 * dat::ContactSize + dat::ModuleFixedSize + 3 +
                                        dat::SettingsFixedSize + dat::BlobStep);
+}
+
+// A new messenger's profile made in a run that names its code page is read
+// in it from then on: the profile names none. Not one that the run did not
+// write, nor an existing one; and where the code page cannot be kept, the
+// run is told so after the profile is closed.
+using NewDatProfileTest = HostTest;
+
+TEST_F(NewDatProfileTest, KeepsTheCodePageItWasMadeIn)
+{
+    using devhost::profile::Changes;
+    using devhost::profile::KeptCodePage;
+    using devhost::profile::OpenProfileFor;
+    testing_support::ScopedConfigHome config(TempPath("config"));
+    auto run = [&](const std::string& path, int codePage, bool addsOne) {
+        OpenStatus status;
+        std::string error;
+        auto store = OpenProfileFor(path, {Changes::Contacts, codePage, 1000}, &status, &error);
+        EXPECT_NE(store, nullptr) << error;
+        if (store == nullptr)
+            return std::string("not opened");
+        host().Reset();
+        EXPECT_TRUE(store->LoadInto(host(), &error)) << error;
+        if (addsOne)
+            host().SetDword(host().AddContact(), "ICQ", "UIN", 42);
+        EXPECT_TRUE(store->Close()) << store->Failure();
+        return store->CloseNote();
+    };
+    const std::string made = TempPath("made.dat"), empty = TempPath("empty.dat");
+    EXPECT_EQ(run(made, 1251, true), "");
+    EXPECT_EQ(KeptCodePage(made), 1251);
+    // An existing profile keeps what was kept for it: --codepage is for one run.
+    EXPECT_EQ(run(made, 1250, true), "");
+    EXPECT_EQ(KeptCodePage(made), 1251);
+    // A run that wrote nothing left no profile, and keeps nothing for it.
+    EXPECT_EQ(run(empty, 1251, false), "");
+    EXPECT_FALSE(testing_support::FileExists(empty));
+    EXPECT_FALSE(devhost::profile::CodePageKept(empty));
+
+    // quorbel's configuration folder cannot be made under a file.
+    WriteFileBytes(TempPath("plain"), "");
+    testing_support::ScopedConfigHome unusable(TempPath("plain"));
+    const std::string other = TempPath("other.dat");
+    const std::string note = run(other, 1251, true);
+    EXPECT_EQ(note, "cannot keep the code page in " + TempPath("plain") +
+                        "/quorbel/messenger-codepages; give --codepage 1251 with each command instead");
+    EXPECT_TRUE(testing_support::FileExists(other)) << "the profile itself was stored all the same";
 }
 
 // The command line on a messenger's profile: a new one made by an import,

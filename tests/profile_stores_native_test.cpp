@@ -1,5 +1,13 @@
-// What both profile stores promise, run against each: the SQLite profile and
-// the messenger's own .dat file, both opened through the one open function.
+// What the profile stores promise, run against each: the SQLite profile and
+// the messenger's own .dat file, both opened through the one open function,
+// and, where a promise is not about a file, the profile of one run that
+// lives in memory.
+//
+// ProfileStoresTest is about the file behind a store, and runs on the two
+// file stores only: a memory profile is gone when its run ends (nothing to
+// keep across runs, to leave as it was after a kill or a full disk, or to
+// open for reading), and it has no path to refuse or folder to miss.
+// EveryStoreTest runs on all three.
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -11,7 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devhost/profile/memory_store.h"
 #include "devhost/profile/profile_store.h"
+#include "devhost/text/codepage.h"
 #include "host/names.h"
 #include "settings/settings.h"
 #include "tests/support/fixture.h"
@@ -20,6 +30,10 @@
 using devhost::Host;
 using devhost::Value;
 using devhost::profile::Access;
+using devhost::profile::Changes;
+using devhost::profile::CodePageChange;
+using devhost::profile::OpenProfileFor;
+using devhost::profile::OwnFileAt;
 using devhost::profile::OpenProfileStore;
 using devhost::profile::OpenStatus;
 using devhost::profile::ProfileStore;
@@ -235,9 +249,236 @@ TEST_P(ProfileStoresTest, ARunThatOnlyShowsOpensTheProfileAsItsStoreKeepsOne)
     EXPECT_TRUE(store->Close());
 }
 
+// Each kind of change, and what each file store keeps of it in the next run:
+// the quorbel profile everything, the plug-in's start-up write of a listing
+// too; the messenger's profile nothing of a listing or an export, only the
+// contacts and groups of an import, and the plug-in's own settings and its
+// uninstaller entry only for the options.
+TEST_P(ProfileStoresTest, WhatAStoreKeepsOfEachKindOfChange)
+{
+    const bool dat = std::string(GetParam()) == ".dat";
+    struct {
+        Changes changes;
+        bool readOnly, contactKept, pluginsOwnKept;
+    } cases[] = {
+        {Changes::Nothing, dat, !dat, !dat},
+        {Changes::Bookkeeping, dat, !dat, !dat},
+        {Changes::Contacts, false, true, !dat},
+        {Changes::Settings, false, true, true},
+    };
+    testing_support::ScopedConfigHome config(TempPath("config"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.changes));
+        unlink(Path().c_str());
+        MakeProfile();
+        const std::string before = ReadFileBytes(Path());
+        OpenStatus status;
+        std::string error;
+        auto store = OpenProfileFor(Path(), {c.changes, 0, 1000}, &status, &error);
+        ASSERT_NE(store, nullptr) << error;
+        host().Reset();
+        ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
+        EXPECT_EQ(store->ReadOnly(), c.readOnly);
+        HANDLE added = host().AddContact();
+        host().SetDword(added, "ICQ", "UIN", 222);
+        host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, 1);
+        host().SetText(nullptr, UninstallModule, ModuleName, ModuleName);
+        EXPECT_FALSE(store->Failed()) << "a write the store does not keep is no failure";
+        ASSERT_TRUE(store->Close()) << store->Failure();
+        if (c.readOnly) {
+            EXPECT_TRUE(ReadFileBytes(Path()) == before) << "a store that reads changed its file";
+        }
+
+        OpenInto()->Close();
+        EXPECT_EQ(host().ContactCount(), c.contactKept ? 3 : 2);
+        EXPECT_EQ(host().Find(nullptr, ModuleName, IcqStyleBrSetting).has_value(), c.pluginsOwnKept);
+        EXPECT_EQ(host().Find(nullptr, UninstallModule, ModuleName).has_value(), c.pluginsOwnKept);
+    }
+}
+
+// The files an export must not write over: the profile, by whatever name,
+// and what its store keeps beside it; not another store's files.
+TEST_P(ProfileStoresTest, AProfilesOwnFilesAreThoseItsStoreKeepsBesideIt)
+{
+    const bool dat = std::string(GetParam()) == ".dat";
+    MakeProfile();
+    const std::string name = std::string("profile") + GetParam();
+    ASSERT_EQ(symlink(Path().c_str(), TempPath("link").c_str()), 0);
+    struct {
+        std::string target;
+        std::string is;
+    } cases[] = {
+        {Path(), "the profile itself"},
+        {TempPath("link"), "the profile itself"},
+        {TempPath("sub/../" + name), "the profile itself"},
+        {Path() + "-journal", dat ? "" : "the profile's journal"},
+        {Path() + "-wal", dat ? "" : "the profile's WAL file"},
+        {TempPath("." + name + ".quorbel-Ab12Cd"), dat ? "the profile's temporary copy" : ""},
+        {TempPath("." + name + ".quorbel-notes.txt"), ""},
+        {TempPath("other" + std::string(GetParam())), ""},
+    };
+    ASSERT_EQ(mkdir(TempPath("sub").c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(OwnFileAt(Path(), c.target), c.is);
+        // Named by a link, the profile's files are those beside the file it leads to.
+        EXPECT_EQ(OwnFileAt(TempPath("link"), c.target), c.is);
+    }
+}
+
+// A code page set is the one the next run reads the texts in: kept in the
+// quorbel profile, and for the messenger's in quorbel's configuration.
+TEST_P(ProfileStoresTest, ACodePageSetIsTheOneTheNextRunReadsTheTextsIn)
+{
+    const bool dat = std::string(GetParam()) == ".dat";
+    testing_support::ScopedConfigHome config(TempPath("config"));
+    MakeProfile();
+    const std::string before = ReadFileBytes(Path());
+    OpenStatus status;
+    std::string error;
+    auto store = OpenProfileFor(Path(), {Changes::Settings, 0, 1000}, &status, &error);
+    ASSERT_NE(store, nullptr) << error;
+    host().Reset();
+    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
+    int cp = 0;
+    ASSERT_TRUE(store->TextsCodePage(host(), &cp, &error)) << error;
+    EXPECT_EQ(cp, 1252);
+    CodePageChange change = store->ChangeCodePage(host(), 1251, false, nullptr);
+    EXPECT_EQ(change.outcome, CodePageChange::Outcome::Changed) << change.error;
+    EXPECT_EQ(change.keptIn, dat ? TempPath("config") + "/quorbel/messenger-codepages" : "");
+    ASSERT_TRUE(store->Close());
+    if (dat) {
+        EXPECT_TRUE(ReadFileBytes(Path()) == before) << "nothing of quorbel's goes into the messenger's profile";
+    }
+
+    store = OpenProfileFor(Path(), {Changes::Nothing, 0, 1000}, &status, &error);
+    ASSERT_NE(store, nullptr) << error;
+    host().Reset();
+    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
+    ASSERT_TRUE(store->TextsCodePage(host(), &cp, &error)) << error;
+    EXPECT_EQ(cp, 1251);
+    store->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, ProfileStoresTest, ::testing::Values(".db", ".dat"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param + 1);
+                         });
+
+// The promises of the seam that hold for a profile in memory too: what a run
+// asks of its store, whatever keeps it.
+class EveryStoreTest : public HostTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SafetyMode(int on) { testing_support::SetSafetyMode(host(), on); }
+    bool Memory() const { return std::string(GetParam()) == "memory"; }
+    std::string Path() const { return TempPath(std::string("profile") + GetParam()); }
+
+    // A new profile for a run that changes what changes says, loaded into the host.
+    std::unique_ptr<ProfileStore> OpenNew(Changes changes)
+    {
+        std::unique_ptr<ProfileStore> store;
+        std::string error;
+        if (Memory()) {
+            store = std::make_unique<devhost::profile::MemoryStore>();
+        } else {
+            OpenStatus status;
+            store = OpenProfileFor(Path(), {changes, 0, 1000}, &status, &error);
+            EXPECT_EQ(status, OpenStatus::Created) << error;
+            if (store == nullptr)
+                throw std::runtime_error("the profile did not open: " + error);
+        }
+        host().Reset();
+        EXPECT_TRUE(store->LoadInto(host(), &error)) << error;
+        return store;
+    }
+};
+
+TEST_P(EveryStoreTest, ANewProfileReadsItsTextsInTheDefaultCodePageAndNeedsNoHint)
+{
+    testing_support::ScopedConfigHome config(TempPath("config"));
+    auto store = OpenNew(Changes::Contacts);
+    testing_support::AddSmallProfile(host());
+    int cp = 0;
+    std::string error;
+    ASSERT_TRUE(store->TextsCodePage(host(), &cp, &error)) << error;
+    EXPECT_EQ(cp, devhost::DefaultCodePage);
+    EXPECT_EQ(store->CodePageHint(host()), "") << "plain ASCII names read alike in every code page";
+    EXPECT_TRUE(store->Close()) << store->Failure();
+    EXPECT_EQ(store->CloseNote(), "");
+}
+
+// Whatever a store keeps, the run sees its own changes, and none of them
+// fails: a conversion's import is exported from memory, an export's
+// remembered path is read back by the same run.
+TEST_P(EveryStoreTest, TheRunSeesEveryChangeItMadeAndNoneFails)
+{
+    testing_support::ScopedConfigHome config(TempPath("config"));
+    for (Changes changes : {Changes::Contacts, Changes::Settings}) {
+        SCOPED_TRACE(static_cast<int>(changes));
+        unlink(Path().c_str());
+        auto store = OpenNew(changes);
+        SafetyMode(0);
+        testing_support::AddSmallProfile(host());
+        host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, 1);
+        host().SetText(nullptr, UninstallModule, ModuleName, ModuleName);
+        SafetyMode(1);
+        EXPECT_EQ(host().ContactCount(), 2);
+        EXPECT_EQ(host().Groups(), std::vector<std::string>{"Friends"});
+        EXPECT_EQ(host().Find(nullptr, ModuleName, IcqStyleBrSetting)->number, 1u);
+        EXPECT_TRUE(host().Find(nullptr, UninstallModule, ModuleName).has_value());
+        EXPECT_FALSE(store->Failed());
+        EXPECT_TRUE(store->Close()) << store->Failure();
+    }
+}
+
+// A profile that keeps its code page among its settings refuses a change
+// that would make its texts read differently, unless forced, and does not
+// count the file names of the plug-in's options; the messenger's profile
+// keeps its bytes as they are and its code page elsewhere, so it refuses none.
+TEST_P(EveryStoreTest, ACodePageChangeOverTextsBeyondAsciiIsRefusedUnlessForcedWhereTheProfileKeepsIt)
+{
+    const bool dat = std::string(GetParam()) == ".dat";
+    testing_support::ScopedConfigHome config(TempPath("config"));
+    auto store = OpenNew(Changes::Settings);
+    HANDLE c = host().AddContact();
+    host().SetText(nullptr, ModuleName, ClbPathSetting, "/home/z\xe9/in.clb");
+    const auto fileNames = [](bool global, const std::string& module, const std::string& setting) {
+        return global && module == ModuleName && setting == ClbPathSetting;
+    };
+    // The file name alone reads the same whatever the code page.
+    CodePageChange change = store->ChangeCodePage(host(), 1250, false, fileNames);
+    EXPECT_EQ(change.outcome, CodePageChange::Outcome::Changed);
+    EXPECT_EQ(change.changedTexts, 0);
+
+    host().SetText(c, "CList", "MyHandle", "Zo\xeb");
+    change = store->ChangeCodePage(host(), 1251, false, fileNames);
+    int cp = 0;
+    std::string error;
+    ASSERT_TRUE(store->TextsCodePage(host(), &cp, &error)) << error;
+    if (dat) {
+        EXPECT_EQ(change.outcome, CodePageChange::Outcome::Changed);
+        EXPECT_EQ(change.changedTexts, 0);
+    } else {
+        EXPECT_EQ(change.outcome, CodePageChange::Outcome::Refused);
+        EXPECT_EQ(change.from, 1250);
+        EXPECT_EQ(change.changedTexts, 1);
+        EXPECT_EQ(change.firstName, "CList/MyHandle of contact " + std::to_string(Host::IdOf(c)));
+        EXPECT_EQ(change.firstBytes, "Zo\xeb");
+        EXPECT_EQ(cp, 1250) << "a refused change changed the code page";
+
+        change = store->ChangeCodePage(host(), 1251, true, fileNames);
+        EXPECT_EQ(change.outcome, CodePageChange::Outcome::Changed);
+        EXPECT_EQ(change.changedTexts, 1);
+        ASSERT_TRUE(store->TextsCodePage(host(), &cp, &error)) << error;
+        EXPECT_EQ(cp, 1251);
+        EXPECT_EQ(store->ChangeCodePage(host(), 1251, false, fileNames).outcome, CodePageChange::Outcome::Already);
+    }
+    EXPECT_TRUE(store->Close()) << store->Failure();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStores, EveryStoreTest, ::testing::Values(".db", ".dat", "memory"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '.' ? info.param + 1 : info.param);
                          });
 
 }  // namespace

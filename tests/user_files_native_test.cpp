@@ -194,6 +194,35 @@ TEST_F(UserFilesTest, TheNextRunRemovesWhatKilledRunsLeftBesideTheProfile)
     EXPECT_FALSE(testing_support::FileExists(alive));
 }
 
+// A file named as the new copy a run writes beside a messenger's profile
+// would be taken by the next run for a killed run's leftover, and removed:
+// no export writes one, nor convert, nor the start-up export.
+TEST_F(UserFilesTest, NoExportWritesWhereTheMessengersProfileKeepsItsTemporaryCopy)
+{
+    const std::string path = TempPath("me.dat");
+    ASSERT_EQ(On(path, {"add", "ICQ", "100", "Anna"}).exit, 0);
+    const std::string copy = TempPath(".me.dat.quorbel-Ab12Cd");
+    const std::string clb = WriteTemp("in.clb", "Friends;200;Boris;\r\n");
+    struct {
+        std::vector<std::string> command;
+        const char* says;
+    } cases[] = {
+        {{"export", copy}, "cannot export to "},
+        {{"convert", clb, "--clb", copy}, "cannot write "},
+        {{"options", "ExportPath=" + copy}, "ExportPath cannot be "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command[0]);
+        Outcome o = On(path, c.command);
+        EXPECT_EQ(o.exit, 2) << o.err;
+        EXPECT_NE(o.err.find(c.says + copy + ": it is the profile's temporary copy (" + path + ")"), std::string::npos)
+            << o.err;
+        EXPECT_FALSE(testing_support::FileExists(copy));
+    }
+    // Another name beside it is the user's to write.
+    EXPECT_EQ(On(path, {"export", TempPath(".me.dat.quorbel-notes.clb")}).exit, 0);
+}
+
 // A settings block whose reserved space reaches over the next record: a
 // write into it would overwrite that record.
 TEST_F(UserFilesTest, AProfileWhoseRecordsOverlapIsRefused)

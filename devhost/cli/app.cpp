@@ -10,17 +10,18 @@
 
 #include "devhost/cli/arguments.h"
 #include "devhost/cli/checks.h"
-#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/commands.h"
-#include "devhost/cli/messenger_codepage.h"
+#include "devhost/cli/exit_codes.h"
+#include "devhost/cli/made_paths.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/profile_access.h"
-#include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/session.h"
-#include "devhost/cli/stored_settings.h"
 #include "devhost/cli/streams.h"
-#include "devhost/text/codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/core/host.h"
+#include "devhost/profile/memory_store.h"
+#include "devhost/profile/paths.h"
+#include "devhost/text/codepage.h"
 #include "devhost/text/langpack.h"
 #include "host/names.h"
 #include "settings/settings.h"
@@ -31,13 +32,7 @@ namespace {
 
 using devhost::Host;
 using devhost::Value;
-
-// The messenger's profile names no code page: it is read in the run's, else
-// in the one quorbel keeps for it.
-int MessengerCodePage(const Flags& flags, const std::string& profilePath)
-{
-    return flags.codePage != 0 ? flags.codePage : MessengerProfileCodePage(profilePath);
-}
+using devhost::profile::Changes;
 
 // Puts files of spool in place of "-": standard input read into one for the
 // file a command reads, and one for the file it writes, which goes to
@@ -73,7 +68,6 @@ struct RunContext {
     std::unique_ptr<devhost::profile::ProfileStore> store;
     bool readOnly = false;
     int codePage = 0;
-    bool missing = false;        // no file was at profilePath before the run
 };
 
 // A phase's result that lets the run go on; any other is the exit status.
@@ -141,7 +135,6 @@ int ChooseProfile(RunContext* run)
     }
     struct stat profileStat;
     const bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
-    run->missing = missing;
     if (flags.dryRun && missing)
         run->useProfile = false;
     if (run->useProfile && flags.profileGiven && missing && !run->row->makesProfile) {
@@ -156,7 +149,7 @@ int ChooseProfile(RunContext* run)
         if (!Quiet())
             Say("there is no profile yet at " + run->profilePath + ": it is empty");
     }
-    if (run->useProfile && !flags.profileGiven && !MakeFolders(FolderOf(run->profilePath), &error)) {
+    if (run->useProfile && !flags.profileGiven && !MakeFolders(devhost::profile::FolderOf(run->profilePath), &error)) {
         Say(error);
         return ExitFailed;
     }
@@ -168,24 +161,23 @@ int ChooseProfile(RunContext* run)
     return GoOn;
 }
 
-// The profile opened and read into the host, which is reset first.
+// The profile opened and read into the host, which is reset first: the
+// user's, or the run's own in memory.
 int LoadProfile(Host& host, RunContext* run)
 {
     std::string error;
     if (run->useProfile) {
-        // On the messenger's profile an export only reads: what it remembers stays in memory.
-        const bool showsOnly = !run->request.changes || (run->row->readsMessengerProfile &&
-                                                         devhost::profile::IsMessengerProfilePath(run->profilePath));
-        run->store = OpenProfile(run->profilePath, run->busyMs, MessengerCodePage(run->flags, run->profilePath),
-                                 showsOnly, run->row->name, &run->readOnly, &error);
+        const Changes changes = run->request.changes ? run->row->changes : Changes::Nothing;
+        run->store = OpenProfile(run->profilePath, run->busyMs, run->flags.codePage, changes, run->row->name,
+                                 &run->readOnly, &error);
         if (run->store == nullptr) {
             Say(error);
             return ExitFailed;
         }
+    } else {
+        run->store = std::make_unique<devhost::profile::MemoryStore>();
     }
     host.Reset();
-    if (run->store == nullptr)
-        return GoOn;
     devhost::profile::SettingFilter shows = run->row->shows;
     if (!(shows != nullptr ? run->store->LoadShown(host, shows, &error) : run->store->LoadInto(host, &error))) {
         Say(error);
@@ -201,8 +193,9 @@ int LoadProfile(Host& host, RunContext* run)
             Say("warning: " + warnings[i]);
         if (warnings.size() > ShownWarnings)
             Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
-        if ((run->store->ReadsInCodePage() != 0) && run->flags.codePage == 0)
-            HintAtMessengerCodePage(host, run->profilePath, !warnings.empty());
+        const std::string hint = run->store->CodePageHint(host);
+        if (!hint.empty())
+            Say(hint);
     }
     return GoOn;
 }
@@ -214,13 +207,11 @@ int PrepareRun(Host& host, RunContext* run)
     const Flags& flags = run->flags;
     const CommandRow& row = *run->row;
     std::string error;
-    // --codepage's, else the one the store reads in, else the one the profile keeps.
-    run->codePage = flags.codePage;
-    if (run->codePage == 0 && run->store != nullptr)
-        run->codePage = run->store->ReadsInCodePage();
     if ((row.takes & TakesRunCodePage) == 0)
         return GoOn;
-    if (run->codePage == 0 && !ProfileCodePage(host, &run->codePage, &error)) {
+    // --codepage's, else the one the profile's texts are in.
+    run->codePage = flags.codePage;
+    if (run->codePage == 0 && !run->store->TextsCodePage(host, &run->codePage, &error)) {
         Say(error);
         return ExitFailed;
     }
@@ -254,11 +245,9 @@ int RunCommand(Host& host, RunContext* run)
         madePaths.push_back(run->request.file);
     if (run->request.toStandardOutput)
         madePaths.push_back(row.name == std::string("convert") ? run->request.target : run->request.file);
-    const bool messenger = run->store != nullptr && (run->store->ReadsInCodePage() != 0);
-    StoredSettings stored(run->store.get(), !messenger || row.storesPluginSettings, madePaths);
-    if (run->store != nullptr)
-        host.SetPersistence(&stored);
-    Session session(host, run->store.get());
+    MadePaths stored(run->store.get(), madePaths);
+    host.SetPersistence(&stored);
+    Session session(host, *run->store);
     if (!row.loadsPlugin)
         return session.CloseProfile(row.run(&session, flags, run->request));
     if (flags.dryRun)
@@ -283,19 +272,6 @@ int RunCommand(Host& host, RunContext* run)
     return result;
 }
 
-// A messenger's profile made by this run with --codepage is read in it from
-// then on: the profile names none of its own.
-void KeepNewProfilesCodePage(const RunContext& run)
-{
-    struct stat st;
-    if (!run.useProfile || !run.missing || run.flags.codePage == 0 || run.store == nullptr ||
-        !(run.store->ReadsInCodePage() != 0) || stat(run.profilePath.c_str(), &st) != 0 || st.st_size == 0)
-        return;
-    std::string error;
-    if (!KeepMessengerCodePage(run.profilePath, run.flags.codePage, &error))
-        Say(error);
-}
-
 }  // namespace
 
 int Run(int argc, char** argv)
@@ -311,7 +287,6 @@ int Run(int argc, char** argv)
         result = PrepareRun(host, &run);
     if (result == GoOn)
         result = RunCommand(host, &run);
-    KeepNewProfilesCodePage(run);
     return result;
 }
 

@@ -4,12 +4,8 @@
 
 namespace quorbel_cli {
 
-constexpr int ExitSuccess = 0;
-constexpr int ExitFailed = 1;      // the run failed or was cancelled
-constexpr int ExitUsage = 2;       // the command line was wrong
-constexpr int ExitLineProblems = 3;  // an import was done, but the plug-in reported problems with some lines
-
-// Runs the command that argv names; returns the program's exit status.
+// Runs the command that argv names; returns the program's exit status
+// (exit_codes.h).
 int Run(int argc, char** argv);
 
 }  // namespace quorbel_cli

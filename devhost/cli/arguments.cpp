@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "devhost/cli/app.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/flag_table.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/usage.h"

@@ -10,12 +10,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "devhost/cli/app.h"
 #include "devhost/cli/arguments.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/output.h"
-#include "devhost/cli/targets.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
+#include "devhost/profile/paths.h"
+#include "devhost/profile/profile_store.h"
 #include "devhost/text/codepage.h"
 #include "host/link.h"
 #include "host/names.h"
@@ -25,6 +26,8 @@ namespace quorbel_cli {
 
 using devhost::Host;
 using devhost::Value;
+using devhost::profile::FolderOf;
+using devhost::profile::OwnFileAt;
 
 std::string Absolute(const std::string& path)
 {
@@ -33,12 +36,6 @@ std::string Absolute(const std::string& path)
     if (ec)
         return path;
     return p.lexically_normal().string();
-}
-
-std::string FolderOf(const std::string& absolutePath)
-{
-    std::filesystem::path p(absolutePath);
-    return p.parent_path().string();
 }
 
 // The open dialog itself accepts only a file that exists.
@@ -172,7 +169,7 @@ int CheckConvertFiles(const Request& r)
 
 int RefuseExportOverProfile(const std::string& profilePath, const Request& r)
 {
-    std::string which = ProfileFileAt(profilePath, r.file);
+    std::string which = OwnFileAt(profilePath, r.file);
     if (which.empty())
         return -1;
     Say("cannot export to " + r.words[0] + ": it is " + which + " (" + profilePath +
@@ -182,7 +179,7 @@ int RefuseExportOverProfile(const std::string& profilePath, const Request& r)
 
 int RefuseConvertOverProfile(const std::string& profilePath, const Request& r)
 {
-    std::string which = ProfileFileAt(profilePath, r.target);
+    std::string which = OwnFileAt(profilePath, r.target);
     if (which.empty())
         return -1;
     Say("cannot write " + r.words[1] + ": it is " + which + " (" + profilePath +
@@ -195,7 +192,7 @@ int RefuseExportPathOverProfile(const std::string& profilePath, const Request& r
     for (const Assignment& a : r.assignments) {
         if (a.entry != FindOption(ExportPathSetting) || a.path.empty())
             continue;
-        std::string which = ProfileFileAt(profilePath, a.path);
+        std::string which = OwnFileAt(profilePath, a.path);
         if (!which.empty()) {
             Say("ExportPath cannot be " + a.path + ": it is " + which + " (" + profilePath +
                 "), which every start-up export would overwrite; no option was stored");
@@ -251,7 +248,7 @@ bool CheckStartupRuns(Host& host, const std::string& profilePath, bool readOnly,
         OptionValue path = CurrentOption(host, *FindOption(pathName));
         std::string why, profileFile;
         if (path.set && !reading)
-            profileFile = ProfileFileAt(profilePath, Absolute(path.path));
+            profileFile = OwnFileAt(profilePath, Absolute(path.path));
         if (!profileFile.empty()) {
             Say("the start-up " + std::string(what) + " does not run: " + pathName + " \"" + Printable(path.path) +
                 "\" is " + profileFile + ", which it would overwrite");

@@ -17,7 +17,6 @@ constexpr size_t MaxDialogPathChars = ChooserPathSize - 1;
 
 // path made absolute and normal; path itself when that fails.
 std::string Absolute(const std::string& path);
-std::string FolderOf(const std::string& absolutePath);
 
 // Whether path can be imported; why not in why.
 bool CheckClbFile(const std::string& path, std::string* why);

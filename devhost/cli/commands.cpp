@@ -6,21 +6,22 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "devhost/cli/app.h"
 #include "devhost/cli/checks.h"
-#include "devhost/cli/terminal_codepage.h"
+#include "devhost/cli/codepage_command.h"
 #include "devhost/cli/contacts.h"
-#include "devhost/cli/messenger_codepage.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/flag_table.h"
 #include "devhost/cli/options.h"
 #include "devhost/cli/output.h"
-#include "devhost/cli/profile_codepage.h"
 #include "devhost/cli/streams.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
 
 namespace quorbel_cli {
 
 namespace {
+
+using devhost::profile::Changes;
 
 // "-" as it is, for standard input or output; any other path made absolute.
 std::string PathOrStream(const std::string& word)
@@ -172,9 +173,9 @@ int RunAddCommand(Session* s, const Flags&, const Request& r)
 int RunContacts(Session* s, const Flags& c, const Request&)
 {
     int result = ListContacts(s->host(), c.json);
-    // The messenger's profile names no code page: which one it is read in.
-    if (!c.json && s->store() != nullptr && s->store()->ReadsInCodePage() != 0)
-        printf("Texts read in code page %d (%s).\n", RunCodePage(), devhost::CodePageName(RunCodePage()).c_str());
+    const std::string note = c.json ? "" : s->store().CodePageNote(RunCodePage());
+    if (!note.empty())
+        printf("%s\n", note.c_str());
     return result;
 }
 
@@ -194,11 +195,7 @@ int RunOptions(Session* s, const Flags& c, const Request& r)
 
 int RunCodePageCommandRow(Session* s, const Flags& c, const Request& r)
 {
-    // A profile that keeps no code page of its own keeps nothing of quorbel's:
-    // quorbel keeps the one it is read in.
-    if (s->store() != nullptr && s->store()->ReadsInCodePage() != 0)
-        return RunMessengerCodePageCommand(c.profile, s->store()->ReadsInCodePage(), r.codePage);
-    return RunCodePageCommand(s->host(), r.codePage, c.force);
+    return RunCodePageCommand(s->host(), s->store(), r.codePage, c.force);
 }
 
 // The start-up runs are all it does; their refused lines count as an import's.
@@ -244,7 +241,7 @@ const CommandRow Commands[] = {
                 "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
                 "would report and the numbers it would reach, and store nothing"}, {}},
      .parse = ParseImport, .check = CheckImportFile, .fileFromInput = &Request::file, .profile = ProfileUse::User,
-     .makesProfile = true, .loadsPlugin = true, .takes = Plain | TakesDryRun | TakesFileCodePage,
+     .makesProfile = true, .changes = Changes::Contacts, .loadsPlugin = true, .takes = Plain | TakesDryRun | TakesFileCodePage,
      .completesFiles = true, .beforePlugin = WarnOfUtf8Clb, .run = RunImport},
     {.name = "export",
      .usage = {{"export [--clb|--cdb] FILE",
@@ -252,7 +249,7 @@ const CommandRow Commands[] = {
                 "extension .clb or .cdb of FILE, else in the stored format; the flag or the extension is for this "
                 "run only"}, {}},
      .parse = ParseExport, .check = CheckExportFile, .refuse = RefuseExportOverProfile,
-     .fileToOutput = &Request::file, .profile = ProfileUse::User, .readsMessengerProfile = true, .loadsPlugin = true,
+     .fileToOutput = &Request::file, .profile = ProfileUse::User, .changes = Changes::Bookkeeping, .loadsPlugin = true,
      .takes = Plain | TakesFormat | TakesFileCodePage, .completesFiles = true, .run = RunExport},
     {.name = "convert",
      .usage = {{"convert [--clb|--cdb] IN OUT",
@@ -268,7 +265,8 @@ const CommandRow Commands[] = {
      .usage = {{"add ICQ UIN NICK [GROUP]\nadd JABBER JID NICK [GROUP]",
                 "add a contact; a nested GROUP is written with \\ between its levels (Friends\\Work), and every "
                 "level that is missing is created"}, {}},
-     .parse = ParseAdd, .profile = ProfileUse::User, .makesProfile = true, .loadsPlugin = true, .prepare = PrepareAdd, .takes = Plain,
+     .parse = ParseAdd, .profile = ProfileUse::User, .makesProfile = true, .changes = Changes::Contacts,
+     .loadsPlugin = true, .prepare = PrepareAdd, .takes = Plain,
      .firstWords = "ICQ JABBER", .run = RunAddCommand},
     {.name = "contacts",
      .usage = {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
@@ -281,7 +279,8 @@ const CommandRow Commands[] = {
     {.name = "options",
      .usage = {{"options", "show the plug-in's nine options and their defaults"},
                {"options NAME=VALUE...", StoreOptionsHelp.c_str()}},
-     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User, .makesProfile = true, .storesPluginSettings = true,
+     .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User, .makesProfile = true,
+     .changes = Changes::Settings,
      .takes = Plain | TakesJson, .completesOptions = true, .run = RunOptions},
     {.name = "codepage",
      .usage = {{"codepage", "show the profile's code page, as a number (1252 for a new profile)"},
@@ -289,11 +288,13 @@ const CommandRow Commands[] = {
                 "make CP the profile's code page; refused while the profile holds texts with bytes of 0x80 and "
                 "above, which would read differently, unless --force is given (the bytes stay as they are, only "
                 "their reading changes)"}},
-     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .makesProfile = true, .takes = TakesForce, .firstWords = ListedCodePages(),
+     .parse = ParseCodePageCommand, .profile = ProfileUse::User, .makesProfile = true, .changes = Changes::Settings,
+     .takes = TakesForce, .firstWords = ListedCodePages(),
      .run = RunCodePageCommandRow},
     {.name = "start",
      .usage = {{"start", "only start the messenger: the start-up runs"}, {}},
-     .parse = ParseStart, .profile = ProfileUse::User, .loadsPlugin = true, .takes = Plain, .startsMessenger = true,
+     .parse = ParseStart, .profile = ProfileUse::User, .changes = Changes::Contacts, .loadsPlugin = true,
+     .takes = Plain, .startsMessenger = true,
      .run = RunStart},
     {.name = "help", .usage = {{"help", "this text"}, {}}, .profile = ProfileUse::None, .run = RunHelp},
 };

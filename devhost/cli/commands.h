@@ -50,12 +50,9 @@ struct CommandRow {
     // A --profile PATH that is not there is made by it; for the others it is
     // refused (a mistyped name would otherwise become an empty profile).
     bool makesProfile = false;
-    // On the messenger's profile it only reads: what the plug-in writes
-    // meanwhile lives in memory.
-    bool readsMessengerProfile = false;
-    // On the messenger's profile it stores the plug-in's own settings; the
-    // others store only contacts and groups there.
-    bool storesPluginSettings = false;
+    // What it changes in the profile when its words ask for a change (see
+    // Request::changes); the profile's store decides what it keeps of it.
+    devhost::profile::Changes changes = devhost::profile::Changes::Nothing;
     bool loadsPlugin = false;        // false: runs on the profile alone; the plug-in is not loaded
     // The settings it shows, the only ones the host is given of a profile
     // that can pass over the rest. Null: every setting.
@@ -71,7 +68,7 @@ struct CommandRow {
     // (a warning about the file, say). Null: nothing.
     void (*beforePlugin)(const Request& r, int cp) = nullptr;
     bool startsMessenger = false;    // the messenger's start: the start-up runs run; else it is already up
-    // Runs it; returns the exit status. s is null for ProfileUse::None.
+    // Runs it; returns the exit status (exit_codes.h). s is null for ProfileUse::None.
     int (*run)(Session* s, const Flags& c, const Request& r) = nullptr;
 };
 

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "devhost/cli/app.h"
-#include "devhost/cli/terminal_codepage.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/output.h"
-#include "devhost/cli/profile_codepage.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
+#include "devhost/profile/host_codepage.h"
 #include "clb/record.h"
 #include "host/names.h"
 
@@ -17,6 +17,8 @@ namespace {
 
 using devhost::Host;
 using devhost::Value;
+using devhost::profile::CodePageModule;
+using devhost::profile::CodePageSetting;
 
 constexpr size_t MaxFieldChars = 255;        // the longest JID, nickname or group add stores, in bytes
 
@@ -84,8 +86,8 @@ std::vector<ContactRow> ContactRows(Host& host)
         if (proto.has_value() && proto->type == DbvtText)
             r.protocol = proto->text;
         else
-            r.protocol = r.hasUin ? "ICQ" : r.hasJid ? "JABBER" : "-";
-        bool useJid = r.hasJid && (r.protocol == "JABBER" || !r.hasUin);
+            r.protocol = r.hasUin ? IcqModule : r.hasJid ? JabberModule : "-";
+        bool useJid = r.hasJid && (r.protocol == JabberModule || !r.hasUin);
         r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
         rows.push_back(std::move(r));
     }
@@ -222,7 +224,7 @@ bool ContactsShown(bool global, const std::string& module, const std::string& se
     return (module == IcqModule && setting == UinSetting) || (module == JabberModule && setting == JidSetting) ||
            (module == ProtocolModule && setting == ProtocolSetting) ||
            (module == ClistModule && (setting == MyHandleSetting || setting == GroupSetting)) ||
-           setting == "Nick";   // the protocol's nickname, for a contact without a name of the user's
+           setting == NickSetting;   // the protocol's nickname, for a contact without a name of the user's
 }
 
 bool GroupsShown(bool global, const std::string& module, const std::string& setting)

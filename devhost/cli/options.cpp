@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "devhost/cli/app.h"
 #include "devhost/cli/checks.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"

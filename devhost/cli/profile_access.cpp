@@ -7,22 +7,14 @@
 
 #include "devhost/cli/output.h"
 #include "devhost/profile/open_elsewhere.h"
+#include "devhost/profile/paths.h"
 
 namespace quorbel_cli {
 
 std::string DefaultProfilePath()
 {
-    const char* data = getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data != nullptr && data[0] == '/')
-        base = data;
-    else {
-        const char* home = getenv("HOME");
-        if (home == nullptr || home[0] == '\0')
-            return "";
-        base = std::string(home) + "/.local/share";
-    }
-    return base + "/quorbel/profile.db";
+    const std::string base = devhost::profile::UserFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? "" : base + "/quorbel/profile.db";
 }
 
 bool MakeFolders(const std::string& folder, std::string* error)
@@ -67,18 +59,20 @@ void NoteOtherHolders(const std::string& path)
 }  // namespace
 
 std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& path, int busyMs, int codePage,
-                                                            bool showsOnly, const std::string& name, bool* readOnly,
+                                                            devhost::profile::Changes changes,
+                                                            const std::string& name, bool* readOnly,
                                                             std::string* error)
 {
-    using devhost::profile::Access;
+    using devhost::profile::Changes;
     using devhost::profile::OpenStatus;
     OpenStatus status;
-    std::unique_ptr<devhost::profile::ProfileStore> store = devhost::profile::OpenProfileStore(
-        path, busyMs, codePage, &status, error, showsOnly ? Access::Showing : Access::ReadWrite);
+    std::unique_ptr<devhost::profile::ProfileStore> store =
+        devhost::profile::OpenProfileFor(path, {changes, codePage, busyMs}, &status, error);
     if (store == nullptr && status == OpenStatus::ReadOnly)
         *error += "; " + name + " would change it, so it did not run";
     *readOnly = store != nullptr && store->ReadOnly();
-    if (store != nullptr && showsOnly)
+    // A run whose changes are not written into the profile only reads it.
+    if (store != nullptr && (changes == Changes::Nothing || store->ReadOnly()))
         NoteOtherHolders(path);
     return store;
 }

@@ -20,13 +20,13 @@ bool MakeFolders(const std::string& folder, std::string* error);
 // such number.
 bool BusyTimeout(int* ms, std::string* error);
 
-// Opens the profile for writing, with the store its file calls for (the
-// messenger's profile read in codePage); for a command that only shows what
-// it holds, as its store keeps such a run (readOnly then says whether it is
-// open for reading only). Null, with error set, when it cannot be opened;
-// name is the command's.
+// Opens the profile for a run that changes what changes says, with the store
+// its file calls for, the texts read in codePage when the run names one (0:
+// none); readOnly then says whether it is open for reading only. Null, with
+// error set, when it cannot be opened; name is the command's.
 std::unique_ptr<devhost::profile::ProfileStore> OpenProfile(const std::string& path, int busyMs, int codePage,
-                                                            bool showsOnly, const std::string& name, bool* readOnly,
+                                                            devhost::profile::Changes changes,
+                                                            const std::string& name, bool* readOnly,
                                                             std::string* error);
 
 }  // namespace quorbel_cli

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "devhost/cli/app.h"
 #include "devhost/cli/checks.h"
-#include "devhost/cli/terminal_codepage.h"
+#include "devhost/cli/exit_codes.h"
 #include "devhost/cli/output.h"
 #include "devhost/cli/progress.h"
+#include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
 #include "devhost/desktop/desktop.h"
 #include "devhost/desktop/options_dialog.h"
@@ -73,7 +73,7 @@ void Session::WatchBoxes(bool summariesToOutput)
             ++run_.tooLong;
         // An import commits before its summary: one shown after a failed
         // write counts contacts that only this run's memory holds.
-        if (imported && store_ != nullptr && store_->Failed()) {
+        if (imported && store_.Failed()) {
             ++run_.unstoredImports;
             run_.unstoredContacts += outcomeCount_;
         }
@@ -189,14 +189,16 @@ int Session::End(int result)
 int Session::CloseProfile(int result)
 {
     host_.SetPersistence(nullptr);
-    if (store_ != nullptr && !store_->Close()) {
-        Say(store_->Failure());
+    if (!store_.Close()) {
+        Say(store_.Failure());
         if (run_.unstoredImports > 0)
             Say("none of the " + std::to_string(run_.unstoredContacts) +
                 (run_.unstoredContacts == 1 ? " contact" : " contacts") + " imported above " +
                 (run_.unstoredContacts == 1 ? "was" : "were") + " stored in the profile");
         result = ExitFailed;
     }
+    if (!store_.CloseNote().empty())
+        Say(store_.CloseNote());
     return result;
 }
 

@@ -25,8 +25,8 @@ struct RunState {
 
 class Session {
 public:
-    // store, when not null, keeps what host holds; it outlives the session.
-    Session(devhost::Host& host, devhost::profile::ProfileStore* store) : host_(host), store_(store) {}
+    // store keeps what host holds, or what it keeps of it; it outlives the session.
+    Session(devhost::Host& host, devhost::profile::ProfileStore& store) : host_(host), store_(store) {}
 
     // Prints every message box from now on, the summaries on standard output
     // (on standard error when summariesToOutput is false: standard output
@@ -76,7 +76,7 @@ public:
     int CloseProfile(int result);
 
     devhost::Host& host() { return host_; }
-    devhost::profile::ProfileStore* store() { return store_; }
+    devhost::profile::ProfileStore& store() { return store_; }
     const RunState& state() const { return run_; }
 
 private:
@@ -84,7 +84,7 @@ private:
                     const std::string& what, const std::string& cannot);
 
     devhost::Host& host_;
-    devhost::profile::ProfileStore* store_;
+    devhost::profile::ProfileStore& store_;
     devhost::PluginLoader plugin_;
     RunState run_;
     bool startedFine_ = true;

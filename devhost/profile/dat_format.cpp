@@ -406,7 +406,11 @@ bool ReadBlocks(View used, uint32_t first, const std::unordered_map<uint32_t, st
     return ReadChainOfBlocks(used, first, first, modules, &seen, nullptr, nullptr, scratch, out, fault);
 }
 
-bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink)
+namespace {
+
+// The walk of ReadProfile, CheckProfile and WalkProfile: without a sink the
+// contacts keep their blocks; an empty sink only checks the settings.
+bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink)
 {
     *out = Profile{};
     if (!ReadHeader(file, &out->header, fault))
@@ -449,6 +453,24 @@ bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink)
                       "its header counts " + std::to_string(out->header.contactCount) +
                           " contacts, but the contact list holds " + std::to_string(out->contacts.size()));
     return !seen.Overlapping(fault);
+}
+
+}  // namespace
+
+bool ReadProfile(View file, Profile* out, Fault* fault)
+{
+    return ReadAll(file, out, fault, nullptr);
+}
+
+bool CheckProfile(View file, Profile* out, Fault* fault)
+{
+    const SettingSink checkOnly;
+    return ReadAll(file, out, fault, &checkOnly);
+}
+
+bool WalkProfile(View file, Profile* out, Fault* fault, const SettingSink& sink)
+{
+    return ReadAll(file, out, fault, &sink);
 }
 
 std::string NewProfileBytes()

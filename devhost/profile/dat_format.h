@@ -261,10 +261,15 @@ using SettingSink = std::function<void(const Contact& owner, const Block& block,
 // their settings; false, with fault set, at the first fault: a wrong
 // signature or version, a used space past the file, a chain that leaves it,
 // loops or meets a wrong record, a setting past its block, a block of a
-// module the chain lacks, a header count that does not match. With a sink,
-// every setting is checked and handed to it, and the contacts keep no
-// blocks (blocksRead false); an empty sink only checks them.
-bool ReadProfile(View file, Profile* out, Fault* fault, const SettingSink* sink = nullptr);
+// module the chain lacks, a header count that does not match.
+bool ReadProfile(View file, Profile* out, Fault* fault);
+// As ReadProfile, but every setting is only checked, not copied: the
+// contacts keep no blocks (blocksRead false).
+bool CheckProfile(View file, Profile* out, Fault* fault);
+// As ReadProfile, but every setting is checked and handed to sink as it is
+// read, and the contacts keep no blocks (blocksRead false); an empty sink
+// only checks them, as CheckProfile.
+bool WalkProfile(View file, Profile* out, Fault* fault, const SettingSink& sink);
 
 // Reads the settings blocks of the contact whose first block is at first,
 // from the used space of a profile ReadProfile took; false, with fault set,

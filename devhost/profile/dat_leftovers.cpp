@@ -9,18 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "devhost/profile/paths.h"
+
 namespace devhost::profile {
 
 namespace {
 
 constexpr char Marker[] = ".quorbel-";
 constexpr size_t UniqueChars = 6;   // mkstemp's XXXXXX
-
-std::string FolderOf(const std::string& path)
-{
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
 
 std::string PrefixOf(const std::string& target)
 {
@@ -34,15 +30,20 @@ std::string LeftoverPattern(const std::string& target)
     return FolderOf(target) + "/" + PrefixOf(target) + std::string(UniqueChars, 'X');
 }
 
+bool IsLeftoverName(const std::string& target, const std::string& name)
+{
+    const std::string prefix = PrefixOf(target);
+    return name.size() == prefix.size() + UniqueChars && name.compare(0, prefix.size(), prefix) == 0;
+}
+
 void RemoveLeftovers(const std::string& target)
 {
-    const std::string folder = FolderOf(target), prefix = PrefixOf(target);
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = opendir(FolderOf(target).c_str());
     if (dir == nullptr)
         return;
     while (const dirent* e = readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.size() != prefix.size() + UniqueChars || name.compare(0, prefix.size(), prefix) != 0)
+        if (!IsLeftoverName(target, name))
             continue;
         int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)

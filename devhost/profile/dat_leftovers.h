@@ -10,6 +10,10 @@ namespace devhost::profile {
 // target, for mkstemp.
 std::string LeftoverPattern(const std::string& target);
 
+// Whether name, in the folder of the profile file at target, is one of the
+// new files runs write beside it.
+bool IsLeftoverName(const std::string& target, const std::string& name);
+
 // Removes what runs that are no longer alive left beside the profile file
 // at target. A run holds its new file locked from the moment it makes it,
 // so one that is still writing keeps its own.

@@ -17,26 +17,19 @@
 #include <unistd.h>
 
 #include "devhost/profile/dat_leftovers.h"
+#include "devhost/profile/kept_codepage.h"
 #include "devhost/profile/open_elsewhere.h"
+#include "devhost/profile/paths.h"
 #include "devhost/profile/profile_file.h"
+#include "devhost/profile/own_files.h"
+#include "devhost/text/codepage.h"
 #include "devhost/text/system_conversion.h"
+#include "devhost/text/user_codepage.h"
+#include "host/names.h"
 
 namespace devhost::profile {
 
 namespace {
-
-constexpr char Untouched[] = "; it was left as it is";
-
-std::string CodePageText(int cp)
-{
-    return "windows-" + std::to_string(cp);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
 
 // Takes the advisory lock on fd, waiting up to busyMs; false when another
 // program holds it that long.
@@ -96,14 +89,18 @@ std::string Lossy(const std::string& utf8, int codePage, bool* fits = nullptr)
     return AnsiOfUtf8(utf8, codePage, fits);
 }
 
-constexpr char GroupsModule[] = "CListGroups";
-
 // The texts a command shows or writes: contact names (the user's, or the
 // protocol's nickname) and groups.
 bool IsNameOrGroup(const std::string& module, const std::string& setting)
 {
-    return module == GroupsModule || setting == "Nick" ||
-           (module == "CList" && (setting == "MyHandle" || setting == "Group"));
+    return module == GroupsModule || setting == NickSetting ||
+           (module == ClistModule && (setting == MyHandleSetting || setting == GroupSetting));
+}
+
+// The plug-in's own settings and its uninstaller entry, on the null contact.
+bool IsPluginsOwn(DWORD id, const char* module)
+{
+    return id == 0 && (strcmp(module, ModuleName) == 0 || strcmp(module, UninstallModule) == 0);
 }
 
 // One line for them all, naming a few.
@@ -118,21 +115,21 @@ std::string UnheldSummary(const std::vector<std::string>& texts, int codePage)
     const bool one = texts.size() == 1;
     return (one ? "the name or group " + named + " is a UTF-8 text that "
                 : std::to_string(texts.size()) + " names and groups are UTF-8 texts that ") +
-           CodePageText(codePage) + " cannot hold" + (one ? "" : " (" + named + ")") +
+           CodePageName(codePage) + " cannot hold" + (one ? "" : " (" + named + ")") +
            ": they show with a ? for each character it lacks, and stay in the file as they are";
 }
 
 // The refusal of the profile at path for the fault the reader found.
 Refusal Refused(const std::string& path, const dat::Fault& fault)
 {
-    const std::string unreadable = path + " is not a profile this program can read: " + fault.message + Untouched;
+    const std::string unreadable = path + " is not a profile this program can read: " + fault.message + LeftAsItIs;
     switch (fault.status) {
     case dat::FaultStatus::NotAProfile: return {OpenStatus::NotAProfile, unreadable};
     case dat::FaultStatus::OtherVersion: return {OpenStatus::NewerSchema, unreadable};
     case dat::FaultStatus::BadHeader: return {OpenStatus::Damaged, unreadable};
     case dat::FaultStatus::Damaged: break;
     }
-    return {OpenStatus::Damaged, "the profile " + path + " is damaged: " + fault.message + Untouched};
+    return {OpenStatus::Damaged, "the profile " + path + " is damaged: " + fault.message + LeftAsItIs};
 }
 
 // The offsets of the contact chain, as far as its records read well and
@@ -183,12 +180,13 @@ void DatStore::Unmap()
 }
 
 std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeoutMs, int codePage,
-                                         OpenStatus* status, std::string* error, Access access)
+                                         OpenStatus* status, std::string* error, Access access, const DatRun& how)
 {
     const bool writing = access == Access::ReadWrite;
     std::unique_ptr<DatStore> store(new DatStore);
     store->path_ = path;
     store->codePage_ = codePage;
+    store->how_ = how;
     store->readOnly_ = !writing;
     Refusal why;
     auto refuse = [&](OpenStatus s, const std::string& message) {
@@ -296,8 +294,7 @@ bool DatStore::Read(Refusal* why)
     checked_ = !readOnly_;
     if (!checked_)
         return true;
-    const dat::SettingSink checkOnly;
-    if (!dat::ReadProfile(bytes_, &loaded_, &fault, &checkOnly)) {
+    if (!dat::CheckProfile(bytes_, &loaded_, &fault)) {
         *why = Refused(path_, fault);
         return false;
     }
@@ -368,7 +365,7 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
     // Opened for reading only, this walk is the one that checks the profile.
     dat::Profile walked;
     dat::Fault fault;
-    if (!dat::ReadProfile(bytes_, &walked, &fault, &give)) {
+    if (!dat::WalkProfile(bytes_, &walked, &fault, give)) {
         *error = checked_ ? "cannot read the profile " + path_ + ": " + fault.message : Refused(path_, fault).message;
         return false;
     }
@@ -411,7 +408,7 @@ void DatStore::ContactAdded(DWORD id)
 
 void DatStore::SettingWritten(DWORD id, const char* module, const char* setting, const Value& value)
 {
-    if (failed_ || readOnly_)
+    if (failed_ || readOnly_ || (!how_.pluginsOwnKept && IsPluginsOwn(id, module)))
         return;
     auto contact = offsets_.find(id);
     auto what = [&] { return std::string("the setting ") + module + "/" + setting; };
@@ -561,13 +558,62 @@ bool DatStore::Commit()
 bool DatStore::Close()
 {
     bool stored = Commit();
+    // A new profile that this run wrote is read in the run's code page from
+    // then on.
+    const bool madeNew = made_.has_value() && fresh_.empty();
     Unmap();
     DropUnwritten();
     editor_.reset();
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
+    closeNote_.clear();
+    if (madeNew && how_.codePageGiven)
+        KeepCodePage(path_, codePage_, &closeNote_);
     return stored && !failed_;
+}
+
+bool DatStore::TextsCodePage(const Host&, int* cp, std::string*) const
+{
+    *cp = codePage_;
+    return true;
+}
+
+CodePageChange DatStore::ChangeCodePage(Host&, int to, bool, SettingFilter)
+{
+    // The bytes are the messenger's, and a text it keeps as UTF-8 reads the
+    // same in any code page: nothing to refuse.
+    CodePageChange change;
+    change.from = codePage_;
+    if (!KeepCodePage(path_, to, &change.error)) {
+        change.outcome = CodePageChange::Outcome::Failed;
+        return change;
+    }
+    change.keptIn = KeptCodePagesPath();
+    return change;
+}
+
+std::string DatStore::CodePageHint(const Host& host) const
+{
+    return how_.codePageGiven ? "" : KeepCodePageHint(host, path_, !warnings_.empty());
+}
+
+std::string DatStore::CodePageNote(int cp) const
+{
+    return "Texts read in code page " + std::to_string(cp) + " (" + CodePageName(cp) + ").";
+}
+
+std::string DatStore::OwnFileAt(const std::string& profilePath, const std::string& target)
+{
+    static const SideFile itself[] = {{"", "the profile itself"}};
+    std::string which = SideFileAt(profilePath, target, itself, 1);
+    if (!which.empty())
+        return which;
+    // The next run that opens the profile would take it for a killed run's leftover, and remove it.
+    const std::filesystem::path place = ResolvedPlace(target), profile = ResolvedPlace(profilePath);
+    if (place.parent_path() == profile.parent_path() && IsLeftoverName(profile.string(), place.filename().string()))
+        return "the profile's temporary copy";
+    return "";
 }
 
 }  // namespace devhost::profile

@@ -19,7 +19,12 @@
 //
 // Opened for reading, the store keeps the file as it is: what the plug-in
 // writes then (its uninstaller entry at its start) lives in the host's
-// memory only.
+// memory only. A run for contacts and groups keeps only those: the
+// plug-in's own settings and its uninstaller entry stay in memory too.
+//
+// The profile names no code page, and nothing of quorbel's goes into it:
+// the code page is the run's, else the one quorbel keeps for the profile in
+// its own configuration (kept_codepage.h).
 //
 // The messenger keeps its profile open while it runs; this store takes an
 // advisory lock of its own, so that two runs of quorbel do not meet.
@@ -38,6 +43,15 @@
 
 namespace devhost::profile {
 
+// How a run uses the messenger's profile, beyond its access.
+struct DatRun {
+    // The plug-in's own settings and its uninstaller entry are written too.
+    bool pluginsOwnKept = true;
+    // The code page was named for the run, not kept for the profile: a new
+    // profile keeps it once it is written.
+    bool codePageGiven = false;
+};
+
 class DatStore : public ProfileStore {
 public:
     ~DatStore() override;
@@ -49,12 +63,22 @@ public:
     // profile opened for reading only is checked whole by the walk that
     // loads it, which refuses it then in the same words.
     static std::unique_ptr<DatStore> Open(const std::string& path, int busyTimeoutMs, int codePage,
-                                          OpenStatus* status, std::string* error, Access access = Access::ReadWrite);
+                                          OpenStatus* status, std::string* error, Access access = Access::ReadWrite,
+                                          const DatRun& how = {});
+
+    // Which of the profile's own files target is: the profile itself, or a
+    // new copy of it that a run writes beside it (leftovers of killed runs
+    // are removed). As OwnFileAt of profile_store.h.
+    static std::string OwnFileAt(const std::string& profilePath, const std::string& target);
 
     bool LoadInto(Host& host, std::string* error) override;
     bool LoadShown(Host& host, SettingFilter needs, std::string* error) override;
     const std::vector<std::string>& Warnings() const override { return warnings_; }
-    int ReadsInCodePage() const override { return codePage_; }
+    bool TextsCodePage(const Host& host, int* cp, std::string* error) const override;
+    // Keeps to in quorbel's configuration; the profile is not touched.
+    CodePageChange ChangeCodePage(Host& host, int to, bool force, SettingFilter fileNames) override;
+    std::string CodePageHint(const Host& host) const override;
+    std::string CodePageNote(int cp) const override;
     bool ReadOnly() const override { return readOnly_; }
 
     void ContactAdded(DWORD id) override;
@@ -64,6 +88,7 @@ public:
     bool Failed() const override { return failed_; }
     const std::string& Failure() const override { return failure_; }
     bool Close() override;
+    const std::string& CloseNote() const override { return closeNote_; }
 
 private:
     DatStore() = default;
@@ -97,10 +122,12 @@ private:
     std::unique_ptr<dat::Editor> editor_;
     dat::Profile loaded_;          // what Read found, until the editor takes it
     int codePage_ = 0;
+    DatRun how_;
     bool readOnly_ = false;
     bool checked_ = false;         // the whole profile was checked when it was opened
     bool failed_ = false;
     std::string failure_;
+    std::string closeNote_;
     std::vector<std::string> warnings_;
     std::vector<std::string> unheld_;   // names and groups the code page cannot hold
     std::unordered_map<DWORD, uint32_t> offsets_;   // host id -> offset of the contact

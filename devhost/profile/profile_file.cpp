@@ -7,12 +7,6 @@
 
 namespace devhost::profile {
 
-namespace {
-
-constexpr char Untouched[] = "; it was left as it is";
-
-}  // namespace
-
 bool LookAtProfileFile(const std::string& path, bool writing, ProfileFile* out, Refusal* why)
 {
     *out = ProfileFile{};
@@ -34,7 +28,7 @@ bool LookAtProfileFile(const std::string& path, bool writing, ProfileFile* out, 
         return false;
     }
     if (!S_ISREG(out->st.st_mode)) {
-        *why = {OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + Untouched};
+        *why = {OpenStatus::NotAProfile, path + " is not a regular file, so not a profile" + LeftAsItIs};
         return false;
     }
     if (out->st.st_size == 0) {

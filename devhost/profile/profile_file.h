@@ -9,6 +9,10 @@
 
 namespace devhost::profile {
 
+// The end of every refusal of a file that is no profile this program
+// opens: nothing of it was changed.
+constexpr char LeftAsItIs[] = "; it was left as it is";
+
 // What a look at a profile's path found.
 struct ProfileFile {
     bool exists = false;

@@ -1,6 +1,8 @@
-// The interface between the stand-in's database and the file that keeps it
-// between runs: a quorbel profile (SQLite, sqlite_store.h) or the messenger's own
-// profile (dat_store.h). The host cannot tell which one is underneath.
+// The interface between the stand-in's database and what keeps it: a
+// quorbel profile (SQLite, sqlite_store.h), the messenger's own profile
+// (dat_store.h), or nothing beyond the run (memory_store.h). The host and
+// the command line cannot tell which one is underneath: they ask the store
+// what it does.
 #pragma once
 
 #include <memory>
@@ -33,6 +35,37 @@ enum class Access {
     // start writes (ReadOnly); a quorbel profile keeps that write (ReadWrite),
     // and is opened ReadOnly only when it cannot be written.
     Showing,
+};
+
+// What a run changes in the profile; the store decides what it opens and
+// keeps for each.
+enum class Changes {
+    Nothing,         // it only shows what the profile holds
+    Bookkeeping,     // the plug-in's bookkeeping alone: the paths it remembers (an export)
+    Contacts,        // contacts and groups (an import, an add)
+    Settings,        // settings too: the plug-in's options, the profile's code page
+};
+
+// What a change of the profile's code page came to, for the command that
+// asked for it to word.
+struct CodePageChange {
+    enum class Outcome {
+        Changed,     // its texts read in the new one from now on
+        Already,     // it was that code page already; nothing changed
+        Refused,     // texts would read differently, and the change was not forced
+        Failed,      // it could not be kept: error says why
+    };
+    Outcome outcome = Outcome::Changed;
+    int from = 0;                // the code page before, when it could be read
+    // The texts with bytes of 0x80 and above, whose reading the change
+    // changes: how many, and the first one's place and bytes.
+    int changedTexts = 0;
+    std::string firstName;
+    std::string firstBytes;
+    // The file that keeps the code page when the profile does not; empty
+    // when the profile keeps it itself.
+    std::string keptIn;
+    std::string error;
 };
 
 // Whether a run needs a setting of the global settings (global) or of a
@@ -70,11 +103,29 @@ public:
         return none;
     }
 
-    // The code page the store reads the profile's texts in when the profile
-    // keeps none of its own, since nothing of quorbel's may be stored in it:
-    // the one it was opened with. 0 for a profile that keeps its own among
-    // its settings, which LoadInto gives to the host.
-    virtual int ReadsInCodePage() const { return 0; }
+    // The code page the profile's texts are in when the run names none, once
+    // LoadInto has filled host. False, with error set, when the one the
+    // profile keeps cannot be used.
+    virtual bool TextsCodePage(const Host& host, int* cp, std::string* error) const = 0;
+    // Makes to the code page of the profile's texts, by the store's own
+    // rules: one kept among its settings refuses a change while texts would
+    // read differently, unless force is given. fileNames tells the texts
+    // that are the file system's names, which no code page reads.
+    virtual CodePageChange ChangeCodePage(Host& host, int to, bool force, SettingFilter fileNames) = 0;
+    // What the user should be told, once the profile is loaded into host,
+    // to have its texts read right; empty when nothing.
+    virtual std::string CodePageHint(const Host& host) const
+    {
+        (void)host;
+        return "";
+    }
+    // The line a listing of the profile's contacts ends with, their texts
+    // having been read in cp; empty for none.
+    virtual std::string CodePageNote(int cp) const
+    {
+        (void)cp;
+        return "";
+    }
     // Whether the store was opened for reading only: nothing is written.
     virtual bool ReadOnly() const = 0;
 
@@ -88,12 +139,14 @@ public:
     // failure) and the file is closed. False when something of this run was
     // not stored.
     virtual bool Close() = 0;
+    // What the user should know of Close besides a failure: something kept
+    // beside the profile that could not be. Empty for most runs.
+    virtual const std::string& CloseNote() const
+    {
+        static const std::string none;
+        return none;
+    }
 };
-
-// Whether the file at path is the messenger's profile, as OpenProfileStore
-// says: it starts with the messenger's signature, or its name ends in ".dat"
-// and it is not an SQLite database (a missing or empty file among them).
-bool IsMessengerProfilePath(const std::string& path);
 
 // Opens the profile at path with the store its file calls for, as
 // SqliteStore::Open and DatStore::Open do: the messenger's store for a file
@@ -105,5 +158,26 @@ bool IsMessengerProfilePath(const std::string& path);
 std::unique_ptr<ProfileStore> OpenProfileStore(const std::string& path, int busyTimeoutMs, int codePage,
                                                OpenStatus* status, std::string* error,
                                                Access access = Access::ReadWrite);
+
+// How a run opens its profile.
+struct ProfileRun {
+    Changes changes = Changes::Nothing;
+    int codePage = 0;            // the one the run names for the texts (--codepage), or 0
+    int busyTimeoutMs = DefaultBusyTimeoutMs;
+};
+
+// Opens the profile at path, as OpenProfileStore chooses its store, for a
+// run that changes what run says: the store opens it for writing or for
+// reading and keeps of the run's writes what it keeps for such a run.
+std::unique_ptr<ProfileStore> OpenProfileFor(const std::string& path, const ProfileRun& run, OpenStatus* status,
+                                             std::string* error);
+
+// Which of the files that belong to the profile at profilePath target is,
+// or would be once it is written: "the profile itself", or one its store
+// keeps beside it ("the profile's journal"); empty when it is none of them.
+// The same file is the same device and inode, whatever its name, link or
+// path; a file that does not exist yet is compared by its place once every
+// link is followed, which is where the store would make it.
+std::string OwnFileAt(const std::string& profilePath, const std::string& target);
 
 }  // namespace devhost::profile

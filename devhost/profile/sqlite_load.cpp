@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "devhost/profile/host_codepage.h"
 #include "devhost/profile/sqlite_schema.h"
 
 namespace devhost::profile {
@@ -100,6 +101,16 @@ bool SqliteStore::LoadInto(Host& host, std::string* error)
         return false;
     host.SetPersistence(this);
     return true;
+}
+
+bool SqliteStore::TextsCodePage(const Host& host, int* cp, std::string* error) const
+{
+    return SettingCodePage(host, cp, error);
+}
+
+CodePageChange SqliteStore::ChangeCodePage(Host& host, int to, bool force, SettingFilter fileNames)
+{
+    return ChangeSettingCodePage(host, to, force, fileNames);
 }
 
 }  // namespace devhost::profile

@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include "devhost/profile/open_elsewhere.h"
+#include "devhost/profile/own_files.h"
+#include "devhost/profile/paths.h"
 #include "devhost/profile/profile_file.h"
 #include "devhost/profile/sqlite_schema.h"
 
@@ -19,8 +21,6 @@ namespace devhost::profile {
 
 namespace {
 
-// The first bytes of every SQLite database file.
-constexpr char SqliteMagic[16] = "SQLite format 3";  // and its NUL
 constexpr int HeaderSize = 100;
 constexpr int UserVersionOffset = 60;
 constexpr int ApplicationIdOffset = 68;
@@ -86,11 +86,8 @@ std::string JournalFolder(const std::string& path)
     std::filesystem::path file = std::filesystem::canonical(path, ec);
     if (ec)
         file = path;
-    std::filesystem::path folder = file.parent_path();
-    return folder.empty() ? "." : folder.string();
+    return FolderOf(file.string());
 }
-
-constexpr char Untouched[] = "; it was left as it is";
 
 // Why a file that carries appId and schema version is no profile this build
 // reads; false, with why unset, when it is one. Asked of the file's header
@@ -98,13 +95,13 @@ constexpr char Untouched[] = "; it was left as it is";
 bool IdentityRefused(const std::string& path, sqlite3_int64 appId, sqlite3_int64 version, Refusal* why)
 {
     if (appId != ApplicationId) {
-        *why = {OpenStatus::NotAProfile, path + " is an SQLite database but not a quorbel profile" + Untouched};
+        *why = {OpenStatus::NotAProfile, path + " is an SQLite database but not a quorbel profile" + LeftAsItIs};
         return true;
     }
     if (version > SchemaVersion) {
         *why = {OpenStatus::NewerSchema, path + " was written by a newer quorbel (profile schema " +
                                              std::to_string(version) + "; this one reads schema " +
-                                             std::to_string(SchemaVersion) + ")" + Untouched};
+                                             std::to_string(SchemaVersion) + ")" + LeftAsItIs};
         return true;
     }
     return false;
@@ -130,7 +127,7 @@ bool LookAtFile(const std::string& path, bool writing, bool* fresh, Refusal* why
     ssize_t got = read(fd, header, sizeof header);
     close(fd);
     if (got != HeaderSize || memcmp(header, SqliteMagic, sizeof SqliteMagic) != 0) {
-        *why = {OpenStatus::NotAProfile, path + " is not a quorbel profile (not an SQLite database)" + Untouched};
+        *why = {OpenStatus::NotAProfile, path + " is not a quorbel profile (not an SQLite database)" + LeftAsItIs};
         return false;
     }
     if (IdentityRefused(path, BigEndian32(header + ApplicationIdOffset), BigEndian32(header + UserVersionOffset), why))
@@ -182,7 +179,7 @@ sqlite3* OpenLocked(const std::string& path, bool writing, bool fresh, int busyT
     }
     if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT) {
         *why = {OpenStatus::NotAProfile,
-                path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) + ")" + Untouched};
+                path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) + ")" + LeftAsItIs};
         return nullptr;
     }
     if (rc != SQLITE_OK) {
@@ -210,7 +207,7 @@ bool SqliteStore::CheckContents(bool fresh, bool* created, Refusal* why)
         !QueryInt(db, "PRAGMA application_id", &appId) || !QueryInt(db, "PRAGMA user_version", &version) ||
         !QueryInt(db, "SELECT count(*) FROM sqlite_master", &objects))
         return refuse(OpenStatus::NotAProfile, path + " is not a readable quorbel profile (" + sqlite3_errmsg(db) +
-                                                   ")" + Untouched);
+                                                   ")" + LeftAsItIs);
     if (!fresh) {
         // SQLite reads the missing end of a last page as zeros, and neither
         // its reads nor its integrity check notice that the rows there are
@@ -224,7 +221,7 @@ bool SqliteStore::CheckContents(bool fresh, bool* created, Refusal* why)
             return refuse(OpenStatus::Damaged, "the profile " + path + " is damaged: it holds " +
                                                    std::to_string(st.st_size) + " bytes, but its header counts " +
                                                    std::to_string(pages) + " pages of " + std::to_string(pageSize) +
-                                                   " bytes (" + std::to_string(expected) + ")" + Untouched);
+                                                   " bytes (" + std::to_string(expected) + ")" + LeftAsItIs);
     }
     *created = false;
     if (objects == 0 && appId == 0 && version == 0 && (fresh || pages <= 1)) {
@@ -242,13 +239,13 @@ bool SqliteStore::CheckContents(bool fresh, bool* created, Refusal* why)
                       &tables) ||
             tables != 2)
             return refuse(OpenStatus::NotAProfile, path + " is a damaged quorbel profile (its tables are missing)" +
-                                                       Untouched);
+                                                       LeftAsItIs);
         // A run that only reads cannot spread a fault, and SQLite reports one
         // on the pages it reads; the check is for a run that would write.
         std::string fault = readOnly_ ? std::string() : QuickCheckFault(db);
         if (!fault.empty())
             return refuse(OpenStatus::Damaged, "the profile " + path + " is damaged (SQLite's quick check: " + fault +
-                                                   ")" + Untouched);
+                                                   ")" + LeftAsItIs);
     }
     if (!Exec("COMMIT"))
         return refuse(OpenStatus::Failed, "cannot " + std::string(*created ? "create" : "open") + " the profile " +
@@ -298,6 +295,17 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busy
     *status = created ? OpenStatus::Created : OpenStatus::Opened;
     error->clear();
     return store;
+}
+
+std::string SqliteStore::OwnFileAt(const std::string& profilePath, const std::string& target)
+{
+    static const SideFile files[] = {
+        {"", "the profile itself"},
+        {"-journal", "the profile's journal"},
+        {"-wal", "the profile's WAL file"},
+        {"-shm", "the profile's shared-memory file"},
+    };
+    return SideFileAt(profilePath, target, files, sizeof files / sizeof files[0]);
 }
 
 SqliteStore::~SqliteStore()

@@ -33,6 +33,9 @@ struct sqlite3_stmt;
 
 namespace devhost::profile {
 
+// The first bytes of every SQLite database file: "SQLite format 3" and a NUL.
+constexpr char SqliteMagic[16] = "SQLite format 3";
+
 // The schema this build reads and writes (PRAGMA user_version).
 constexpr int SchemaVersion = 2;
 // Marks the file as a profile (PRAGMA application_id): "QRB1".
@@ -56,6 +59,15 @@ public:
     // without telling anyone; then attaches the store to it for the writes
     // that follow. False, with error set, when the profile cannot be read.
     bool LoadInto(Host& host, std::string* error) override;
+
+    // The profile keeps its code page among its settings (host_codepage.h).
+    bool TextsCodePage(const Host& host, int* cp, std::string* error) const override;
+    CodePageChange ChangeCodePage(Host& host, int to, bool force, SettingFilter fileNames) override;
+
+    // Which of the profile's own files target is: the profile itself, or one
+    // SQLite keeps beside it (its journal, WAL and shared-memory files). As
+    // OwnFileAt of profile_store.h.
+    static std::string OwnFileAt(const std::string& profilePath, const std::string& target);
 
     // Persistence.
     void ContactAdded(DWORD id) override;

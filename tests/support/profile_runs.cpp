@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +65,22 @@ void AddSmallProfile(devhost::Host& host)
     host.SetText(a, "CList", "Group", "Friends");
     HANDLE b = host.AddContact();
     host.SetText(b, "JABBER", "jid", "bob@example.org");
+}
+
+ScopedConfigHome::ScopedConfigHome(const std::string& folder)
+{
+    const char* was = getenv("XDG_CONFIG_HOME");
+    if (was != nullptr)
+        before_ = was;
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+}
+
+ScopedConfigHome::~ScopedConfigHome()
+{
+    if (before_)
+        setenv("XDG_CONFIG_HOME", before_->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace testing_support

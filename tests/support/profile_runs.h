@@ -1,9 +1,10 @@
 // What the tests of the profile stores share: the host's contents in a form
-// that compares and prints, a run killed midway, and a small profile's
-// contents.
+// that compares and prints, a run killed midway, a small profile's
+// contents, and quorbel's configuration in a folder of the test's.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "devhost/core/host.h"
@@ -25,5 +26,18 @@ void SetSafetyMode(devhost::Host& host, int on);
 
 // Adds what a small profile holds: two contacts, one in a group.
 void AddSmallProfile(devhost::Host& host);
+
+// XDG_CONFIG_HOME, where quorbel keeps the code pages of messenger's
+// profiles, set to folder while it lives, and then as it was.
+class ScopedConfigHome {
+public:
+    explicit ScopedConfigHome(const std::string& folder);
+    ~ScopedConfigHome();
+    ScopedConfigHome(const ScopedConfigHome&) = delete;
+    ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
 
 }  // namespace testing_support

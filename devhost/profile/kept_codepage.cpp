@@ -1,6 +1,6 @@
 // The code pages of messenger's profiles, in quorbel's own configuration:
 // one line per profile, the code page, a tab, the profile's full path.
-#include "devhost/cli/messenger_codepage.h"
+#include "devhost/profile/kept_codepage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,11 +10,11 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "devhost/cli/app.h"
-#include "devhost/cli/terminal_codepage.h"
-#include "devhost/cli/output.h"
+#include "devhost/profile/paths.h"
+#include "devhost/text/user_codepage.h"
+#include "host/names.h"
 
-namespace quorbel_cli {
+namespace devhost::profile {
 
 namespace {
 
@@ -28,24 +28,15 @@ std::string Key(const std::string& path)
 
 }  // namespace
 
-std::string MessengerCodePagesPath()
+std::string KeptCodePagesPath()
 {
-    const char* config = getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = getenv("HOME");
-        if (home == nullptr || home[0] == '\0')
-            return "";
-        base = std::string(home) + "/.config";
-    }
-    return base + "/quorbel/messenger-codepages";
+    const std::string base = UserFolder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? "" : base + "/quorbel/messenger-codepages";
 }
 
-int MessengerProfileCodePage(const std::string& path)
+int KeptCodePage(const std::string& path)
 {
-    std::ifstream in(MessengerCodePagesPath());
+    std::ifstream in(KeptCodePagesPath());
     const std::string key = Key(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -53,15 +44,15 @@ int MessengerProfileCodePage(const std::string& path)
         if (tab == std::string::npos || line.compare(tab + 1, std::string::npos, key) != 0)
             continue;
         int cp = atoi(line.substr(0, tab).c_str());
-        if (devhost::CodePageUsable(cp))
+        if (CodePageUsable(cp))
             return cp;
     }
-    return devhost::DefaultCodePage;
+    return DefaultCodePage;
 }
 
-bool MessengerCodePageKept(const std::string& path)
+bool CodePageKept(const std::string& path)
 {
-    std::ifstream in(MessengerCodePagesPath());
+    std::ifstream in(KeptCodePagesPath());
     const std::string key = Key(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -72,9 +63,9 @@ bool MessengerCodePageKept(const std::string& path)
     return false;
 }
 
-bool KeepMessengerCodePage(const std::string& path, int to, std::string* error)
+bool KeepCodePage(const std::string& path, int to, std::string* error)
 {
-    const std::string file = MessengerCodePagesPath();
+    const std::string file = KeptCodePagesPath();
     if (file.empty()) {
         *error = "neither XDG_CONFIG_HOME nor HOME is set, so the code page cannot be kept: give --codepage " +
                  std::to_string(to) + " with each command";
@@ -95,7 +86,7 @@ bool KeepMessengerCodePage(const std::string& path, int to, std::string* error)
     }
     kept << to << '\t' << key << '\n';
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::filesystem::create_directories(FolderOf(file), ec);
     const std::string tmp = file + ".tmp";
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << kept.str();
@@ -109,10 +100,10 @@ bool KeepMessengerCodePage(const std::string& path, int to, std::string* error)
     return true;
 }
 
-void HintAtMessengerCodePage(devhost::Host& host, const std::string& path, bool unheld)
+std::string KeepCodePageHint(const Host& host, const std::string& path, bool unheld)
 {
-    if (MessengerCodePageKept(path))
-        return;
+    if (CodePageKept(path))
+        return "";
     auto high = [](const std::string& text) {
         return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
     };
@@ -120,31 +111,16 @@ void HintAtMessengerCodePage(devhost::Host& host, const std::string& path, bool 
     for (const std::string& g : host.Groups())
         beyondAscii = beyondAscii || high(g);
     for (HANDLE h : host.Contacts()) {
-        for (const char* setting : {"MyHandle", "Group"}) {
-            auto v = host.Find(h, "CList", setting);
+        for (const char* setting : {MyHandleSetting, GroupSetting}) {
+            auto v = host.Find(h, ClistModule, setting);
             beyondAscii = beyondAscii || (v && v->type == DbvtText && high(v->text));
         }
     }
-    if (beyondAscii)
-        Say("the names and groups of " + path + " hold letters outside ASCII, read here in code page " +
-            std::to_string(devhost::DefaultCodePage) + " since none was set for this profile; if they read wrongly, set the "
-            "one the messenger runs in, once: quorbel --profile " + path + " codepage 1251 (for Cyrillic)");
+    if (!beyondAscii)
+        return "";
+    return "the names and groups of " + path + " hold letters outside ASCII, read here in code page " +
+           std::to_string(DefaultCodePage) + " since none was set for this profile; if they read wrongly, set the "
+           "one the messenger runs in, once: quorbel --profile " + path + " codepage 1251 (for Cyrillic)";
 }
 
-int RunMessengerCodePageCommand(const std::string& path, int shown, int to)
-{
-    if (to <= 0) {
-        printf("%d\n", shown);
-        return ExitSuccess;
-    }
-    std::string error;
-    if (!KeepMessengerCodePage(path, to, &error)) {
-        Say(error);
-        return ExitFailed;
-    }
-    printf("quorbel reads the profile in code page %d (%s) from now on; it keeps that in %s, not in the profile.\n",
-           to, devhost::CodePageName(to).c_str(), MessengerCodePagesPath().c_str());
-    return ExitSuccess;
-}
-
-}  // namespace quorbel_cli
+}  // namespace devhost::profile

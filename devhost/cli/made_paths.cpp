@@ -1,5 +1,5 @@
-// The plug-in's bookkeeping, kept or left in memory.
-#include "devhost/cli/stored_settings.h"
+// The command line's own files, kept out of the profile.
+#include "devhost/cli/made_paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +8,9 @@
 
 namespace quorbel_cli {
 
-void StoredSettings::SettingWritten(DWORD id, const char* module, const char* setting, const devhost::Value& value)
+void MadePaths::SettingWritten(DWORD id, const char* module, const char* setting, const devhost::Value& value)
 {
     const bool own = id == 0 && (strcmp(module, ModuleName) == 0 || strcmp(module, UninstallModule) == 0);
-    if (own && !pluginSettings_)
-        return;
     if (own && value.type == DbvtText &&
         std::find(madePaths_.begin(), madePaths_.end(), value.text) != madePaths_.end())
         return;
