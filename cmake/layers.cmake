@@ -33,8 +33,17 @@ set(QUORBEL_USES_devhost/profile devhost/core devhost/text host)
 set(QUORBEL_USES_devhost/cli     devhost/core devhost/text devhost/desktop devhost/profile
                                  plugin settings clb host win32)
 
+# A room that shows the rooms above it a face: the only headers of it they
+# may include. The profile room's stores and the rules of each stay behind
+# its seam, so that a file above it cannot ask which store it has: it can
+# only ask the store what it does. (tests/, bench/ and fuzz/ see everything.)
+set(QUORBEL_FACED_FOLDERS devhost/profile)
+set(QUORBEL_FACE_devhost/profile devhost/profile/profile_store.h devhost/profile/paths.h
+                                 devhost/profile/open_elsewhere.h)
+
 # Fails the build of target, before it compiles, when one of its files
-# includes a folder that folder may not use: the table's row.
+# includes a folder that folder may not use (the table's row), or a header
+# of another room that is not of that room's face.
 function(quorbel_check_arrows target folder)
   set(uses ${QUORBEL_USES_${folder}})
   get_target_property(files ${target} SOURCES)
@@ -44,12 +53,19 @@ function(quorbel_check_arrows target folder)
   string(JOIN "|" file_list ${files})
   string(JOIN "|" use_list ${uses})
   string(JOIN "|" folder_list ${QUORBEL_FOLDERS})
+  string(JOIN "|" faced_list ${QUORBEL_FACED_FOLDERS})
+  set(faces "")
+  foreach(faced IN LISTS QUORBEL_FACED_FOLDERS)
+    list(APPEND faces ${QUORBEL_FACE_${faced}})
+  endforeach()
+  string(JOIN "|" face_list ${faces})
   set(stamp ${CMAKE_BINARY_DIR}/arrows/${target}.checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DFOLDER=${folder} "-DUSES=${use_list}"
-            "-DFOLDERS=${folder_list}" "-DFILES=${file_list}" -DSTAMP=${stamp}
+            "-DFOLDERS=${folder_list}" "-DFACED=${faced_list}" "-DFACES=${face_list}"
+            "-DFILES=${file_list}" -DSTAMP=${stamp}
             -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake
-    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake ${CMAKE_SOURCE_DIR}/cmake/layers.cmake
     COMMENT "Checking the includes of ${target} against the layers"
     VERBATIM)
   add_custom_target(${target}_arrows DEPENDS ${stamp})

@@ -152,6 +152,29 @@ add_test(NAME include_arrows_refuse_core_using_cli
 set_tests_properties(include_arrows_refuse_core_using_cli PROPERTIES
   PASS_REGULAR_EXPRESSION "\n *devhost/core/services\\.cpp includes devhost/cli/output\\.h\n\n *devhost/core/ may use devhost/text/, plugin/, host/, win32/"
   FAIL_REGULAR_EXPRESSION "includes (devhost/core|devhost/text|plugin|host)/")
+# ... and a file of the command line that reaches behind the profile room's
+# face for one of its stores, where the store's face and the room's own
+# files pass: a test of which store a profile has does not build.
+file(WRITE ${fixture}/devhost/cli/kind.cpp
+     "#include \"devhost/profile/profile_store.h\"\n#include \"devhost/profile/dat_store.h\"\n"
+     "#include \"devhost/profile/paths.h\"\n")
+file(WRITE ${fixture}/devhost/profile/store.cpp
+     "#include \"devhost/profile/dat_store.h\"\n#include \"devhost/profile/sqlite_store.h\"\n")
+string(JOIN "|" uses ${QUORBEL_USES_devhost/cli})
+string(JOIN "|" faced ${QUORBEL_FACED_FOLDERS})
+string(JOIN "|" faces ${QUORBEL_FACE_devhost/profile})
+add_test(NAME include_arrows_refuse_behind_face
+         COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DFOLDER=devhost/cli "-DUSES=${uses}" "-DFOLDERS=${folders}"
+                 "-DFACED=${faced}" "-DFACES=${faces}" -DFILES=devhost/cli/kind.cpp -DSTAMP=${fixture}/checked-face
+                 -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake)
+set_tests_properties(include_arrows_refuse_behind_face PROPERTIES
+  PASS_REGULAR_EXPRESSION "\n *devhost/cli/kind\\.cpp includes devhost/profile/dat_store\\.h, which devhost/profile/ keeps behind its face\n\n *devhost/cli/ may use [^\n]*; of the rooms that show a face, only: devhost/profile/profile_store\\.h"
+  FAIL_REGULAR_EXPRESSION "includes devhost/profile/(profile_store|paths)")
+string(JOIN "|" uses ${QUORBEL_USES_devhost/profile})
+add_test(NAME include_arrows_room_sees_behind_its_face
+         COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DFOLDER=devhost/profile "-DUSES=${uses}" "-DFOLDERS=${folders}"
+                 "-DFACED=${faced}" "-DFACES=${faces}" -DFILES=devhost/profile/store.cpp
+                 -DSTAMP=${fixture}/checked-own-face -P ${CMAKE_SOURCE_DIR}/cmake/include-arrows.cmake)
 # After every run CTest prints, below its own summary, each test that was
 # skipped and why: its summary names a skipped test but not the reason. The
 # run's log is still LastTest.log.tmp then; CTest renames it once it is done.

@@ -379,7 +379,7 @@ protected:
         std::unique_ptr<ProfileStore> store;
         std::string error;
         if (Memory()) {
-            store = std::make_unique<devhost::profile::MemoryStore>();
+            store = devhost::profile::MemoryProfile();
         } else {
             OpenStatus status;
             store = OpenProfileFor(Path(), {changes, 0, 1000}, &status, &error);

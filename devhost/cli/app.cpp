@@ -19,7 +19,6 @@
 #include "devhost/cli/streams.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/core/host.h"
-#include "devhost/profile/memory_store.h"
 #include "devhost/profile/paths.h"
 #include "devhost/text/codepage.h"
 #include "devhost/text/langpack.h"
@@ -175,7 +174,7 @@ int LoadProfile(Host& host, RunContext* run)
             return ExitFailed;
         }
     } else {
-        run->store = std::make_unique<devhost::profile::MemoryStore>();
+        run->store = devhost::profile::MemoryProfile();
     }
     host.Reset();
     devhost::profile::SettingFilter shows = run->row->shows;

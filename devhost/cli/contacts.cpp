@@ -7,7 +7,6 @@
 #include "devhost/cli/output.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
-#include "devhost/profile/host_codepage.h"
 #include "clb/record.h"
 #include "host/names.h"
 
@@ -17,8 +16,6 @@ namespace {
 
 using devhost::Host;
 using devhost::Value;
-using devhost::profile::CodePageModule;
-using devhost::profile::CodePageSetting;
 
 constexpr size_t MaxFieldChars = 255;        // the longest JID, nickname or group add stores, in bytes
 
@@ -219,17 +216,15 @@ int RunAdd(Host& host, const NewContact& c)
 
 bool ContactsShown(bool global, const std::string& module, const std::string& setting)
 {
-    if (global)
-        return module == CodePageModule && setting == CodePageSetting;
-    return (module == IcqModule && setting == UinSetting) || (module == JabberModule && setting == JidSetting) ||
+    return !global && ((module == IcqModule && setting == UinSetting) || (module == JabberModule && setting == JidSetting) ||
            (module == ProtocolModule && setting == ProtocolSetting) ||
            (module == ClistModule && (setting == MyHandleSetting || setting == GroupSetting)) ||
-           setting == NickSetting;   // the protocol's nickname, for a contact without a name of the user's
+           setting == NickSetting);   // the protocol's nickname, for a contact without a name of the user's
 }
 
-bool GroupsShown(bool global, const std::string& module, const std::string& setting)
+bool GroupsShown(bool global, const std::string& module, const std::string&)
 {
-    return global && (module == GroupsModule || (module == CodePageModule && setting == CodePageSetting));
+    return global && module == GroupsModule;
 }
 
 int ListContacts(Host& host, bool json)

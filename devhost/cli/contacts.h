@@ -34,7 +34,8 @@ int RunAdd(devhost::Host& host, const NewContact& c);
 int ListContacts(devhost::Host& host, bool json);
 int ListGroups(devhost::Host& host, bool json);
 // The settings each listing reads: the contacts' fields it shows, and the
-// group list (and the global settings a profile keeps its code page in).
+// group list. What a store needs besides to read the texts (the code page a
+// profile keeps among its settings) is its own to load.
 bool ContactsShown(bool global, const std::string& module, const std::string& setting);
 bool GroupsShown(bool global, const std::string& module, const std::string& setting);
 

@@ -114,7 +114,7 @@ INT_PTR Host::DisplayNameService(WPARAM w)
     const SettingEntry* v = EntryOf(contact, ClistModule, MyHandleSetting);
     if (v == nullptr || !IsTextType(v->type)) {
         std::optional<Value> protocol = Find(contact, ProtocolModule, ProtocolSetting);
-        v = protocol && protocol->type == DbvtText ? EntryOf(contact, protocol->text.c_str(), "Nick") : nullptr;
+        v = protocol && protocol->type == DbvtText ? EntryOf(contact, protocol->text.c_str(), NickSetting) : nullptr;
         if (v != nullptr && (!IsTextType(v->type) || ListOf(contact)->Text(*v).empty()))
             v = nullptr;
     }

@@ -22,4 +22,9 @@ CodePageChange MemoryStore::ChangeCodePage(Host& host, int to, bool force, Setti
     return ChangeSettingCodePage(host, to, force, fileNames);
 }
 
+std::unique_ptr<ProfileStore> MemoryProfile()
+{
+    return std::make_unique<MemoryStore>();
+}
+
 }  // namespace devhost::profile

@@ -159,6 +159,11 @@ std::unique_ptr<ProfileStore> OpenProfileStore(const std::string& path, int busy
                                                OpenStatus* status, std::string* error,
                                                Access access = Access::ReadWrite);
 
+// A profile that lives in the host's memory for the run alone and is kept
+// nowhere: for a conversion, and for a run where the user has no profile yet
+// and none is to be made.
+std::unique_ptr<ProfileStore> MemoryProfile();
+
 // How a run opens its profile.
 struct ProfileRun {
     Changes changes = Changes::Nothing;
