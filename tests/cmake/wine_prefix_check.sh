@@ -8,11 +8,11 @@
 set -uo pipefail
 program=$1
 tree=$2
-here=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
-HOME=$home WINEPREFIX=$home/.wine bash "$here/cmake/wine-run.sh" "$program" --gtest_list_tests >/dev/null
+HOME=$home WINEPREFIX=$home/.wine bash "$root/cmake/wine-run.sh" "$program" --gtest_list_tests >/dev/null
 status=$?
 failures=0
 [ $status -eq 0 ] || { echo "FAIL: $program --gtest_list_tests exited $status under wine-run.sh" >&2; failures=1; }
