@@ -26,6 +26,18 @@ std::string Key(const std::string& path)
     return ec ? path : full.string();
 }
 
+// Whether line is the one kept for the profile whose key is key; then the
+// text of its code page in *codePage, when given.
+bool IsLineOf(const std::string& line, const std::string& key, std::string* codePage = nullptr)
+{
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.compare(tab + 1, std::string::npos, key) != 0)
+        return false;
+    if (codePage != nullptr)
+        *codePage = line.substr(0, tab);
+    return true;
+}
+
 }  // namespace
 
 std::string KeptCodePagesPath()
@@ -38,15 +50,10 @@ int KeptCodePage(const std::string& path)
 {
     std::ifstream in(KeptCodePagesPath());
     const std::string key = Key(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos || line.compare(tab + 1, std::string::npos, key) != 0)
-            continue;
-        int cp = atoi(line.substr(0, tab).c_str());
-        if (CodePageUsable(cp))
-            return cp;
-    }
+    std::string line, codePage;
+    while (std::getline(in, line))
+        if (IsLineOf(line, key, &codePage) && CodePageUsable(atoi(codePage.c_str())))
+            return atoi(codePage.c_str());
     return DefaultCodePage;
 }
 
@@ -55,11 +62,9 @@ bool CodePageKept(const std::string& path)
     std::ifstream in(KeptCodePagesPath());
     const std::string key = Key(path);
     std::string line;
-    while (std::getline(in, line)) {
-        size_t tab = line.find('\t');
-        if (tab != std::string::npos && line.compare(tab + 1, std::string::npos, key) == 0)
+    while (std::getline(in, line))
+        if (IsLineOf(line, key))
             return true;
-    }
     return false;
 }
 
@@ -78,11 +83,9 @@ bool KeepCodePage(const std::string& path, int to, std::string* error)
     {
         std::ifstream in(file);
         std::string line;
-        while (std::getline(in, line)) {
-            size_t tab = line.find('\t');
-            if (tab == std::string::npos || line.compare(tab + 1, std::string::npos, key) != 0)
+        while (std::getline(in, line))
+            if (!IsLineOf(line, key))
                 kept << line << '\n';
-        }
     }
     kept << to << '\t' << key << '\n';
     std::error_code ec;
