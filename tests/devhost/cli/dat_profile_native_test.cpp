@@ -1,6 +1,4 @@
-// The command line on the messenger's own profile: a broken one refused by
-// every command in the words of its reader, a new one made and used as an
-// SQLite profile is, its code page kept outside it.
+// The `quorbel` program on the messenger's own profile: a broken one refused, a new one used as an SQLite one is.
 #include <filesystem>
 #include <string>
 #include <vector>

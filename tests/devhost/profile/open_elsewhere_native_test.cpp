@@ -1,5 +1,4 @@
-// The store of a messenger's profile, and another program that opens the
-// file while a run has it.
+// The store of a messenger's profile when another program opens the file while a run has it.
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
