@@ -71,14 +71,26 @@ set(QUORBEL_TEST_NATIVE_SOURCES
   tests/win32/dialog_template_native_test.cpp tests/win32/file_faults_native_test.cpp
   tests/devhost/text/codepage_native_test.cpp
   tests/messenger/dat_events_native_test.cpp)
-# The command line and its profile store.
+# The profile stores and the command line over them, where the command line
+# is built: the helpers they share, then a set per room.
+set(QUORBEL_TEST_PROFILE
+  tests/devhost/profile/sqlite_store_native_test.cpp tests/devhost/profile/dat_store_native_test.cpp
+  tests/devhost/profile/stores_native_test.cpp tests/devhost/profile/open_elsewhere_native_test.cpp)
+set(QUORBEL_TEST_CLI
+  tests/devhost/cli/import_native_test.cpp tests/devhost/cli/export_native_test.cpp
+  tests/devhost/cli/convert_native_test.cpp tests/devhost/cli/streams_native_test.cpp
+  tests/devhost/cli/contacts_native_test.cpp tests/devhost/cli/options_native_test.cpp
+  tests/devhost/cli/start_native_test.cpp tests/devhost/cli/arguments_native_test.cpp
+  tests/devhost/cli/profile_access_native_test.cpp tests/devhost/cli/output_native_test.cpp
+  tests/devhost/cli/docs_native_test.cpp tests/devhost/cli/file_codepage_native_test.cpp
+  tests/devhost/cli/profile_codepage_native_test.cpp tests/devhost/cli/run_report_native_test.cpp
+  tests/devhost/cli/session_native_test.cpp tests/devhost/cli/user_files_native_test.cpp
+  tests/devhost/cli/open_profile_native_test.cpp tests/devhost/cli/dat_profile_native_test.cpp)
 set(QUORBEL_TEST_CLI_SOURCES
-  tests/support/cli_run.h tests/support/profile_runs.h tests/support/profile_runs.cpp tests/cli_docs_native_test.cpp
-  tests/cli_file_codepage_native_test.cpp
-  tests/cli_native_test.cpp tests/cli_profile_codepage_native_test.cpp tests/cli_session_native_test.cpp
-  tests/cli_run_report_native_test.cpp
-  tests/sqlite_store_native_test.cpp tests/profile_stores_native_test.cpp tests/dat_store_native_test.cpp
-  tests/open_profile_native_test.cpp tests/user_files_native_test.cpp)
+  tests/support/cli_run.h tests/support/terminal_run.h tests/support/terminal_run.cpp tests/support/profile_runs.h
+  tests/support/profile_runs.cpp tests/support/dat_profiles.h tests/support/dat_profiles.cpp
+  tests/support/file_holder.h tests/support/file_holder.cpp
+  ${QUORBEL_TEST_PROFILE} ${QUORBEL_TEST_CLI})
 # The suite's scripts and data, and the sources of the other platform's suite.
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}
   tests/plugin/dll_check.sh tests/cmake/wine_prefix_check.sh tests/cmake/package_check.cmake
@@ -87,7 +99,7 @@ set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOU
   tests/messenger/hand.cpp tests/messenger/dat_events.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/open_profile_test.sh tests/messenger/contacts.clb
   tests/messenger/expected.cdb tests/messenger/expected.clb tests/messenger/file_codepage_test.sh
-  tests/messenger/expected-1251.cdb tests/data/profile-schema1.db)
+  tests/messenger/expected-1251.cdb tests/devhost/profile/profile-schema1.db)
 if(WIN32)
   list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
 else()

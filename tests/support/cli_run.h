@@ -15,6 +15,7 @@
 #include "devhost/profile/sqlite_schema.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fixture.h"
+#include "tests/support/terminal_run.h"
 
 namespace cli_tests {
 
@@ -28,6 +29,12 @@ using testing_support::Outcome;
 inline Child Spawn(const std::vector<std::string>& args, const Env& env = {}, rlim_t fileLimit = 0, uid_t asUser = 0)
 {
     return testing_support::Spawn(QUORBEL_PROGRAM, args, env, fileLimit, asUser);
+}
+
+// The command line with its standard error on a terminal of the test's.
+inline std::string OnTerminal(const std::vector<std::string>& args, int* exit, const Env& env = {})
+{
+    return testing_support::OnTerminal(QUORBEL_PROGRAM, args, exit, env);
 }
 
 // Whether the user can start the program at all: a build under a folder only

@@ -373,11 +373,12 @@ const char EarlierSchema[] =
 
 class EarlierSchemaTest : public ProfileStoreTest {
 protected:
-    // The profile the earlier build made (tests/data), or one of EarlierSchema.
+    // The profile the earlier build made (beside this file), or one of EarlierSchema.
     void PutEarlierProfile(bool fromBuild)
     {
         if (fromBuild) {
-            WriteFileBytes(Path(), ReadFileBytes(std::string(QUORBEL_SOURCE_DIR) + "/tests/data/profile-schema1.db"));
+            WriteFileBytes(Path(),
+                           ReadFileBytes(std::string(QUORBEL_SOURCE_DIR) + "/tests/devhost/profile/profile-schema1.db"));
             return;
         }
         sqlite3* db = nullptr;

@@ -7,14 +7,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "devhost/cli/exit_codes.h"
 #include "devhost/profile/dat_editor.h"
 #include "devhost/profile/dat_format.h"
 #include "devhost/profile/dat_store.h"
 #include "devhost/profile/kept_codepage.h"
 #include "devhost/profile/profile_store.h"
 #include "host/names.h"
-#include "tests/support/child_process.h"
+#include "tests/support/dat_profiles.h"
 #include "tests/support/fixture.h"
 #include "tests/support/profile_runs.h"
 
@@ -24,38 +23,13 @@ using devhost::profile::Access;
 using devhost::profile::OpenProfileStore;
 using devhost::profile::OpenStatus;
 using devhost::profile::ProfileStore;
+using testing_support::Parse;
 using testing_support::ReadFileBytes;
+using testing_support::ViewOf;
 using testing_support::WriteFileBytes;
 namespace dat = devhost::profile::dat;
 
 namespace {
-
-// The profiles the messenger wrote (see its folder's README).
-std::string MessengerProfile(const std::string& name)
-{
-    return std::string(QUORBEL_SOURCE_DIR) + "/../shared/messenger-profiles/" + name;
-}
-
-std::string Put32(std::string bytes, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-dat::View ViewOf(const std::string& bytes)
-{
-    return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
-}
-
-dat::Profile Parse(const std::string& bytes)
-{
-    dat::Profile p;
-    dat::Fault fault;
-    if (!dat::ReadProfile(ViewOf(bytes), &p, &fault))
-        throw std::runtime_error("the profile does not read back: " + fault.message);
-    return p;
-}
 
 const dat::Block* BlockOf(const dat::Contact& c, const std::string& module)
 {
@@ -65,37 +39,8 @@ const dat::Block* BlockOf(const dat::Contact& c, const std::string& module)
     return nullptr;
 }
 
-std::string Example(const std::string& name = "contacts.clb")
-{
-    return std::string(QUORBEL_SOURCE_DIR) + "/examples/" + name;
-}
-
-// The command line, with quorbel's own configuration in the test's folder.
-testing_support::Outcome Quorbel(const std::vector<std::string>& args)
-{
-    auto child = testing_support::Spawn(QUORBEL_PROGRAM, args,
-                                        {{"XDG_CONFIG_HOME", testing::TempDir() + "/quorbel-config-of-dat-tests"}});
-    return testing_support::Finish(child);
-}
-
-class DatStoreTest : public HostTest {
+class DatStoreTest : public MessengerProfileTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        history_ = MessengerProfile("history-1251.dat");
-        if (!testing_support::FileExists(history_))
-            GTEST_SKIP() << "the messenger's profiles are not at " << history_;
-        original_ = ReadFileBytes(history_);
-    }
-
-    // A copy of the messenger's profile to work on.
-    std::string Copy(const std::string& name = "me.dat")
-    {
-        WriteFileBytes(TempPath(name), original_);
-        return TempPath(name);
-    }
-
     std::unique_ptr<ProfileStore> OpenInto(const std::string& path, int codePage = 1251,
                                            Access access = Access::ReadWrite)
     {
@@ -119,8 +64,6 @@ protected:
         }
         return nullptr;
     }
-
-    std::string history_, original_;
 };
 
 TEST_F(DatStoreTest, GivesTheContactsAndSettingsAsTheMessengersDriverGivesThem)
@@ -201,54 +144,7 @@ TEST_F(DatStoreTest, GivesTheContactsAndSettingsAsTheMessengersDriverGivesThem)
 
 TEST_F(DatStoreTest, ABrokenProfileIsRefusedAndLeftAsItIs)
 {
-    const dat::Profile p = Parse(original_);
-    const uint32_t end = p.header.ofsFileEnd;
-    const dat::Contact& last = p.contacts.back();
-    const dat::Block& block = p.contacts.front().blocks.front();
-    std::string noSignature = original_;
-    noSignature[3] = 'X';
-    // The file with one field of the header, or of the record at at, set to v.
-    auto header = [&](uint32_t dat::Header::*field, uint32_t v) { return Put32(original_, dat::FieldAt(field), v); };
-    auto record = [&](uint32_t at, auto field, uint32_t v) { return Put32(original_, at + dat::FieldAt(field), v); };
-    const auto cbBlob = &dat::SettingsRecord::cbBlob;
-    std::string settingPast = record(block.at, cbBlob, 8);      // cbBlob smaller than its settings
-    // The first setting's value length, past its block: "MyHandle", type 253, then the WORD.
-    std::string lengthPast = Put32(original_, block.at + dat::SettingsFixedSize + 1 + 8 + 1, 0xFFFF);
-    struct Case {
-        const char* name;
-        std::string bytes;
-        OpenStatus status;
-        std::string says;
-    } cases[] = {
-        {"no signature", noSignature, OpenStatus::NotAProfile, "does not start with the messenger's profile signature"},
-        {"a later driver's version", header(&dat::Header::version, 0x00000800), OpenStatus::NewerSchema,
-         "another version of the messenger's database driver (0x00000800"},
-        {"an encrypted profile's version", header(&dat::Header::version, 0x00000701), OpenStatus::NewerSchema,
-         "or it is encrypted"},
-        {"used space past the file", header(&dat::Header::ofsFileEnd, static_cast<uint32_t>(original_.size() + 1)),
-         OpenStatus::Damaged, "the file holds 65536 bytes"},
-        {"cut short", original_.substr(0, end - 10), OpenStatus::Damaged, "the file holds"},
-        {"cut short inside the header", original_.substr(0, dat::HeaderSize - 4), OpenStatus::Damaged,
-         "does not start with the messenger's profile signature"},
-        {"a chain that leaves the file", header(&dat::Header::ofsFirstContact, 70000), OpenStatus::Damaged,
-         "a contact at offset 70000 lies outside"},
-        {"a chain that loops", record(last.at, &dat::ContactRecord::ofsNext, p.contacts.front().at),
-         OpenStatus::Damaged, "the contact list loops"},
-        {"a wrong signature", Put32(original_, p.contacts[3].at, dat::ModuleSignature), OpenStatus::Damaged,
-         "has a wrong signature"},
-        {"settings that loop", record(block.at, &dat::SettingsRecord::ofsNext, block.at), OpenStatus::Damaged, "loop"},
-        {"a setting past its block", settingPast, OpenStatus::Damaged, "runs past the block"},
-        {"a value's length past its block", lengthPast, OpenStatus::Damaged, "runs past the block"},
-        {"a block of no module", record(block.at, &dat::SettingsRecord::ofsModuleName, 45), OpenStatus::Damaged,
-         "not in the module list"},
-        {"a block's size past the file", record(block.at, cbBlob, 0xFFFFFF00u), OpenStatus::Damaged,
-         "past the profile's used space"},
-        {"a count that does not match", header(&dat::Header::contactCount, 23), OpenStatus::Damaged,
-         "counts 23 contacts"},
-        {"a module name past the file", header(&dat::Header::ofsFirstModuleName, end - 2), OpenStatus::Damaged,
-         "lies outside"},
-    };
-    for (const Case& c : cases) {
+    for (const testing_support::BrokenDat& c : testing_support::BrokenDats(original_)) {
         SCOPED_TRACE(c.name);
         std::string path = WriteTemp("bad.dat", c.bytes);
         OpenStatus status;
@@ -257,16 +153,6 @@ TEST_F(DatStoreTest, ABrokenProfileIsRefusedAndLeftAsItIs)
         EXPECT_EQ(status, c.status) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_NE(error.find(path), std::string::npos) << error;
-        // The command line says so and stops with 1.
-        testing_support::Outcome o = Quorbel({"--profile", path, "import", Example()});
-        EXPECT_EQ(o.exit, quorbel_cli::ExitFailed) << o.err;
-        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
-        // A listing opens it for reading only, checks it in the walk that
-        // reads it, and refuses it in the same words.
-        o = Quorbel({"--profile", path, "contacts"});
-        EXPECT_EQ(o.exit, quorbel_cli::ExitFailed) << o.err;
-        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
-        EXPECT_EQ(o.out, "");
         EXPECT_EQ(ReadFileBytes(path), c.bytes);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1)
             << "a file was left beside it";
@@ -558,51 +444,6 @@ TEST_F(NewDatProfileTest, KeepsTheCodePageItWasMadeIn)
     EXPECT_EQ(note, "cannot keep the code page in " + TempPath("plain") +
                         "/quorbel/messenger-codepages; give --codepage 1251 with each command instead");
     EXPECT_TRUE(testing_support::FileExists(other)) << "the profile itself was stored all the same";
-}
-
-// The command line on a messenger's profile: a new one made by an import,
-// exported to the same bytes as an SQLite profile after the same import;
-// the code page comes from --codepage or quorbel's own configuration, and
-// nothing of quorbel's goes in.
-TEST_F(DatStoreTest, TheCommandLineWorksOnAMessengersProfileAsOnItsOwn)
-{
-    std::string dat = TempPath("new.dat"), db = TempPath("own.db");
-    for (const std::string& profile : {dat, db}) {
-        SCOPED_TRACE(profile);
-        EXPECT_EQ(Quorbel({"--profile", profile, "--codepage", "1251", "import", Example("contacts-1251.clb")}).exit,
-                  quorbel_cli::ExitLineProblems);
-        EXPECT_EQ(Quorbel({"--profile", profile, "add", "JABBER", "a@b.org", "A", "Jab"}).exit, 0);
-        EXPECT_EQ(Quorbel({"--profile", profile, "export", profile + ".cdb"}).exit, 0);
-        EXPECT_EQ(Quorbel({"--profile", profile, "export", "--clb", profile + ".clb"}).exit, 0);
-    }
-    EXPECT_EQ(ReadFileBytes(dat + ".cdb"), ReadFileBytes(db + ".cdb"));
-    EXPECT_EQ(ReadFileBytes(dat + ".clb"), ReadFileBytes(db + ".clb"));
-    EXPECT_GT(ReadFileBytes(dat + ".cdb").size(), 100u);
-
-    const dat::Profile p = Parse(ReadFileBytes(dat));
-    for (const auto& m : p.modules)
-        EXPECT_NE(m.second, "Host") << "quorbel's own code page went into the messenger's profile";
-    // The code page is kept in quorbel's own configuration, by the profile's
-    // path: the one the profile was made with, then the one set.
-    const std::string before = ReadFileBytes(dat);
-    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1251\n");
-    EXPECT_EQ(Quorbel({"--profile", dat, "codepage", "1252"}).exit, 0);
-    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1252\n");
-    testing_support::Outcome o = Quorbel({"--profile", dat, "codepage", "1251"});
-    EXPECT_EQ(o.exit, 0) << o.err;
-    EXPECT_NE(o.out.find("not in the profile"), std::string::npos) << o.out;
-    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1251\n");
-    EXPECT_EQ(Quorbel({"--profile", dat, "contacts"}).out, Quorbel({"--profile", dat, "--codepage", "1251", "contacts"}).out);
-    EXPECT_EQ(ReadFileBytes(dat), before);
-    EXPECT_EQ(Quorbel({"--profile", db, "codepage"}).out, "1252\n") << "the SQLite profile keeps its own";
-    EXPECT_EQ(Quorbel({"--profile", dat, "codepage", "1252"}).exit, 0);
-    EXPECT_EQ(Quorbel({"--profile", dat, "codepage"}).out, "1252\n");
-
-    // A listing leaves the file as it is, and so does a dry run.
-    std::string bytes = ReadFileBytes(dat);
-    EXPECT_EQ(Quorbel({"--profile", dat, "contacts"}).exit, 0);
-    EXPECT_EQ(Quorbel({"--profile", dat, "import", "--dry-run", Example()}).exit, quorbel_cli::ExitLineProblems);
-    EXPECT_EQ(ReadFileBytes(dat), bytes);
 }
 
 }  // namespace

@@ -1,0 +1,220 @@
+// The `quorbel` program's import: its reports, summary and exit status, a dry run, its progress on a terminal.
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/cli_run.h"
+
+namespace {
+
+using namespace cli_tests;
+using testing_support::Child;
+using testing_support::Env;
+using testing_support::FileExists;
+using testing_support::Finish;
+using testing_support::Outcome;
+using testing_support::ReadFileBytes;
+
+TEST_F(CliTest, ImportThenContactsShowsTheReportsTheSummaryAndTheList)
+{
+    Outcome o = Quorbel({"import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
+    EXPECT_EQ(o.err, ExampleProblems);
+    EXPECT_EQ(o.out, "[Done] 10 contacts imported\n       There are 10 contacts in the database\n");
+    EXPECT_TRUE(FileExists(Profile()));
+
+    EXPECT_EQ(Ok({"contacts"}).out, ExampleContacts);
+    EXPECT_EQ(Ok({"groups"}).out,
+              "NUMBER  GROUP\n"
+              "2       Friends\n"
+              "3       Friends\\School\n"
+              "4       Friends\\School\\Band\n"
+              "5       Work\n"
+              "6       Work\\Projects\n"
+              "7       Family\n"
+              "8       Travel mates\n"
+              "9       Travel mates\\2024 trip\n");
+    std::string json = Ok({"contacts", "--json"}).out;
+    EXPECT_NE(json.find("{\"handle\": 7, \"protocol\": \"ICQ\", \"uin\": 78901234, \"jid\": null, "
+                        "\"nickname\": null, \"group\": null}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"nickname\": \"Bob: the drummer\", \"group\": \"Friends\\\\School\"}"), std::string::npos)
+        << json;
+}
+
+TEST_F(CliTest, ASecondImportOfTheSameFileAddsNothing)
+{
+    ImportExample();
+    std::string before = Ok({"contacts", "--json"}).out + Ok({"groups", "--json"}).out;
+    // This time through the main-menu item, which the option makes exist.
+    Ok({"options", "ImportMenu=1"});
+    Outcome o = Quorbel({"import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
+    EXPECT_EQ(o.out, "[Done] 0 contacts imported\n       There are 10 contacts in the database\n");
+    EXPECT_EQ(o.err, ExampleProblems);
+    EXPECT_EQ(Ok({"contacts", "--json"}).out + Ok({"groups", "--json"}).out, before);
+}
+
+TEST_F(CliTest, AnImportWithProblemsInSomeLinesHasAnExitStatusOfItsOwn)
+{
+    std::string prose;
+    for (int i = 1; i <= 40; ++i)
+        prose += "Line " + std::to_string(i) + " of a letter, which is no contact list at all.\n";
+    // Past the cap of shown reports, only the plug-in's own reports tell a
+    // warning from a refusal: 25 lines that warn, and then one refused or not.
+    std::string warnings;
+    for (int i = 0; i < 25; ++i)
+        warnings += "Many;" + std::to_string(100 + i) + ";;\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        int exit;
+        const char* shown;       // the first report on standard error; "" for none
+    } cases[] = {
+        {"every line good", "Friends;1;One;\r\nFriends;2;Two;\r\n", 0, ""},
+        {"an empty file", "", 0, ""},
+        {"nothing new", "Friends;1;One;\r\n", 0, ""},
+        {"an empty nickname: a warning, and the line imported", "g;10;;\r\n", 0,
+         "[;;] Warning, strange character sequence on line 1\n"},
+        {"a nickname followed by text: a warning, and the line imported", "g;11;nick;xyz\r\n", 0,
+         "[z CR] Warning, strange sequence on line 1\n"},
+        {"25 lines that warn", warnings, 0, "[;;] Warning, strange character sequence on line 1\n"},
+        {"25 lines that warn, then one refused", warnings + "Many;12x;Bad;\r\n", ExitLineProblems,
+         "[;;] Warning, strange character sequence on line 1\n"},
+        {"one bad line among good ones", "Friends;3;Three;\r\nFriends;4x;Bad;\r\nFriends;5;Five;\r\n",
+         ExitLineProblems, "[4x] Invalid UIN on line 2\n"},
+        {"a UIN of 11 digits", "Friends;12345678901;Long;\r\n", ExitLineProblems, "[  ] Too long UIN on line 1\n"},
+        {"40 lines of prose", prose, ExitLineProblems, "[. LF] Syntax error, early line break on line 1\n"},
+        {"old Mac line ends (CR only)", "Friends;6;Six;\rFriends;7;Seven;\r", ExitLineProblems,
+         "[s;] Syntax error, too many \";\" characters on line 1\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string profile = TempPath("exit-" + std::to_string(++n) + ".db");
+        Child child = Spawn({"--profile", profile, "import", WriteTemp("in.clb", c.file)});
+        Outcome o = Finish(child);
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        EXPECT_EQ(o.out.rfind("[Done] ", 0), 0u) << o.out;
+        EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1), c.shown) << o.err;
+    }
+    // Our own export of a contact without a nickname reads back with a warning, and whole.
+    Ok({"add", "ICQ", "77", ""});
+    Ok({"export", "--clb", TempPath("own.clb")});
+    Child child = Spawn({"--profile", TempPath("own.db"), "import", TempPath("own.clb")});
+    Outcome own = Finish(child);
+    EXPECT_EQ(own.exit, 0) << own.err;
+    EXPECT_EQ(own.out, "[Done] 1 contact imported\n       There are 1 contacts in the database\n");
+    // The start-up import counts for start, which runs it, and not for a
+    // command that runs it on its way.
+    Ok({"options", "StartupImport=1", "ClbPath=" + WriteTemp("start.clb", "Friends;8;Eight;\r\nFriends;;;\r\n")});
+    EXPECT_EQ(Quorbel({"start"}).exit, ExitLineProblems);
+    EXPECT_EQ(Quorbel({"contacts"}).exit, 0);
+    EXPECT_EQ(Quorbel({"import", WriteTemp("clean.clb", "Friends;9;Nine;\r\n")}).exit, 0);
+}
+
+TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
+{
+    // Drawn at every read, so that the line shows however fast the import is.
+    const Env everyRead = {{"QUORBEL_PROGRESS_INTERVAL_MS", "0"}};
+    std::string big = BigClb(500);
+    int exit = -1;
+    std::string shown = OnTerminal({"--profile", Profile(), "import", big}, &exit, everyRead);
+    EXPECT_EQ(exit, ExitLineProblems) << shown;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(shown, m, std::regex("\rquorbel: importing: ([0-9]+)%\x1b\\[K"))) << shown;
+    // The report of line 2 came out on a line of its own, and the progress
+    // line is erased at the end.
+    EXPECT_NE(shown.find("[2x] Invalid UIN on line 2"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << shown;
+
+    // In a pipe, nothing of it; with --quiet neither.
+    Outcome piped = Quorbel({"import", big}, everyRead);
+    EXPECT_EQ(piped.err.find("importing:"), std::string::npos) << piped.err;
+    shown = OnTerminal({"--profile", TempPath("quiet.db"), "--quiet", "import", big}, &exit, everyRead);
+    EXPECT_EQ(shown.find("importing:"), std::string::npos) << shown;
+}
+
+// A CDB list imported by mistake: said once, after the line problems; a CLB
+// file with a few bad lines, or with lines that fail in other ways, says nothing of it.
+TEST_F(CliTest, ACdbListImportedByMistakeIsToldOnce)
+{
+    const std::string hint = "quorbel: this looks like a CDB list; the import reads CLB files\n";
+    ImportExample();
+    ASSERT_EQ(Quorbel({"export", "--cdb", TempPath("list.cdb")}).exit, 0);
+    const std::string cdb = ReadFileBytes(TempPath("list.cdb"));
+    const std::string clb = "Friends;1001;Anna;\r\nFriends;1002;Ben;\r\nWork;1003;Carl;\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string file;
+        bool told;
+    } cases[] = {
+        {"the CDB export of the example", {"import"}, cdb, true},
+        {"the same, converted", {"convert"}, cdb, true},
+        {"the same, with CR CR LF line ends and a dry run", {"import", "--dry-run"},
+         std::regex_replace(cdb, std::regex("\r\n"), "\r\r\n"), true},
+        {"the example CLB file, a few of its lines refused", {"import"}, ReadFileBytes(Example("contacts.clb")), false},
+        {"a CLB file with two CDB lines among its own", {"import"},
+         clb + clb + "Work;1004;Dora;3;0;0;ICQ;\r\nWork;1005;Emil;3;0;0;ICQ;\r\n", false},
+        {"lines of too many fields that are no CDB lines", {"import"},
+         "a;1;b;c;d;e;f;\r\na;2;b;c;d;e;f;\r\na;3;b;c;d;e;f;\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.push_back(WriteTemp("given.txt", c.file));
+        if (args[0] == "convert")
+            args.push_back(TempPath("out.clb"));
+        Outcome o = Quorbel(args);
+        EXPECT_NE(o.exit, 0);
+        size_t at = o.err.find(hint);
+        EXPECT_EQ(at != std::string::npos, c.told) << o.err;
+        if (at != std::string::npos) {
+            EXPECT_EQ(o.err.find(hint, at + 1), std::string::npos) << "told twice: " << o.err;
+            EXPECT_LT(o.err.rfind(" on line "), at) << "told before the problems: " << o.err;
+        }
+    }
+}
+
+TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)
+{
+    Ok({"add", "ICQ", "1", "Mine"});
+    // A start-up export would write a file: a dry run runs neither start-up run.
+    Ok({"options", "StartupExport=1", "ExportPath=" + TempPath("start.cdb")});
+    remove(TempPath("start.cdb").c_str());
+    std::string profileBytes = ReadFileBytes(Profile());
+
+    Outcome dry = Quorbel({"import", "--dry-run", Example("contacts.clb")});
+    EXPECT_EQ(dry.exit, ExitLineProblems) << dry.err;
+    EXPECT_EQ(dry.out, "dry run: 10 contacts would be imported, and the profile would hold 11 contacts\n");
+    EXPECT_EQ(dry.err, std::string(ExampleProblems) + "quorbel: dry run: nothing was stored, the profile is as it was\n");
+    EXPECT_EQ(ReadFileBytes(Profile()), profileBytes);
+    EXPECT_FALSE(FileExists(TempPath("start.cdb")));
+
+    // The real import reaches the numbers the dry run showed.
+    Outcome real = Quorbel({"import", Example("contacts.clb")});
+    EXPECT_EQ(real.exit, ExitLineProblems) << real.err;
+    EXPECT_EQ(real.out, "[Done] 10 contacts imported\n       There are 11 contacts in the database\n");
+    EXPECT_EQ(real.err, ExampleProblems);
+
+    // Where there is no profile yet, none is made.
+    std::string none = TempPath("none.db");
+    Child child = Spawn({"--profile", none, "import", "--dry-run", Example("contacts.clb")});
+    Outcome o = Finish(child);
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
+    EXPECT_FALSE(FileExists(none));
+    // Nor in the default place, folders included.
+    child = Spawn({"import", "--dry-run", Example("contacts.clb")}, {{"XDG_DATA_HOME", TempPath("data")}});
+    o = Finish(child);
+    EXPECT_EQ(o.exit, ExitLineProblems) << o.err;
+    EXPECT_FALSE(FileExists(TempPath("data")));
+
+    o = Quorbel({"export", "--dry-run", TempPath("x.cdb")});
+    EXPECT_EQ(o.exit, 2);
+    EXPECT_NE(o.err.find("--dry-run goes with import"), std::string::npos) << o.err;
+}
+
+}  // namespace
