@@ -22,8 +22,10 @@ namespace cli_tests {
 using quorbel_cli::ExitLineProblems;
 using testing_support::Child;
 using testing_support::Env;
+using testing_support::FileExists;
 using testing_support::Finish;
 using testing_support::Outcome;
+using testing_support::ReadFileBytes;
 
 // The command line under test, started as a program of its own.
 inline Child Spawn(const std::vector<std::string>& args, const Env& env = {}, rlim_t fileLimit = 0, uid_t asUser = 0)

@@ -11,11 +11,6 @@
 namespace {
 
 using namespace cli_tests;
-using testing_support::Child;
-using testing_support::FileExists;
-using testing_support::Finish;
-using testing_support::Outcome;
-using testing_support::ReadFileBytes;
 
 TEST_F(CliTest, ExportWritesBothFormatsByteForByte)
 {

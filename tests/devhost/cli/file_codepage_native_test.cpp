@@ -9,7 +9,6 @@
 
 #include "tests/support/cli_run.h"
 
-using testing_support::ReadFileBytes;
 
 namespace {
 

@@ -6,7 +6,6 @@
 namespace {
 
 using namespace cli_tests;
-using testing_support::Outcome;
 
 TEST_F(CliTest, OptionsAreStoredAllNineTogetherAndReadBack)
 {

@@ -18,12 +18,6 @@
 namespace {
 
 using namespace cli_tests;
-using testing_support::Child;
-using testing_support::Env;
-using testing_support::FileExists;
-using testing_support::Finish;
-using testing_support::Outcome;
-using testing_support::ReadFileBytes;
 using testing_support::ReadUntil;
 
 TEST_F(CliTest, AFileThatIsNoProfileOrIsNewerIsRefusedAndLeftAsItIs)

@@ -6,7 +6,6 @@
 
 #include "tests/support/cli_run.h"
 
-using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
 namespace {

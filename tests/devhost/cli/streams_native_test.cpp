@@ -7,10 +7,6 @@
 namespace {
 
 using namespace cli_tests;
-using testing_support::Child;
-using testing_support::FileExists;
-using testing_support::Finish;
-using testing_support::Outcome;
 
 TEST_F(CliTest, ADashIsStandardInputOrOutput)
 {
