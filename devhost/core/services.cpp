@@ -130,8 +130,10 @@ INT_PTR Host::DisplayNameService(WPARAM w, LPARAM flags)
         displayName_.append(2, '\0');
         return reinterpret_cast<INT_PTR>(displayName_.data());
     }
-    // An ANSI text, as the messenger gives it to an ANSI plug-in.
-    displayName_ = AnsiText(*ListOf(contact), *v);
+    // An ANSI text, as the messenger gives it to an ANSI plug-in: with
+    // look-alike letters for what the code page lacks.
+    std::string_view text = ListOf(contact)->Text(*v);
+    displayName_ = v->type == DbvtUtf8 ? AnsiLookAlikeOfUtf8(std::string(text), codePage_) : std::string(text);
     return reinterpret_cast<INT_PTR>(displayName_.c_str());
 }
 

@@ -139,6 +139,27 @@ TEST_F(FileCodePageTest, TheDisplayNameServiceGivesAnsiOrUnicodeAsAsked)
     };
     EXPECT_STREQ(reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(own), 0)),
                  "???");
+    // Windows' look-alike letters for what the code page lacks.
+    struct {
+        int codePage;
+        const char* stored;
+        std::string given;
+    } rows[] = {
+        {1251, "Zoë", "Zoe"},
+        {1251, "Dvořák Ник", "Dvorak " + In(1251, "Ник")},
+        {1252, "Zoë Æ", In(1252, "Zoë Æ")},
+        {1252, "Ник ß", "??? " + In(1252, "ß")},
+        {1250, "Đuro Œ", In(1250, "Đ") + "uro ?"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        host().SetCodePage(row.codePage);
+        host().Set(own, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, row.stored});
+        EXPECT_EQ(reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(own), 0)),
+                  row.given);
+    }
+    host().SetCodePage(1252);
+    host().Set(own, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, "Ник"});
     EXPECT_EQ(wide(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(own), 2)),
               std::string("\x1d\x04\x38\x04\x3a\x04", 6));
     EXPECT_STREQ(reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(protocols), 0)),
