@@ -85,6 +85,16 @@ UINT DatabaseCodePage()
 // place for every conversion of 8-bit texts.
 void Convert(UINT from, const char* text, UINT to, char* out, size_t outSize, bool* lost)
 {
+    // ASCII is itself in every code page a run converts through (the
+    // file's is checked for it), and most names are ASCII.
+    size_t ascii = 0;
+    while (text[ascii] != '\0' && static_cast<unsigned char>(text[ascii]) < 0x80)
+        ++ascii;
+    if (text[ascii] == '\0') {
+        *lost = false;
+        snprintf(out, outSize, "%s", text);
+        return;
+    }
     WideName wide;
     ToWide(from, text, &wide);
     FromWide(to, wide, out, outSize, lost);
