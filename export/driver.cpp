@@ -29,15 +29,6 @@ struct ExportEntry {
     bool handled;                // taken by a group's pass
 };
 
-// A name in the database's form as the file holds it; the text lasts until the next call.
-const char* FileFormOf(const char* name)
-{
-    static char field[LineFieldSize];
-    bool lost;   // set by the conversion
-    DatabaseNameToFile(name, field, sizeof field, &lost);
-    return field;
-}
-
 std::vector<ExportEntry> ReadContacts()
 {
     std::vector<ExportEntry> all;
@@ -47,11 +38,12 @@ std::vector<ExportEntry> ReadContacts()
         if (ConvertingNames())
             value.type = DatabaseNameType();
         if (ReadSetting(c, ClistModule, GroupSetting, &value) == 0) {
-            // Converted, it is compared in the file's code page, as the lines will hold it.
+            // Converted, it is compared as the database holds it: names
+            // that look alike in the file's code page are still other groups.
             char name[NameBufferSize];
             if (ConvertingNames() ? DatabaseNameOf(value, name, sizeof name) : value.type == DbvtText && value.text != nullptr) {
                 e.hasGroup = true;
-                e.group = ConvertingNames() ? FileFormOf(name) : value.text;
+                e.group = ConvertingNames() ? name : value.text;
             }
             FreeSetting(&value);
         }
@@ -76,9 +68,10 @@ std::vector<std::string> ReadGroupNames()
         if (converting) {
             if (ReadGroupEntry(static_cast<int>(number - 1), &entry) != 0)
                 return names;
+            // Kept in converted, as the database holds it.
             const char* held = GroupEntryName(entry, converted);
             FreeSetting(&entry);
-            name = held != nullptr ? FileFormOf(held) : "";
+            name = held != nullptr ? held : "";
         } else {
             name = reinterpret_cast<const char*>(CallHost(SvcGroupGetName2, number, 0));
             if (name == nullptr)
@@ -191,7 +184,7 @@ int ExportContacts(int fromStartup)
         return 0;
     HANDLE file = out.file;
 
-    BeginNameConversion(FileCodePage());
+    BeginExportNameConversion(FileCodePage());
     int saved = 0;
     bool going = true;
     bool complete = RunUnlessOutOfMemory([&] {
@@ -241,6 +234,7 @@ int ExportContacts(int fromStartup)
         return 0;
     }
     if (fromStartup) {
+        ShowCodePageNotes(true);
         ShowLostNames(true);
         EndNameConversion();
         return 0;
@@ -265,6 +259,7 @@ int ExportContacts(int fromStartup)
         FormatBounded(caption, sizeof caption, "%s", Translate("Backup done"));
     }
     // No contact saved is a failure: the box says so under the caption "Error".
+    AppendCodePageNotes(summary, sizeof summary, true);
     ReportRun(saved == 0 ? RunFailed : RunExported, saved, total);
     ShowMessage(summary, caption);
     ShowLostNames(true);

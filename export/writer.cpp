@@ -69,32 +69,16 @@ int ReadTextField(HANDLE contact, const char* module, const char* setting, char*
     return result;
 }
 
-// A name setting in the file's code page, cut as ReadTextField cuts; 0 when
-// present as text, *lost then telling whether a character had no place there.
-int ReadNameField(HANDLE contact, const char* module, const char* setting, char* out, bool* lost)
+// The nickname the contact list shows, as the database holds it: the user's
+// own, else what the display name service gives, else "Unknown".
+void ReadStoredNick(HANDLE contact, char* out, size_t outSize)
 {
-    char name[NameBufferSize];
-    if (!ReadNameSetting(contact, module, setting, name, sizeof name))
-        return 1;
-    DatabaseNameToFile(name, out, LineFieldSize, lost);
-    return 0;
-}
-
-// The nickname the contact list shows, in the file's code page: the user's
-// own as the database keeps it, else what the display name service gives,
-// in the system's code page.
-void ReadConvertedNick(HANDLE contact, char* out, bool* lost)
-{
-    if (ReadNameField(contact, ClistModule, MyHandleSetting, out, lost) == 0)
+    if (ReadNameSetting(contact, ClistModule, MyHandleSetting, out, outSize) || ReadDisplayName(contact, out, outSize))
         return;
-    const char* shown = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
-                                                               reinterpret_cast<WPARAM>(contact), 0));
     DBVARIANT value = {};
     value.type = DbvtText;
-    value.text = const_cast<char*>(shown != nullptr ? shown : Translate(ClbUnknownNick));
-    char name[NameBufferSize];
-    DatabaseNameOf(value, name, sizeof name);   // a text always, never missing
-    DatabaseNameToFile(name, out, LineFieldSize, lost);
+    value.text = const_cast<char*>(Translate(ClbUnknownNick));
+    DatabaseNameOf(value, out, outSize);   // a text always, never missing
 }
 
 // Appends piece to line if the line stays within LineSize - 1 characters.
@@ -134,10 +118,9 @@ void BeginExportLookups()
     EndExportLookups();
     Lookups = new ExportLookups;
     FindInGroupList([](int position, const char* name) {
-        char key[LineFieldSize];
-        bool lost;   // set by the conversion
-        DatabaseNameToFile(name, key, sizeof key, &lost);
-        Lookups->positions.emplace(key, position);   // keeps the first entry of a name
+        // By the name as it is stored: names that lose letters in the
+        // file's code page may look alike there, and are still other groups.
+        Lookups->positions.emplace(name, position);   // keeps the first entry of a name
         return false;
     });
 }
@@ -205,12 +188,20 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     if (kind == ProtocolNone)
         return LineNoIdentifier;
 
-    // Names that lose characters in the file's code page count once the line is written.
+    // Names that lose characters in the file's code page count once the line
+    // is written. While converting, the group's number is found by the name
+    // as the database holds it, the field holds it in the file's code page.
     const bool converting = ConvertingNames();
     bool groupLost = false, nickLost = false;
+    char storedGroup[NameBufferSize] = "";
     char group[LineFieldSize] = "";
-    if ((converting ? ReadNameField(contact, ClistModule, GroupSetting, group, &groupLost)
-                    : ReadTextField(contact, ClistModule, GroupSetting, group)) == 0) {
+    if (converting) {
+        if (ReadNameSetting(contact, ClistModule, GroupSetting, storedGroup, sizeof storedGroup)) {
+            ReplaceSemicolons(storedGroup);
+            ReplaceLineBreaks(storedGroup);
+            DatabaseNameToFile(storedGroup, group, sizeof group, &groupLost);
+        }
+    } else if (ReadTextField(contact, ClistModule, GroupSetting, group) == 0) {
         ReplaceSemicolons(group);
         ReplaceLineBreaks(group);
     }
@@ -218,16 +209,20 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     if (group[0] == '\0' && !cdb)
         CopyField(group, ClbNoGroup);
 
+    char storedNick[NameBufferSize];
     char nick[LineFieldSize];
     if (converting) {
-        ReadConvertedNick(contact, nick, &nickLost);
+        ReadStoredNick(contact, storedNick, sizeof storedNick);
+        ReplaceSemicolons(storedNick);
+        ReplaceLineBreaks(storedNick);
+        DatabaseNameToFile(storedNick, nick, sizeof nick, &nickLost);
     } else {
         const char* name = reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName,
                                                                   reinterpret_cast<WPARAM>(contact), 0));
         CopyField(nick, name != nullptr ? name : Translate(ClbUnknownNick));
+        ReplaceSemicolons(nick);
+        ReplaceLineBreaks(nick);
     }
-    ReplaceSemicolons(nick);
-    ReplaceLineBreaks(nick);
 
     // The same in both formats, as if the longer line end were used.
     if (strlen(identifier) + strlen(nick) + strlen(group) > LineFieldsLimit)
@@ -242,7 +237,7 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
                 Append(line, &length, ";") && Append(line, &length, identifier) &&
                 Append(line, &length, ";") && Append(line, &length, nick) && Append(line, &length, ";");
     if (fits && cdb) {
-        int position = FindGroupPosition(group);
+        int position = FindGroupPosition(converting ? storedGroup : group);
         char number[NumberSize];
         DecimalText(number, position == -1 ? 0 : position + 1);
         DWORD mode = 0;
@@ -265,9 +260,9 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     if (written != length)
         return LineWriteFailed;
     if (groupLost)
-        CountLostName();
+        CountLostName(LostGroupName, storedGroup);
     if (nickLost)
-        CountLostName();
+        CountLostName(LostNickName, storedNick);
     return LineWritten;
 }
 

@@ -119,6 +119,10 @@ void CreateParentGroups(const char* name)
 
 int AddImportedContact(const char* group, DWORD uin, const char* nick)
 {
+    // A name the file's code page cannot read would be stored as something
+    // the file never said: the whole line is left out.
+    if (!FileNameValid(group) || !FileNameValid(nick))
+        return AddInvalidName;
     if (FindContactByUin(uin) != nullptr)
         return AddUinPresent;
     HANDLE contact = reinterpret_cast<HANDLE>(CallHost(SvcAddContact, 0, 0));

@@ -7,6 +7,7 @@
 constexpr int AddCreated = 0;        // the contact was created
 constexpr int AddUinPresent = 1;     // a contact with that UIN exists; nothing changed
 constexpr int AddRefused = 2;        // the host gave no new contact; nothing changed
+constexpr int AddInvalidName = 3;    // a name's bytes are not valid in the file's code page; nothing changed
 
 // Creates an ICQ contact with its UIN, protocol, nickname (unless "Unknown")
 // and group (unless "General"), creating the group's missing levels. group

@@ -34,7 +34,12 @@ int AddRecord(const ClbRecord& record, int lineNumber)
         return 0;
     }
     ClbNick(record, nick);
-    return AddImportedContact(group, uin, nick) == AddCreated ? 1 : 0;
+    int added = AddImportedContact(group, uin, nick);
+    if (added == AddInvalidName) {
+        CountInvalidLine();
+        ReportLineProblem(Translate("Characters not valid in the file's code page"), lineNumber, ' ', ' ');
+    }
+    return added == AddCreated ? 1 : 0;
 }
 
 // Asks for the file in the open dialog; null when cancelled,
@@ -101,8 +106,14 @@ int ImportContacts(int fromStartup)
                                                 : "%d contacts imported\nThere are %d contacts in the database"),
                   imported, total);
     if (!(fromStartup && imported == 0)) {
+        // The summary as it always was, then what the code page came to.
+        char shown[ExportSummarySize];
+        FormatBounded(shown, sizeof shown, "%s", summary);
+        AppendCodePageNotes(shown, sizeof shown, false);
         ReportRun(RunImported, imported, total);
-        ShowMessage(summary, Translate("Done"));
+        ShowMessage(shown, Translate("Done"));
+    } else {
+        ShowCodePageNotes(false);
     }
     ShowLostNames(false);
     EndNameConversion();

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "export/export.h"
+#include "host/format.h"
 #include "host/link.h"
+#include "host/name_conversion.h"
 #include "host/names.h"
 #include "import/import.h"
 #include "plugin/module.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int PagePosition = 100000000;
 constexpr int GroupPosition = 100000000;
+constexpr size_t StoredCodePageTextSize = 128;
 
 OPTIONSDIALOGPAGE OptionsPage;
 
@@ -39,19 +42,35 @@ constexpr FileCodePageChoice FileCodePageChoices[] = {
     {65001, Translatable("UTF-8 (65001)")},
 };
 
-// Fills the list and chooses the stored code page; for one the list does
-// not offer nothing is chosen, and apply keeps it.
+// Adds an item of the list for codePage; chosen when it is the stored one.
+void AddFileCodePageItem(HWND dialog, const char* text, UINT codePage, UINT stored)
+{
+    // An item the list cannot take (CB_ERR) takes no data and no choice.
+    LRESULT item = SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETITEMDATA, static_cast<WPARAM>(item), codePage);
+    if (codePage == stored && item >= 0)
+        SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+}
+
+// Fills the list and chooses the stored code page; one the list does not
+// offer gets an item of its own, so that the user sees what is stored, and
+// apply keeps it.
 void ShowFileCodePage(HWND dialog)
 {
     const UINT stored = FileCodePage();
+    bool listed = false;
     for (const FileCodePageChoice& choice : FileCodePageChoices) {
-        // An item the list cannot take (CB_ERR) takes no data and no choice.
-        LRESULT item = SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_ADDSTRING, 0,
-                                           reinterpret_cast<LPARAM>(Translate(choice.name)));
-        SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETITEMDATA, static_cast<WPARAM>(item), choice.codePage);
-        if (choice.codePage == stored && item >= 0)
-            SendDlgItemMessageA(dialog, IDC_FILECODEPAGE, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+        AddFileCodePageItem(dialog, Translate(choice.name), choice.codePage, stored);
+        listed = listed || choice.codePage == stored;
     }
+    if (listed)
+        return;
+    char text[StoredCodePageTextSize];
+    if (FileCodePageUsable(stored))
+        FormatBounded(text, sizeof text, "%u", stored);
+    else
+        FormatBounded(text, sizeof text, TranslateFormat("%u (not available)"), stored);
+    AddFileCodePageItem(dialog, text, stored, stored);
 }
 
 // Writes the code page chosen when it is not what is stored: an untouched

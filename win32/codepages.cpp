@@ -115,6 +115,26 @@ bool EncodeOne(iconv_t cd, const char16_t* unit, size_t units, std::string* out)
     return true;
 }
 
+// Whether byte b, alone, is none of the code page's characters: then it
+// stands for the character of its own value, both ways, as on Windows
+// (windows-1251's 0x98 is U+0098).
+bool UndefinedByte(UINT codePage, unsigned char b)
+{
+    iconv_t cd = Converter(codePage, true);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    char in[1] = {static_cast<char>(b)};
+    char* from = in;
+    size_t fromLeft = 1;
+    char buffer[8];
+    char* to = buffer;
+    size_t toLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    size_t r = iconv(cd, &from, &fromLeft, &to, &toLeft);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return r == static_cast<size_t>(-1) && (errno == EILSEQ || errno == EINVAL);
+}
+
 }  // namespace
 
 UINT GetACP()
@@ -250,6 +270,11 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int chars, LPS
                 bytes += static_cast<char>(0x80 | (code & 0x3F));
             }
         } else if (lone || !EncodeOne(cd, text + at, units, &bytes)) {
+            if (!lone && unit >= 0x80 && unit <= 0xFF && UndefinedByte(cp, static_cast<unsigned char>(unit))) {
+                bytes += static_cast<char>(unit);
+                at += units;
+                continue;
+            }
             bytes += defaultChar != nullptr ? *defaultChar : '?';
             if (usedDefault != nullptr)
                 *usedDefault = TRUE;

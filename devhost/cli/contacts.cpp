@@ -7,6 +7,7 @@
 #include "devhost/cli/output.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
+#include "devhost/text/system_conversion.h"
 #include "clb/record.h"
 #include "host/names.h"
 
@@ -44,12 +45,55 @@ void CreateGroupPath(Host& host, const std::string& group)
     }
 }
 
+// A name as the messenger shows it: a UTF-8 text as itself, an ANSI text
+// in the profile's code page.
+struct Name {
+    std::string text;
+    bool utf8 = false;
+};
+
+// The stored value as a name; false for one that is no text.
+bool NameOf(const std::optional<Value>& v, Name* out)
+{
+    if (!v.has_value() || (v->type != DbvtText && v->type != DbvtUtf8))
+        return false;
+    out->text = v->text;
+    out->utf8 = v->type == DbvtUtf8;
+    return true;
+}
+
+std::string ShownName(const Name& n)
+{
+    return n.utf8 ? Printable(n.text) : Shown(n.text);
+}
+
+std::string JsonName(const Name& n)
+{
+    return n.utf8 ? JsonString(n.text) : JsonText(n.text);
+}
+
 struct ContactRow {
     DWORD handle;
-    std::string protocol, id, jid, nick, group;
+    std::string protocol, id, jid;
+    Name nick, group;
     bool hasUin = false, hasJid = false, hasNick = false, hasGroup = false;
     DWORD uin = 0;
 };
+
+// The display name in 16-bit characters, as UTF-8; false when there is none.
+bool DisplayName(Host& host, HANDLE h, Name* out)
+{
+    const char* shown = reinterpret_cast<const char*>(
+        host.Call(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(h), devhost::DisplayNameUnicode));
+    if (shown == nullptr)
+        return false;
+    size_t units = 0;
+    while (shown[2 * units] != 0 || shown[2 * units + 1] != 0)
+        ++units;
+    out->text = devhost::Utf8OfUtf16(std::string(shown, 2 * units));
+    out->utf8 = true;
+    return true;
+}
 
 std::vector<ContactRow> ContactRows(Host& host)
 {
@@ -61,25 +105,18 @@ std::vector<ContactRow> ContactRows(Host& host)
         auto uin = host.Find(h, IcqModule, UinSetting);
         auto jid = host.Find(h, JabberModule, JidSetting);
         auto proto = host.Find(h, ProtocolModule, ProtocolSetting);
-        auto nick = host.Find(h, ClistModule, MyHandleSetting);
-        auto group = host.Find(h, ClistModule, GroupSetting);
+        auto nick = host.FindStored(h, ClistModule, MyHandleSetting);
+        auto group = host.FindStored(h, ClistModule, GroupSetting);
         r.hasUin = uin.has_value() && uin->type != DbvtText && uin->number != 0;
         r.uin = r.hasUin ? uin->number : 0;
         r.hasJid = jid.has_value() && jid->type == DbvtText;
-        r.hasNick = nick.has_value() && nick->type == DbvtText;
-        r.hasGroup = group.has_value() && group->type == DbvtText;
+        r.hasNick = NameOf(nick, &r.nick);
+        r.hasGroup = NameOf(group, &r.group);
         if (r.hasJid)
             r.jid = jid->text;
-        if (r.hasNick) {
-            r.nick = nick->text;
-        } else if (const char* shown = reinterpret_cast<const char*>(
-                       host.Call(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(h), 0))) {
-            // The name the messenger and the export give it: its protocol's nickname.
-            r.nick = shown;
-            r.hasNick = true;
-        }
-        if (r.hasGroup)
-            r.group = group->text;
+        // Else the name the messenger and the export give it: its protocol's nickname.
+        if (!r.hasNick)
+            r.hasNick = DisplayName(host, h, &r.nick);
         if (proto.has_value() && proto->type == DbvtText)
             r.protocol = proto->text;
         else
@@ -238,7 +275,7 @@ int ListContacts(Host& host, bool json)
                    i == 0 ? "" : ",", r.handle, JsonText(r.protocol).c_str(),
                    r.hasUin ? std::to_string(r.uin).c_str() : "null",
                    r.hasJid ? JsonText(r.jid).c_str() : "null",
-                   r.hasNick ? JsonText(r.nick).c_str() : "null", r.hasGroup ? JsonText(r.group).c_str() : "null");
+                   r.hasNick ? JsonName(r.nick).c_str() : "null", r.hasGroup ? JsonName(r.group).c_str() : "null");
         }
         printf("%s]\n", rows.empty() ? "" : "\n");
         return ExitSuccess;
@@ -250,7 +287,7 @@ int ListContacts(Host& host, bool json)
     std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
     table.reserve(rows.size() + 1);
     for (const ContactRow& r : rows)
-        table.push_back({Shown(r.protocol), Shown(r.id), Shown(r.nick), Shown(r.group)});
+        table.push_back({Shown(r.protocol), Shown(r.id), ShownName(r.nick), ShownName(r.group)});
     PrintTable(table);
     return ExitSuccess;
 }
@@ -260,12 +297,24 @@ int ListGroups(Host& host, bool json)
     // Each group with the number its contacts' CDB lines carry: the contact
     // list numbers its groups from 1, and a CDB line holds that number plus
     // one.
-    std::vector<std::string> groups = host.Groups();
+    // The list's entries as they are stored: their flags byte, then the name.
+    std::vector<Name> groups;
+    for (size_t i = 0;; ++i) {
+        Name entry;
+        auto v = host.FindStored(nullptr, GroupsModule, std::to_string(i).c_str());
+        if (!v.has_value())
+            break;
+        if (NameOf(v, &entry) && !entry.text.empty())
+            entry.text.erase(0, 1);
+        else
+            entry = Name{};
+        groups.push_back(entry);
+    }
     auto number = [](size_t i) { return i + 2; };
     if (json) {
         printf("[");
         for (size_t i = 0; i < groups.size(); ++i)
-            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", number(i), JsonText(groups[i]).c_str());
+            printf("%s\n  {\"number\": %zu, \"name\": %s}", i == 0 ? "" : ",", number(i), JsonName(groups[i]).c_str());
         printf("%s]\n", groups.empty() ? "" : "\n");
         return ExitSuccess;
     }
@@ -275,7 +324,7 @@ int ListGroups(Host& host, bool json)
     }
     std::vector<std::vector<std::string>> table = {{"NUMBER", "GROUP"}};
     for (size_t i = 0; i < groups.size(); ++i)
-        table.push_back({std::to_string(number(i)), Shown(groups[i])});
+        table.push_back({std::to_string(number(i)), ShownName(groups[i])});
     PrintTable(table);
     return ExitSuccess;
 }

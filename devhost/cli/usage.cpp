@@ -230,8 +230,11 @@ const UsageNote UsageNotes[] = {
      "--file-codepage for one run) names the code page of the CLB and CDB files instead: 65001 for UTF-8, or "
      "an ANSI code page such as 1251. The import then decodes the names from it and stores them as UTF-8, as "
      "the messenger's Unicode version keeps them, and the export writes them in it, a character it lacks as ? "
-     "(one message counts the names that lost one). A CLB file that reads as UTF-8, imported with no code page "
-     "named into a profile of an ANSI code page, is warned of."},
+     "(one message counts the names that lost one); a line whose bytes are not valid in it is refused, and a "
+     "code page the system cannot use for a file is said and taken as none. With none named, an export of "
+     "names kept as UTF-8 writes them in the profile's code page, with the same ? and message. contacts and "
+     "groups show a UTF-8 name as itself, an ANSI one in the profile's code page. A CLB file that reads as "
+     "UTF-8, imported with no code page named into a profile of an ANSI code page, is warned of."},
     {"Language pack",
      "The messenger's own format, a langpack_<language>.txt file. The first line is \"Miranda Language Pack "
      "Version 1\", header lines such as \"Locale: 0407\" follow, then each English text in brackets with its "
@@ -257,8 +260,8 @@ const UsageNote UsageNotes[] = {
      "on and says that the program may hold newer data. Its texts are read in the code page --codepage gives, else in the one 'quorbel codepage "
      "CP' keeps for it in quorbel's own configuration ($XDG_CONFIG_HOME/quorbel/messenger-codepages), else in "
      "windows-1252: it names none, and quorbel stores nothing of its own in it; UTF-8 texts are converted into "
-     "that code page, and one it cannot hold is named in a warning, reaches the plug-in with a ? for each "
-     "character it lacks (as the messenger gives it) and stays in the file as it is. A change is written as a "
+     "that code page, and one it cannot hold is named in a warning, reaches the plug-in as the messenger's "
+     "database gives it (in 16-bit characters) and stays in the file as it is. A change is written as a "
      "new file beside the profile and renamed over it, with the message history and every setting it does not "
      "concern kept as they were, the old file's owner, group and mode, and links to it; contacts, groups, export, "
      "options and codepage leave the file as it is, and import and add store only contacts and groups in it."},

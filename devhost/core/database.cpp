@@ -257,7 +257,6 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     if (v == nullptr)
         return 1;
     DBVARIANT* out = request->value;
-    const BYTE asked = out->type;
     memset(out, 0, sizeof *out);
     out->type = v->type;
     switch (v->type) {
@@ -266,9 +265,12 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     case DbvtDword: out->dwordValue = v->value; break;
     case DbvtText:
     case DbvtUtf8: {
+        // As the messenger's database answers, whatever type is asked: an
+        // ANSI text as it is stored, a UTF-8 one in the code page when every
+        // letter fits, else in 16-bit characters.
         std::string_view text = ListOf(contact)->Text(*v);
-        if (v->type == DbvtText && asked != DbvtUtf8 && asked != DbvtWchar) {
-            // An ANSI text read as one, by far the most frequent read: copied as it is.
+        if (v->type == DbvtText) {
+            // By far the most frequent read: copied as it is.
             char* copy = new char[text.size() + 1];
             memcpy(copy, text.data(), text.size());
             copy[text.size()] = '\0';
@@ -278,20 +280,12 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
             break;
         }
         std::string stored(text);
-        if (asked == DbvtUtf8 || asked == DbvtWchar) {
-            std::string utf8 = v->type == DbvtUtf8 ? stored : Utf8OfAnsi(stored, codePage_);
-            if (asked == DbvtUtf8)
-                HandOut(out, DbvtUtf8, utf8, 1);
-            else
-                HandOut(out, DbvtWchar, Utf16OfUtf8(utf8), 2);
-        } else {
-            bool fits = false;
-            std::string ansi = AnsiOfUtf8(stored, codePage_, &fits);
-            if (asked == DbvtText || fits)
-                HandOut(out, DbvtText, ansi, 1);
-            else
-                HandOut(out, DbvtWchar, Utf16OfUtf8(stored), 2);
-        }
+        bool fits = false;
+        std::string ansi = AnsiOfUtf8(stored, codePage_, &fits);
+        if (fits)
+            HandOut(out, DbvtText, ansi, 1);
+        else
+            HandOut(out, DbvtWchar, Utf16OfUtf8(stored), 2);
         break;
     }
     default: break;

@@ -46,6 +46,9 @@ public:
     virtual void SafetyMode(int on) = 0;
 };
 
+// The flag of "CList/GetContactDisplayName" that asks for 16-bit characters.
+constexpr LPARAM DisplayNameUnicode = 2;
+
 // Returned by CallService for a service nobody created.
 constexpr INT_PTR ServiceNotFound = static_cast<INT_PTR>(0x80000000u);
 
@@ -130,7 +133,7 @@ public:
     INT_PTR FindFirstService();
     INT_PTR FindNextService(WPARAM w);
     INT_PTR GroupGetName2Service(WPARAM w);
-    INT_PTR DisplayNameService(WPARAM w);
+    INT_PTR DisplayNameService(WPARAM w, LPARAM flags);
     INT_PTR VersionTextService(WPARAM w, LPARAM l);
     void SafetyModeService(WPARAM w);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "devhost/core/dialog_texts.h"
+#include "devhost/text/system_conversion.h"
 #include "host/names.h"
 
 namespace devhost {
@@ -41,7 +42,7 @@ INT_PTR TranslateDialog(WPARAM, LPARAM l)
     return 0;
 }
 
-INT_PTR DisplayName(WPARAM w, LPARAM) { return H().DisplayNameService(w); }
+INT_PTR DisplayName(WPARAM w, LPARAM l) { return H().DisplayNameService(w, l); }
 INT_PTR VersionText(WPARAM w, LPARAM l) { return H().VersionTextService(w, l); }
 
 INT_PTR LoadSkinIcon(WPARAM w, LPARAM)
@@ -107,8 +108,9 @@ void Host::ProvideUpdater()
 // nickname its protocol keeps (measured on the messenger: an ICQ contact
 // with ICQ/Nick alone); null for a contact with neither, where the messenger
 // gives a text of its own, "'(Unknown Contact)'", that the plug-in's own
-// fallback stands in for here.
-INT_PTR Host::DisplayNameService(WPARAM w)
+// fallback stands in for here. With the flag DisplayNameUnicode in flags the
+// name comes in 16-bit characters, else as an ANSI text.
+INT_PTR Host::DisplayNameService(WPARAM w, LPARAM flags)
 {
     HANDLE contact = reinterpret_cast<HANDLE>(w);
     const SettingEntry* v = EntryOf(contact, ClistModule, MyHandleSetting);
@@ -120,8 +122,18 @@ INT_PTR Host::DisplayNameService(WPARAM w)
     }
     if (v == nullptr)
         return 0;
-    // An ANSI text, as the messenger gives it to an ANSI plug-in.
-    displayName_ = AnsiText(*ListOf(contact), *v);
+    if ((flags & DisplayNameUnicode) != 0) {
+        std::string_view text = ListOf(contact)->Text(*v);
+        std::string utf8 = v->type == DbvtUtf8 ? std::string(text) : Utf8OfAnsi(std::string(text), codePage_);
+        // Two NULs end the 16-bit text.
+        displayName_ = Utf16OfUtf8(utf8);
+        displayName_.append(2, '\0');
+        return reinterpret_cast<INT_PTR>(displayName_.data());
+    }
+    // An ANSI text, as the messenger gives it to an ANSI plug-in: with
+    // look-alike letters for what the code page lacks.
+    std::string_view text = ListOf(contact)->Text(*v);
+    displayName_ = v->type == DbvtUtf8 ? AnsiLookAlikeOfUtf8(std::string(text), codePage_) : std::string(text);
     return reinterpret_cast<INT_PTR>(displayName_.c_str());
 }
 

@@ -67,6 +67,25 @@ std::string AnsiOfUtf8(const std::string& utf8, int codePage, bool* fits)
     return out;
 }
 
+std::string AnsiLookAlikeOfUtf8(const std::string& utf8, int codePage)
+{
+    // The bare letters of U+00C0 to U+017F, ? for one with none.
+    static const char bare[] =
+        "AAAAAA?CEEEEIIII?NOOOOO??UUUUY??aaaaaa?ceeeeiiii?nooooo??uuuuy?yAaAaAaCcCcCcCcDd??EeEeEeEeEeGgGgGgGgHh??"
+        "IiIiIiIiI???JjKk?LlLlLl????NnNnNn???OoOoOo??RrRrRrSsSsSsSsTtTt??UuUuUuUuUuUuWwYyYZzZzZz?";
+    static_assert(sizeof bare - 1 == 0x180 - 0xC0, "one bare letter for each of U+00C0 to U+017F");
+    std::vector<WCHAR> wide = Wide(utf8, CP_UTF8);
+    for (WCHAR& c : wide) {
+        if (c < 0xC0 || c >= 0x180 || bare[c - 0xC0] == '?')
+            continue;
+        bool fits = false;
+        Narrow(std::vector<WCHAR>{c}, static_cast<UINT>(codePage), &fits);
+        if (!fits)
+            c = static_cast<WCHAR>(bare[c - 0xC0]);
+    }
+    return Narrow(wide, static_cast<UINT>(codePage), nullptr);
+}
+
 std::string Utf8OfAnsi(const std::string& ansi, int codePage)
 {
     return Narrow(Wide(ansi, static_cast<UINT>(codePage)), CP_UTF8, nullptr);

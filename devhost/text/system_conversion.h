@@ -16,6 +16,10 @@ int SystemCodePage();
 // A UTF-8 text in codePage, with a ? for each character it lacks (and for
 // each byte that is no UTF-8); *fits tells whether none was.
 std::string AnsiOfUtf8(const std::string& utf8, int codePage, bool* fits = nullptr);
+// A UTF-8 text in codePage as Windows gives it with look-alike letters: a
+// Latin letter with a mark that the code page lacks as its bare letter
+// (windows-1251: "Zoë" is "Zoe"), anything else it lacks as ?.
+std::string AnsiLookAlikeOfUtf8(const std::string& utf8, int codePage);
 // A text of codePage as UTF-8.
 std::string Utf8OfAnsi(const std::string& ansi, int codePage);
 // UTF-8 as the little-endian bytes of 16-bit characters, and back; what is

@@ -68,49 +68,104 @@ protected:
     size_t boxesSeen_ = 0;
 };
 
-// What a read gives, for each type asked, of a text kept as each type.
+// What a read gives of a text kept as each type, as measured in the
+// messenger: the type asked is not looked at; an ANSI text comes as it is
+// kept, a UTF-8 one in the system's code page when every letter fits it with
+// no look-alike, else in 16-bit characters.
 TEST_F(FileCodePageTest, TheHostAnswersReadsAndWritesAsTheMessengersDatabase)
 {
-    const std::string cyrillic = "Друг", latin = "Café";
+    const std::string cyrillic = "Друг", latin = "Café", zoe = "Zoë";
     struct {
         const char* what;
+        int codePage;
         BYTE written;
         std::string text;       // as written
-        BYTE asked;
         BYTE given;
         std::string read;       // the bytes given, without the NUL
     } rows[] = {
-        {"ANSI kept, ANSI asked", DbvtText, In(1252, latin), DbvtText, DbvtText, In(1252, latin)},
-        {"ANSI kept, no type asked", DbvtText, In(1252, latin), 0, DbvtText, In(1252, latin)},
-        {"ANSI kept, UTF-8 asked: from the code page", DbvtText, In(1252, latin), DbvtUtf8, DbvtUtf8, latin},
-        {"UTF-8 kept, UTF-8 asked", DbvtUtf8, cyrillic, DbvtUtf8, DbvtUtf8, cyrillic},
-        {"UTF-8 kept, ANSI asked: ? for what 1252 lacks", DbvtUtf8, cyrillic + " " + latin, DbvtText, DbvtText,
-         "???? " + In(1252, latin)},
-        {"UTF-8 that fits, no type asked: ANSI", DbvtUtf8, latin, 0, DbvtText, In(1252, latin)},
-        {"UTF-8 that does not fit, no type asked: 16-bit", DbvtUtf8, "Д", 0, DbvtWchar, std::string("\x14\x04", 2)},
-        {"16-bit written: kept as UTF-8", DbvtWchar, std::string("\x14\x04\xe9\x00", 4), DbvtUtf8, DbvtUtf8, "Дé"},
+        {"ANSI kept", 1252, DbvtText, In(1252, latin), DbvtText, In(1252, latin)},
+        {"ANSI kept, in another code page's bytes", 1252, DbvtText, In(1251, cyrillic), DbvtText, In(1251, cyrillic)},
+        {"UTF-8 that fits: ANSI", 1252, DbvtUtf8, latin, DbvtText, In(1252, latin)},
+        {"UTF-8 that fits under 1251", 1251, DbvtUtf8, cyrillic, DbvtText, In(1251, cyrillic)},
+        {"UTF-8 that does not fit: 16-bit", 1252, DbvtUtf8, "Д", DbvtWchar, std::string("\x14\x04", 2)},
+        {"UTF-8 with a letter 1251 has only a look-alike of: 16-bit", 1251, DbvtUtf8, zoe, DbvtWchar,
+         std::string("Z\0o\0\xeb\0", 6)},
+        {"U+0098 under 1251: its undefined byte 0x98", 1251, DbvtUtf8, "\xc2\x98", DbvtText, "\x98"},
+        {"16-bit written: kept as UTF-8", 1252, DbvtWchar, std::string("\x14\x04\xe9\x00", 4), DbvtWchar,
+         std::string("\x14\x04\xe9\x00", 4)},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        ResetHost();
-        std::string written = row.text;
-        written.append(2, '\0');
-        DBVARIANT v = {};
-        v.type = row.written;
-        v.text = &written[0];
-        WriteSetting(nullptr, "QTest", "t", v);
-        EXPECT_EQ(host().FindStored(nullptr, "QTest", "t")->type, row.written == DbvtText ? DbvtText : DbvtUtf8);
+        for (BYTE asked : {BYTE{0}, DbvtText, DbvtUtf8, DbvtWchar}) {
+            SCOPED_TRACE(std::string(row.what) + ", asked " + std::to_string(asked));
+            ResetHost();
+            host().SetCodePage(row.codePage);
+            std::string written = row.text;
+            written.append(2, '\0');
+            DBVARIANT v = {};
+            v.type = row.written;
+            v.text = &written[0];
+            WriteSetting(nullptr, "QTest", "t", v);
+            EXPECT_EQ(host().FindStored(nullptr, "QTest", "t")->type, row.written == DbvtText ? DbvtText : DbvtUtf8);
 
-        DBVARIANT out = {};
-        out.type = row.asked;
-        ASSERT_EQ(ReadSetting(nullptr, "QTest", "t", &out), 0);
-        EXPECT_EQ(out.type, row.given);
-        size_t width = out.type == DbvtWchar ? 2 : 1;
-        EXPECT_EQ(std::string(out.text, out.textLength * width), row.read);
-        FreeSetting(&out);
-        EXPECT_EQ(host().OutstandingTexts(), 0);
-        EXPECT_EQ(host().BadFrees(), 0);
+            DBVARIANT out = {};
+            out.type = asked;
+            ASSERT_EQ(ReadSetting(nullptr, "QTest", "t", &out), 0);
+            EXPECT_EQ(out.type, row.given);
+            size_t width = out.type == DbvtWchar ? 2 : 1;
+            EXPECT_EQ(std::string(out.text, out.textLength * width), row.read);
+            FreeSetting(&out);
+            EXPECT_EQ(host().OutstandingTexts(), 0);
+            EXPECT_EQ(host().BadFrees(), 0);
+        }
     }
+}
+
+// The display name: with no flags as an ANSI text, with the Unicode flag
+// in 16-bit characters; the user's name first, else the protocol's nickname.
+TEST_F(FileCodePageTest, TheDisplayNameServiceGivesAnsiOrUnicodeAsAsked)
+{
+    HANDLE own = Icq(1, "x"), protocols = host().AddContact();
+    host().Set(own, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, "Ник"});
+    host().SetDword(protocols, "ICQ", "UIN", 2);
+    host().SetText(protocols, "Protocol", "p", "ICQ");
+    host().SetText(protocols, "ICQ", "Nick", In(1252, "Café"));
+    auto wide = [](INT_PTR name) {
+        std::string bytes;
+        for (const WCHAR* c = reinterpret_cast<const WCHAR*>(name); *c != 0; ++c) {
+            bytes += static_cast<char>(*c & 0xff);
+            bytes += static_cast<char>(*c >> 8);
+        }
+        return bytes;
+    };
+    EXPECT_STREQ(reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(own), 0)),
+                 "???");
+    // Windows' look-alike letters for what the code page lacks.
+    struct {
+        int codePage;
+        const char* stored;
+        std::string given;
+    } rows[] = {
+        {1251, "Zoë", "Zoe"},
+        {1251, "Dvořák Ник", "Dvorak " + In(1251, "Ник")},
+        {1252, "Zoë Æ", In(1252, "Zoë Æ")},
+        {1252, "Ник ß", "??? " + In(1252, "ß")},
+        {1250, "Đuro Œ", In(1250, "Đ") + "uro ?"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        host().SetCodePage(row.codePage);
+        host().Set(own, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, row.stored});
+        EXPECT_EQ(reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(own), 0)),
+                  row.given);
+    }
+    host().SetCodePage(1252);
+    host().Set(own, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, "Ник"});
+    EXPECT_EQ(wide(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(own), 2)),
+              std::string("\x1d\x04\x38\x04\x3a\x04", 6));
+    EXPECT_STREQ(reinterpret_cast<const char*>(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(protocols), 0)),
+                 In(1252, "Café").c_str());
+    EXPECT_EQ(wide(CallHost(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(protocols), 2)),
+              std::string("C\0a\0f\0\xe9\0", 8));
 }
 
 TEST_F(FileCodePageTest, TheVersionTextSaysWhetherTheHostIsAUnicodeCore)
@@ -240,23 +295,160 @@ TEST_F(FileCodePageTest, ANameIsMeasuredInTheFilesCodePage)
                              "Error|One contact had too long nickname or groupname.\nThe contact was not saved."});
 }
 
-// With the setting absent or 0, a name the user gave in UTF-8 is read as an
-// ANSI plug-in reads it, as before.
-TEST_F(FileCodePageTest, WithNoCodePageNamedTheNamesAreTheSystemsBytes)
+// With the setting absent or 0, an export on a Unicode core writes every
+// name in the system's code page: an ANSI name byte for byte, a UTF-8 one
+// converted, a letter the system lacks as ? and counted in one notice that
+// names the cure; every contact keeps its group and its CDB number. The
+// import still takes the file's bytes as ANSI texts.
+TEST_F(FileCodePageTest, WithNoCodePageNamedAnExportWritesTheSystemsCodePage)
 {
-    HANDLE c = Icq(1, "x");
-    host().Set(c, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, "Иван"});
-    Clb();
-    for (int named : {-1, 0}) {
-        SCOPED_TRACE(named);
-        if (named == 0)
-            Name(0);
-        EXPECT_EQ(Export(), "General;1;????;\r\n");
-        EXPECT_EQ(Notices(), std::vector<std::string>{});
+    const std::string cure = "\nTo keep them, choose the files' code page on the options page (Plugins, Quorbel).";
+    struct {
+        const char* what;
+        int codePage;
+        std::string ansiNick;            // kept as ANSI, with the code page's undefined byte
+        std::string friends, ivan;       // the UTF-8 group and nickname as written
+        std::vector<std::string> notices;
+    } rows[] = {
+        {"a Russian system", 1251, In(1251, "Ёж") + "\x98", In(1251, "Друзья"), In(1251, "Иван"), {}},
+        {"a Western system", 1252, In(1252, "Zoë") + "\x81", "??????", "????",
+         {"Warning|2 names lost characters that the system's code page 1252 lacks: each was written as ?" + cure}},
+    };
+    for (const auto& row : rows) {
+        for (int named : {-1, 0}) {
+            SCOPED_TRACE(std::string(row.what) + (named == 0 ? ", 0 stored" : ", nothing stored"));
+            ResetHost();
+            host().SetCodePage(row.codePage);
+            if (named == 0)
+                Name(0);
+            host().Set(nullptr, "CListGroups", "0", devhost::Value{DbvtUtf8, 0, "\x05" "Друзья"});
+            host().SetText(nullptr, "CListGroups", "1", "\x01" "Old");
+            HANDLE a = Icq(1, "x"), b = Icq(2, "x"), c = Icq(3, "x");
+            host().Set(a, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, "Иван"});
+            host().Set(a, "CList", "Group", devhost::Value{DbvtUtf8, 0, "Друзья"});
+            host().Set(b, "CList", "MyHandle", devhost::Value{DbvtText, 0, row.ansiNick});
+            host().Set(b, "CList", "Group", devhost::Value{DbvtUtf8, 0, "Друзья"});
+            host().SetText(c, "CList", "Group", "Old");
+            std::string cdb = Export();
+            EXPECT_EQ(cdb, row.friends + ";2;" + row.ansiNick + ";2;0;0;ICQ;\r\n" + row.friends + ";1;" + row.ivan +
+                               ";2;0;0;ICQ;\r\nOld;3;x;3;0;0;ICQ;\r\n");
+            EXPECT_EQ(Notices(), row.notices);
+        }
     }
+    // An ANSI core reads the names as it always did.
+    ResetHost();
+    host().SetUnicodeCore(false);
+    HANDLE c = Icq(1, "x");
+    host().SetText(c, "CList", "MyHandle", In(1251, "Иван"));
+    Clb();
+    EXPECT_EQ(Export(), "General;1;" + In(1251, "Иван") + ";\r\n");
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+    ResetHost();
     Import(In(1251, "Друзья;2;Иван;\r\n"));
-    EXPECT_EQ(Kept(host().Contacts()[1], "CList", "MyHandle"), "255:" + In(1251, "Иван"));
+    EXPECT_EQ(Kept(host().Contacts()[0], "CList", "MyHandle"), "255:" + In(1251, "Иван"));
     EXPECT_EQ(Kept(nullptr, "CListGroups", "0"), "255:\x01" + In(1251, "Друзья"));
+}
+
+// Names that look alike once converted are still other groups: each keeps
+// its own CDB number and pass, and a name that lost letters counts once,
+// however many lines hold it.
+TEST_F(FileCodePageTest, LossyNamesNeverMergeAndCountOnceEach)
+{
+    const char* groups[] = {"Работа", "Друзья", "Сербия"};
+    for (int i = 0; i < 3; ++i)
+        host().Set(nullptr, "CListGroups", std::to_string(i).c_str(),
+                   devhost::Value{DbvtUtf8, 0, std::string("\x01") + groups[i]});
+    DWORD uin = 1;
+    for (const char* group : {"Сербия", "Друзья", "Друзья", "Друзья", "Работа"}) {
+        HANDLE c = Icq(uin++, "Ann");
+        host().Set(c, "CList", "Group", devhost::Value{DbvtUtf8, 0, group});
+    }
+    Name(1252);
+    std::string cdb = Export();
+    EXPECT_EQ(cdb, "??????;5;Ann;2;0;0;ICQ;\r\n"
+                   "??????;4;Ann;3;0;0;ICQ;\r\n??????;3;Ann;3;0;0;ICQ;\r\n??????;2;Ann;3;0;0;ICQ;\r\n"
+                   "??????;1;Ann;4;0;0;ICQ;\r\n");
+    EXPECT_EQ(Notices(), std::vector<std::string>{
+                             "Warning|3 names lost characters that code page 1252 lacks: each was written as ?"});
+}
+
+// A contact named only by its protocol's nickname takes it from the display
+// name service in 16-bit characters, and what the file's code page lacks of
+// it is counted as of any other name.
+TEST_F(FileCodePageTest, TheProtocolsNicknameIsAskedForInUnicode)
+{
+    struct {
+        int codePage;
+        const char* nick;
+        std::string written;
+        std::vector<std::string> notices;
+    } rows[] = {
+        {1252, "Ник", "???", {"Warning|1 name lost characters that code page 1252 lacks: each was written as ?"}},
+        {1251, "Zoë", "Zo?", {"Warning|1 name lost characters that code page 1251 lacks: each was written as ?"}},
+        {1251, "Ник", In(1251, "Ник"), {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.nick);
+        ResetHost();
+        HANDLE c = host().AddContact();
+        host().SetDword(c, "ICQ", "UIN", 7);
+        host().SetText(c, "Protocol", "p", "ICQ");
+        host().Set(c, "ICQ", "Nick", devhost::Value{DbvtUtf8, 0, row.nick});
+        Name(row.codePage);
+        Clb();
+        EXPECT_EQ(Export(), "General;7;" + row.written + ";\r\n");
+        EXPECT_EQ(Notices(), row.notices);
+    }
+}
+
+// A line whose bytes the file's code page cannot read is a line problem and
+// is not imported: nothing is kept as U+FFFD, no group is made of it, and the
+// summary counts such lines and names the code page.
+TEST_F(FileCodePageTest, ALineNotValidInTheFilesCodePageIsNotImported)
+{
+    Name(65001);
+    Icq(5, "x");
+    devhost::AnswerFileDialog(WriteTemp("in.clb", "Friends;1;Anna;\r\n" + In(1251, "Друзья;2;Иван;\r\n") +
+                                                      "Работа;3;" + In(1251, "Ольга") + ";\r\n" +
+                                                      In(1251, "Работа") + ";4;Bob;\r\nG;5;" + In(1251, "Ё") +
+                                                      ";\r\n"));
+    ImportContacts(0);
+    EXPECT_EQ(host().ContactCount(), 2);
+    EXPECT_EQ(Kept(nullptr, "CListGroups", "0"), "253:\x01" "Friends");
+    EXPECT_EQ(Kept(nullptr, "CListGroups", "1"), "-");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "  |Characters not valid in the file's code page on line 2",
+                           "  |Characters not valid in the file's code page on line 3",
+                           "  |Characters not valid in the file's code page on line 4",
+                           "  |Characters not valid in the file's code page on line 5",
+                           "Done|1 contact imported\nThere are 2 contacts in the database\n"
+                           "4 lines were not valid in code page 65001 and were not imported",
+                       }));
+}
+
+// A stored code page the system cannot use for an 8-bit file is said once
+// and taken as none: an import keeps the bytes, an export on a Unicode core
+// writes the system's code page.
+TEST_F(FileCodePageTest, ACodePageTheSystemCannotUseIsSaidAndTakenAsNone)
+{
+    for (UINT codePage : {99999u, 1200u, 65000u, 50220u, 54936u}) {
+        SCOPED_TRACE(codePage);
+        EXPECT_FALSE(FileCodePageUsable(codePage));
+        ResetHost();
+        devhost::DesktopReset();
+        Name(static_cast<int>(codePage));
+        Import(In(1252, "Café;1;Zoë;\r\n"));
+        EXPECT_EQ(Kept(host().Contacts()[0], "CList", "MyHandle"), "255:" + In(1252, "Zoë"));
+        std::string n = std::to_string(codePage);
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{"Done|1 contact imported\nThere are 1 contacts in the database\n"
+                                                     "code page " + n + " is not available here; names were taken as bytes"}));
+        Clb();
+        EXPECT_EQ(Export(), In(1252, "Café;1;Zoë;\r\n"));
+        EXPECT_EQ(Boxes().back(), "Backup done|1 contact saved\nThere are 1 contacts in the database\n"
+                                  "code page " + n + " is not available here; names were written in the system's code page 1252");
+    }
+    for (UINT codePage : {1251u, 1252u, 874u, 65001u})
+        EXPECT_TRUE(FileCodePageUsable(codePage)) << codePage;
 }
 
 // On an ANSI core the names go between the file's code page and the

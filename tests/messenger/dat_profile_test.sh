@@ -6,6 +6,7 @@
 #
 # QUORBEL is the native command line; PROFILES_DIR holds history-1251.dat,
 # a profile the messenger wrote. Under a windows-1251 locale, three starts,
+# then one under windows-1252,
 # each with the DLL's start-up CDB export:
 #   1. a copy of history-1251.dat: quorbel lists every contact (UIN or JID,
 #      nickname, group), and its export is the DLL's byte for byte;
@@ -13,7 +14,9 @@
 #      it, the new contacts are in its export in their groups, and quorbel's
 #      export of the copy is the DLL's;
 #   3. a new profile made by quorbel's import: the messenger opens it and the
-#      DLL's export is quorbel's.
+#      DLL's export is quorbel's;
+#   4. under windows-1252, a copy of history-1251.dat: the DLL's default
+#      export, its Cyrillic names and groups as ?, is quorbel's.
 # Exits 0 when everything held, 77 (skipped) when no messenger folder or no
 # native quorbel is given, 1 otherwise. WORK keeps the logs.
 set -u
@@ -98,6 +101,22 @@ q --profile "$p" export --cdb "$work/made.quorbel.cdb" >/dev/null || messenger_f
 messenger_account_ini made
 start made
 same made
+
+# 4. A copy of the messenger's profile on a Western system (windows-1252),
+# with no files' code page named: its UTF-8 groups and names come out of
+# both exports in windows-1252, a ? for each Cyrillic letter, every contact
+# in its group with its number; its ANSI names byte for byte.
+export LANG=C.UTF-8
+p=$(messenger_profile_file western)
+mkdir -p "$(dirname "$p")" && cp "$profiles/history-1251.dat" "$p" && chmod u+w "$p"
+"$quorbel" --codepage 1252 --profile "$p" export --cdb "$work/western.quorbel.cdb" >/dev/null 2>>"$work/quorbel.err" ||
+    messenger_fail "western: quorbel's export failed"
+start western
+same western
+# Ольга's group is kept as UTF-8, her nickname as windows-1251 bytes.
+LC_ALL=C grep -qF $'??????\\?????;100012;\xce\xeb\xfc\xe3\xe0;8;' "$work/western.dll.cdb" &&
+    messenger_pass "western: a UTF-8 group as ? with its number, an ANSI nickname byte for byte" ||
+    messenger_fail "western: the line of 100012 is not the UTF-8 group as ? and the ANSI nickname as it is kept"
 
 messenger_cleanup
 messenger_verdict

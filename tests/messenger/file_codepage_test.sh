@@ -4,8 +4,8 @@
 #
 #   file_codepage_test.sh MESSENGER_DIR DLL HAND_EXE WORK
 #
-# From a fresh copy of MESSENGER_DIR and a fresh Wine prefix in WORK, three
-# starts on one new profile:
+# From a fresh copy of MESSENGER_DIR and a fresh Wine prefix in WORK, starts
+# on one new profile:
 #   1. under Wine's default locale (windows-1252): the start-up import of
 #      examples/contacts-1251.clb, then the start-up CLB export; the export
 #      gives back every good line of the file byte for byte, and the profile
@@ -18,7 +18,16 @@
 #      two contacts renamed there (F2), in Cyrillic and with a letter
 #      windows-1251 lacks: the CLB export holds the new names in
 #      windows-1251, that letter as ? with one notice, and every group as it
-#      was.
+#      was;
+#   5. under windows-1251, the default export (no code page named) of that
+#      profile: the same names in the system's code page, with the notice
+#      that names the cure.
+# With no code page named, the CDB export under windows-1252 writes ? for
+# each Cyrillic letter with one notice, every group keeping its number; under
+# windows-1251 it is expected-1251.cdb. Then a new profile:
+#   6. a windows-1251 file imported with FileCodePage 65001: every line that
+#      is no UTF-8 refused with its number and counted in the summary;
+#   7. FileCodePage 99999 and 65000: said once, and taken as none.
 # Every message box is compared with what it must be; the messenger must
 # still run after each start's work and exit cleanly. Exits 0 when
 # everything held, 77 (skipped) when MESSENGER_DIR is empty, 1 otherwise.
@@ -117,23 +126,22 @@ EOF
 run "CDB export under windows-1252" west.cdb <<<"$no_messaging"
 messenger_same_file "CDB export under windows-1252" "$here/expected-1251.cdb" "$files/west.cdb"
 
-# With no code page named the names are read as an ANSI plug-in reads
-# them, as before, in windows-1252, which holds no Cyrillic letter: the
-# display name with a ? for each letter, and the group, which the database
-# then gives as a 16-bit text whatever type is asked, as none ("General").
+# With no code page named the export writes the names in the system's code
+# page, windows-1252 here, which holds no Cyrillic letter: each is ?, and one
+# notice counts the names (a group of two contacts once) and names the cure;
+# every contact keeps its group's number, though the names look alike.
 messenger_ini start2b <<EOF
 [K_Quorbel]
 FileCodePage=d0
-FormatGSICQ=b0
-ExportPath=s$(path bytes.clb)
+FormatGSICQ=b1
+ExportPath=s$(path bytes.cdb)
 EOF
-run "CLB export under windows-1252, no code page named" bytes.clb <<<"$no_messaging"
-if LC_ALL=C grep -qa '^General;12345678;????;' "$files/bytes.clb"; then
-    messenger_pass "with no code page named, the names read in windows-1252"
-else
-    messenger_fail "with no code page named, the names do not read in windows-1252:"
-    od -An -c "$files/bytes.clb" | head -5
-fi
+run "CDB export under windows-1252, no code page named" bytes.cdb <<EOF
+box${tab}Warning${tab}11 names lost characters that the system's code page 1252 lacks: each was written as ?\nTo keep them, choose the files' code page on the options page (Plugins, Quorbel).
+$no_messaging
+EOF
+LC_ALL=C tr '\300-\377' '[?*]' <"$here/expected-1251.cdb" >"$files/bytes-expected.cdb"
+messenger_same_file "CDB export under windows-1252, no code page named" "$files/bytes-expected.cdb" "$files/bytes.cdb"
 
 # 3. The same profile on a Russian system: the same two files.
 export LANG=ru_RU.UTF-8
@@ -152,6 +160,14 @@ ExportPath=s$(path east.cdb)
 EOF
 run "CDB export under windows-1251" east.cdb <<<"$no_messaging"
 messenger_same_file "CDB export under windows-1251" "$here/expected-1251.cdb" "$files/east.cdb"
+# With no code page named, the system's is the file's: the same file.
+messenger_ini start4b <<EOF
+[K_Quorbel]
+FileCodePage=d0
+ExportPath=s$(path east-default.cdb)
+EOF
+run "CDB export under windows-1251, no code page named" east-default.cdb <<<"$no_messaging"
+messenger_same_file "CDB export under windows-1251, no code page named" "$here/expected-1251.cdb" "$files/east-default.cdb"
 
 # 4. Back on the Western system, the user at the contact list: every group
 # opened (the list rewrites an opened group's entry), then a contact renamed
@@ -191,6 +207,7 @@ if messenger_exit 30; then messenger_pass "the contact list's work: it exited cl
 holds "the new name Лена as UTF-8" '\x08MyHandle\xfd\x08\x00\xd0\x9b\xd0\xb5\xd0\xbd\xd0\xb0'
 messenger_ini start6 <<EOF
 [K_Quorbel]
+FileCodePage=d1251
 StartupExport=b1
 FormatGSICQ=b0
 ExportPath=s$(path renamed.clb)
@@ -203,6 +220,85 @@ EOF
 LC_ALL=C sed -e 's/\xce\xeb\xfc\xe3\xe0;/\xcb\xe5\xed\xe0;/' -e 's/\xc4\xe8\xec\xe0;/Zo?;/' "$files/good.clb" \
     >"$files/renamed-expected.clb"
 same_lines "CLB export after a group opened and a contact renamed" "$files/renamed-expected.clb" "$files/renamed.clb"
+
+# 5. The default export of that profile, whose names and groups the contact
+# list now keeps as it writes them, on a Russian system: the names in
+# windows-1251, the ë as ? with the notice that names the cure, every group
+# with its number.
+export LANG=ru_RU.UTF-8
+messenger_ini start7 <<EOF
+[K_Quorbel]
+FileCodePage=d0
+FormatGSICQ=b1
+ExportPath=s$(path renamed-default.cdb)
+EOF
+run "default CDB export after the contact list's work, under windows-1251" renamed-default.cdb <<EOF
+box${tab}Warning${tab}1 name lost characters that the system's code page 1251 lacks: each was written as ?\nTo keep them, choose the files' code page on the options page (Plugins, Quorbel).
+$no_messaging
+EOF
+LC_ALL=C sed -e 's/\xce\xeb\xfc\xe3\xe0;/\xcb\xe5\xed\xe0;/' -e 's/\xc4\xe8\xec\xe0;/Zo?;/' "$here/expected-1251.cdb" \
+    >"$files/renamed-default-expected.cdb"
+same_lines "default CDB export after the contact list's work" "$files/renamed-default-expected.cdb" "$files/renamed-default.cdb"
+
+# 6. A new profile, on a Western system: a windows-1251 file imported as
+# UTF-8. Each line that is no UTF-8 is a problem of its own and is not
+# imported, and the summary counts them; nothing is kept as U+FFFD.
+export LANG=C.UTF-8
+{ printf 'Friends;11111111;Anna;\r\n'; cat "$files/in.clb"; } >"$files/mixed.clb"
+printf 'Friends;22222222;Bob;\r\n' >"$files/ascii.clb"
+messenger_profile utf8
+messenger_account_ini 2
+messenger_ini start8 <<EOF
+[K_Quorbel]
+FileCodePage=d65001
+StartupImport=b1
+ClbPath=s$(path mixed.clb)
+StartupExport=b0
+EOF
+run "a windows-1251 file imported as UTF-8" <<EOF
+box${tab}  ${tab}Characters not valid in the file's code page on line 2
+box${tab}  ${tab}Characters not valid in the file's code page on line 3
+box${tab}  ${tab}Characters not valid in the file's code page on line 4
+box${tab}  ${tab}Characters not valid in the file's code page on line 5
+box${tab}  ${tab}Characters not valid in the file's code page on line 6
+box${tab}8x${tab}Invalid UIN on line 7
+box${tab}  ${tab}Characters not valid in the file's code page on line 8
+box${tab}Done${tab}1 contact imported\nThere are 1 contacts in the database\n6 lines were not valid in code page 65001 and were not imported
+$no_messaging
+EOF
+if LC_ALL=C grep -qaP '\xef\xbf\xbd' "$(messenger_profile_file utf8)"; then
+    messenger_fail "the profile holds U+FFFD"
+else
+    messenger_pass "the profile holds no U+FFFD"
+fi
+
+# 7. Code pages the system cannot use for a file are said, and taken as none.
+messenger_ini start9 <<EOF
+[K_Quorbel]
+FileCodePage=d99999
+ClbPath=s$(path ascii.clb)
+StartupExport=b1
+FormatGSICQ=b1
+ExportPath=s$(path unusable.cdb)
+EOF
+run "code page 99999" unusable.cdb <<EOF
+box${tab}Done${tab}1 contact imported\nThere are 2 contacts in the database\ncode page 99999 is not available here; names were taken as bytes
+box${tab}Warning${tab}code page 99999 is not available here; names were written in the system's code page 1252
+$no_messaging
+EOF
+messenger_ini start10 <<EOF
+[K_Quorbel]
+FileCodePage=d65000
+StartupImport=b0
+FormatGSICQ=b0
+ExportPath=s$(path utf7.clb)
+EOF
+run "code page 65000" utf7.clb <<EOF
+box${tab}Warning${tab}code page 65000 is not available here; names were written in the system's code page 1252
+$no_messaging
+EOF
+printf 'Friends;22222222;Bob;\r\nFriends;11111111;Anna;\r\n' >"$files/utf7-expected.clb"
+same_lines "CLB export with code page 65000 named" "$files/utf7-expected.clb" "$files/utf7.clb"
 
 messenger_cleanup
 messenger_verdict || exit 1

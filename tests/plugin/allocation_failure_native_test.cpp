@@ -41,8 +41,8 @@ INT_PTR AddThenFail(WPARAM, LPARAM)
     return reinterpret_cast<INT_PTR>(devhost::Host::Get().AddContact());
 }
 
-// "CList/GroupGetName2" that runs out of memory: the export has read its contacts.
-INT_PTR GroupNamesFail(WPARAM, LPARAM)
+// "DB/Contact/FindFirst" that runs out of memory, as the export begins its work.
+INT_PTR WalkFails(WPARAM, LPARAM)
 {
     throw std::bad_alloc();
 }
@@ -115,7 +115,8 @@ TEST_F(AllocationFailureTest, AnExportEndsWithTheEarlierFileAsItWas)
             host().SetByte(nullptr, ModuleName, StartupExportSetting, 1);
             host().SetText(nullptr, ModuleName, ExportPathSetting, target);
         }
-        host().CreateService(SvcGroupGetName2, GroupNamesFail);
+        // The contact walk, which every export makes inside its work.
+        host().CreateService(SvcFindFirst, WalkFails);
         EXPECT_EQ(Load(host().Link()), 0);
         if (!row.fromStartup) {
             devhost::AnswerFileDialog(target);

@@ -106,11 +106,14 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     host().SetByte(nullptr, ModuleName, ImportMenuSetting, 1);
     host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
     ASSERT_EQ(plugin.Start(host()), 0);
-    {
+    for (DWORD stored : {0u, 99999u}) {
+        // A stored code page the list lacks and the system cannot use gets an item of its own.
+        host().SetDword(nullptr, ModuleName, FileCodePageSetting, stored);
         devhost::OptionsDialog dialog;
         ASSERT_TRUE(dialog.Open()) << dialog.Problem();
         dialog.Close();
     }
+    host().SetDword(nullptr, ModuleName, FileCodePageSetting, 0);
 
     Export(TempPath("empty.clb"));                       // no contacts found
     Export(TempPath("empty.clb"));                       // and the earlier file kept
@@ -146,8 +149,22 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     host().SetDword(nullptr, ModuleName, FileCodePageSetting, 1253);
     host().SetText(tooLong, "CList", "MyHandle", "Caf\xe9");
     Export(TempPath("greek.clb"));
-    host().SetText(nameless, "CList", "MyHandle", "Caf\xe9");
+    host().SetText(nameless, "CList", "MyHandle", "Cr\xe8me");
     Export(TempPath("greek.clb"));
+    // With none named, names the system's code page lacks, with the cure: one, then two.
+    host().SetDword(nullptr, ModuleName, FileCodePageSetting, 0);
+    host().Set(tooLong, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, "\xd0\x94"});
+    Export(TempPath("west.clb"));
+    host().Set(nameless, "CList", "MyHandle", devhost::Value{DbvtUtf8, 0, "\xd0\x96"});
+    Export(TempPath("west.clb"));
+    // A code page the system cannot use, at an import and an export.
+    host().SetDword(nullptr, ModuleName, FileCodePageSetting, 99999);
+    Import("g;6;Six;\n");
+    Export(TempPath("west.clb"));
+    // Lines a UTF-8 file cannot hold: one, then two.
+    host().SetDword(nullptr, ModuleName, FileCodePageSetting, 65001);
+    Import("g;7;\xe9;\n");
+    Import("g;8;\xe9;\ng;9;\xe9;\n");
 
     std::set<std::string> expected = LangpackTemplateTexts();
     ASSERT_FALSE(expected.empty());

@@ -597,8 +597,9 @@ const std::vector<std::string> FileCodePageItems = {
     "Baltic (1257)", "Vietnamese (1258)", "UTF-8 (65001)",
 };
 
-// The list shows the stored code page (none chosen for one it does not
-// offer), and apply writes the setting only when the choice changed it.
+// The list shows the stored code page (one it does not offer as an item of
+// its own, said to be not available where the system cannot use it), and
+// apply writes the setting only when the choice changed it.
 TEST_F(OptionsPageTest, TheFilesCodePageIsChosenFromTheListAndWrittenOnlyWhenChanged)
 {
     struct {
@@ -607,13 +608,18 @@ TEST_F(OptionsPageTest, TheFilesCodePageIsChosenFromTheListAndWrittenOnlyWhenCha
         const char* chosen;          // null: the list left as it is
         std::string shown;
         std::vector<std::string> written;
+        const char* ownItem = nullptr;   // the item added for a stored code page the list lacks
     } rows[] = {
         {"nothing stored, untouched", -1, nullptr, FileCodePageItems[0], {}},
         {"nothing stored, Cyrillic chosen", -1, "Cyrillic (1251)", FileCodePageItems[0], {"FileCodePage=4:1251"}},
         {"UTF-8 stored, untouched", 65001, nullptr, "UTF-8 (65001)", {}},
         {"Cyrillic stored, the system chosen", 1251, "As the system: names kept as bytes", "Cyrillic (1251)",
          {"FileCodePage=4:0"}},
-        {"a code page the list lacks, untouched: kept", 866, nullptr, "", {}},
+        {"a code page the list lacks, untouched: kept", 866, nullptr, "866", {}, "866"},
+        {"one the system cannot use, untouched: kept", 99999, nullptr, "99999 (not available)", {},
+         "99999 (not available)"},
+        {"UTF-16, which no 8-bit file is in", 1200, "Cyrillic (1251)", "1200 (not available)", {"FileCodePage=4:1251"},
+         "1200 (not available)"},
         {"the same chosen again", 1250, "Central European (1250)", "Central European (1250)", {}},
     };
     for (const auto& row : rows) {
@@ -624,7 +630,10 @@ TEST_F(OptionsPageTest, TheFilesCodePageIsChosenFromTheListAndWrittenOnlyWhenCha
         if (row.stored >= 0)
             host().SetDword(nullptr, ModuleName, FileCodePageSetting, static_cast<DWORD>(row.stored));
         OpenPage();
-        EXPECT_EQ(dialog.Items(IDC_FILECODEPAGE), FileCodePageItems);
+        std::vector<std::string> items = FileCodePageItems;
+        if (row.ownItem != nullptr)
+            items.push_back(row.ownItem);
+        EXPECT_EQ(dialog.Items(IDC_FILECODEPAGE), items);
         EXPECT_EQ(dialog.Text(IDC_FILECODEPAGE), row.shown);
         int changed = dialog.ChangedCount();
         if (row.chosen != nullptr) {

@@ -101,6 +101,51 @@ TEST_F(CliTest, ABackupOfAnotherCodePageIsKeptAsUtf8AndExportedByteForByte)
               "5");
 }
 
+// The listings show each name as the messenger does: a UTF-8 one as itself
+// whatever the profile's code page, an ANSI one in that code page; and an
+// export with no code page named writes what the plug-in writes in the
+// messenger on a Western system (the messenger's test compares the same
+// bytes): each Cyrillic letter as ?, every group with its number.
+TEST_F(CliTest, ListingsShowNamesAsTheMessengerDoesAndTheDefaultExportIsTheDlls)
+{
+    for (const char* kind : {"profile.db", "profile.dat"}) {
+        SCOPED_TRACE(kind);
+        std::vector<std::string> p = {"--profile", TempPath(std::string("l") + kind)};
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), p.begin(), p.end());
+            return Quorbel(args);
+        };
+        EXPECT_EQ(run({"--file-codepage", "1251", "import", Example("contacts-1251.clb")}).exit, ExitLineProblems);
+        // The default CDB export is the messenger's.
+        std::string cdb = TempPath("default.cdb");
+        Outcome o = run({"export", cdb});
+        EXPECT_EQ(o.exit, 0) << o.err;
+        std::string expected;
+        for (char c : ReadFileBytes(std::string(QUORBEL_SOURCE_DIR) + "/tests/messenger/expected-1251.cdb"))
+            expected += static_cast<unsigned char>(c) >= 0xC0 ? '?' : c;
+        EXPECT_EQ(ReadFileBytes(cdb), expected);
+        EXPECT_NE((o.out + o.err).find("11 names lost characters that the system's code page 1252 lacks"),
+                  std::string::npos)
+            << o.out << o.err;
+
+        EXPECT_EQ(run({"add", "ICQ", "99", "J\xc3\xbcrgen", "Freunde"}).exit, 0);   // ANSI, in windows-1252
+        o = run({"contacts"});
+        EXPECT_EQ(o.exit, 0) << o.err;
+        for (const char* shown : {"Иван", "Друзья\\Школа", "Наташа: тестирование", "Jürgen", "Freunde"})
+            EXPECT_NE(o.out.find(shown), std::string::npos) << shown << "\n" << o.out;
+        EXPECT_EQ(o.out.find('?'), std::string::npos) << o.out;
+        o = run({"contacts", "--json"});
+        EXPECT_NE(o.out.find("\"nickname\": \"Иван\", \"group\": \"Друзья\""), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("\"nickname\": \"Jürgen\", \"group\": \"Freunde\""), std::string::npos) << o.out;
+        o = run({"groups"});
+        EXPECT_NE(o.out.find("4       Работа\n"), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("Freunde"), std::string::npos) << o.out;
+        o = run({"groups", "--json"});
+        EXPECT_NE(o.out.find("{\"number\": 3, \"name\": \"Друзья\\\\Школа\"}"), std::string::npos) << o.out;
+
+    }
+}
+
 TEST_F(CliTest, AUtf8FileWithNoCodePageNamedIsWarnedOfWithTheCure)
 {
     const std::string line = "Freunde;123;J\xc3\xbcrgen;\r\n";

@@ -155,7 +155,7 @@ TEST_F(RunReportTest, EverySummaryAndErrorBoxIsToldJustBeforeItAndNoOtherBoxIs)
         {"an export that runs out of memory",
          [](RunReportTest& t) {
              t.Icq(1, "a");
-             t.host().CreateService(SvcGroupGetName2, OutOfMemory);
+             t.host().CreateService(SvcFindFirst, OutOfMemory);
              devhost::AnswerFileDialog(t.TempPath("out.cdb"));
              ExportContacts(ExportChosenFile);
          },
