@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "devhost/cli/checks.h"
 #include "devhost/cli/codepage_command.h"
@@ -157,12 +159,32 @@ int RunExport(Session* s, const Flags&, const Request& r)
     return Sent(s->Export(r.file, r.format), r.file, r);
 }
 
+// The plug-in's export makes an empty file where it saves no contact and
+// found none there before, as a menu export always did. A conversion has no
+// earlier file to keep that way, and an empty one would pass for a list that
+// was converted, so it takes the empty file away again (an export that
+// saved a contact wrote at least its line).
+int WithoutEmptyTarget(int result, bool targetWasThere, const Request& r)
+{
+    struct stat st;
+    if (targetWasThere || r.toStandardOutput || lstat(r.target.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_size != 0)
+        return result;
+    if (unlink(r.target.c_str()) == 0)
+        Say("no file was written to " + r.words[1] + ": there was no contact to write");
+    return result;
+}
+
 int RunConvert(Session* s, const Flags&, const Request& r)
 {
     s->SummarizeAsConversion(r.fromStandardInput ? "standard input" : r.words[0],
                              r.toStandardOutput ? "standard output" : r.words[1]);
+    struct stat st;
+    const bool targetWasThere = lstat(r.target.c_str(), &st) == 0;
     int result = s->Import(r.file);
-    return result == ExitSuccess ? Sent(s->Export(r.target, r.format), r.target, r) : result;
+    if (result != ExitSuccess)
+        return result;
+    return WithoutEmptyTarget(Sent(s->Export(r.target, r.format), r.target, r), targetWasThere, r);
 }
 
 int RunAddCommand(Session* s, const Flags&, const Request& r)
