@@ -101,6 +101,10 @@ int ReadCommandLine(int argc, char** argv, RunContext* run)
         return Usage(error);
     if (row.parse != nullptr && !row.parse(flags, &run->request, &error))
         return Usage(error);
+    // A dry run stores nothing, so it opens the profile as a listing does:
+    // where another program holds it, it goes on and says so.
+    if (flags.dryRun)
+        run->request.changes = false;
     if (!SpoolStandardStreams(row, &run->request, &run->spool, &error)) {
         Say(error);
         return ExitFailed;
@@ -146,7 +150,8 @@ int ChooseProfile(RunContext* run)
     if (run->useProfile && missing && !flags.profileGiven && !run->request.changes) {
         run->useProfile = false;
         if (!Quiet())
-            Say("there is no profile yet at " + run->profilePath + ": it is empty");
+            Say("there is no profile at " + run->profilePath + " yet (the first import, add, options or codepage "
+                "makes it): shown as an empty one");
     }
     if (run->useProfile && !flags.profileGiven && !MakeFolders(devhost::profile::FolderOf(run->profilePath), &error)) {
         Say(error);

@@ -251,7 +251,8 @@ std::string CommandsTaking(CommandOption option)
 
 // The help of "options NAME=VALUE...", with the longest path the options page stores.
 const std::string StoreOptionsHelp =
-    "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
+    "store the options as the options page's Apply does (the nine paths and switches all together, "
+    "FileCodePage only when it is given); switches take 1/0, on/off, "
     "yes/no or true/false, paths at most " + std::to_string(OptionPathChars) + " characters";
 
 }  // namespace
@@ -299,7 +300,7 @@ const CommandRow Commands[] = {
      .parse = ParseGroups, .profile = ProfileUse::User, .shows = GroupsShown, .takes = Plain | TakesJson,
      .run = RunGroups},
     {.name = "options",
-     .usage = {{"options", "show the plug-in's nine options and their defaults"},
+     .usage = {{"options", "show the plug-in's ten options and their defaults"},
                {"options NAME=VALUE...", StoreOptionsHelp.c_str()}},
      .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User, .makesProfile = true,
      .changes = Changes::Settings,

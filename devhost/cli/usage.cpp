@@ -187,6 +187,7 @@ std::string CompletionArms()
     std::string names;
     for (const OptionEntry& o : OptionTable)
         names += (names.empty() ? "" : " ") + std::string(o.name) + "=";
+    names += " " + std::string(FileCodePageSetting) + "=";
     for (size_t i = 0; i < CommandCount; ++i)
         if (Commands[i].completesOptions)
             arms += "        " + std::string(Commands[i].name) + ")\n"
@@ -253,8 +254,8 @@ const UsageNote UsageNotes[] = {
      "quorbel --profile ~/Miranda/Profile/me/me.dat export contacts.cdb. Close the messenger first: it keeps "
      "its profile open while it runs and writes it in place, and whatever it wrote into a profile replaced under "
      "it would be lost. A command that would change a profile (of either kind) that another program has open "
-     "or mapped changes nothing, names that program and its process, and exits with 1; one that only reads goes "
-     "on and says that the program may hold newer data. Its texts are read in the code page --codepage gives, else in the one 'quorbel codepage "
+     "or mapped changes nothing, names that program and its process, and exits with 1; one that only reads (import "
+     "--dry-run too, which stores nothing) goes on and says that the program may hold newer data. Its texts are read in the code page --codepage gives, else in the one 'quorbel codepage "
      "CP' keeps for it in quorbel's own configuration ($XDG_CONFIG_HOME/quorbel/messenger-codepages), else in "
      "windows-1252: it names none, and quorbel stores nothing of its own in it; UTF-8 texts are converted into "
      "that code page, and one it cannot hold is named in a warning, reaches the plug-in with a ? for each "
