@@ -19,6 +19,7 @@
 #include "devhost/cli/streams.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/core/host.h"
+#include "devhost/profile/before_copy.h"
 #include "devhost/profile/paths.h"
 #include "devhost/text/codepage.h"
 #include "devhost/text/langpack.h"
@@ -64,6 +65,8 @@ struct RunContext {
     int busyMs = 0;
     std::string profilePath;
     bool useProfile = false;     // the user's profile is opened; else the run's own lives in memory
+    bool profileMissing = false; // there was no profile at the path before this run
+    devhost::profile::BeforeCopy before;   // the profile as it was, for undo
     std::unique_ptr<devhost::profile::ProfileStore> store;
     bool readOnly = false;
     int codePage = 0;
@@ -138,6 +141,7 @@ int ChooseProfile(RunContext* run)
     }
     struct stat profileStat;
     const bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
+    run->profileMissing = missing;
     if (flags.dryRun && missing)
         run->useProfile = false;
     if (run->useProfile && flags.profileGiven && missing && !run->row->makesProfile) {
@@ -178,6 +182,11 @@ int LoadProfile(Host& host, RunContext* run)
             Say(error);
             return ExitFailed;
         }
+        // Set aside under the profile's lock, before anything of the run is written.
+        const bool keep = changes == Changes::Contacts || changes == Changes::Settings;
+        std::string warning;
+        if (!run->profileMissing && !run->readOnly && !run->before.Begin(run->profilePath, keep, &warning))
+            Say("warning: " + warning);
     } else {
         run->store = devhost::profile::MemoryProfile();
     }
@@ -289,8 +298,12 @@ int Run(int argc, char** argv)
         result = LoadProfile(host, &run);
     if (result == GoOn)
         result = PrepareRun(host, &run);
-    if (result == GoOn)
+    if (result == GoOn) {
         result = RunCommand(host, &run);
+        const std::string note = run.before.Finish();
+        if (!note.empty())
+            Say("warning: " + note);
+    }
     return result;
 }
 

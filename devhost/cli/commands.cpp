@@ -18,6 +18,7 @@
 #include "devhost/cli/streams.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
+#include "devhost/cli/undo_command.h"
 
 namespace quorbel_cli {
 
@@ -227,6 +228,11 @@ int RunStart(Session* s, const Flags&, const Request&)
     return s->StartedFine() ? ExitSuccess : ExitFailed;
 }
 
+int RunUndo(Session*, const Flags& c, const Request& r)
+{
+    return RunUndoCommand(c, r);
+}
+
 int RunHelp(Session*, const Flags&, const Request&)
 {
     PrintHelp();
@@ -319,6 +325,13 @@ const CommandRow Commands[] = {
      .parse = ParseStart, .profile = ProfileUse::User, .changes = Changes::Contacts, .loadsPlugin = true,
      .takes = Plain, .startsMessenger = true,
      .run = RunStart},
+    {.name = "undo",
+     .usage = {{"undo",
+                "put the profile back as it was before quorbel's last change of its contacts or settings (by import, "
+                "add, options, codepage or start), from the one copy of it kept beside it as PROFILE.before-last-change; "
+                "refused, and nothing changed, while another program has the profile open and when anything else has "
+                "written it since (the messenger, say)"}, {}},
+     .profile = ProfileUse::None, .run = RunUndo},
     {.name = "help", .usage = {{"help", "this text"}, {}}, .profile = ProfileUse::None, .run = RunHelp},
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];

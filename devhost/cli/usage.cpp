@@ -263,6 +263,18 @@ const UsageNote UsageNotes[] = {
      "new file beside the profile and renamed over it, with the message history and every setting it does not "
      "concern kept as they were, the old file's owner, group and mode, and links to it; contacts, groups, export, "
      "options and codepage leave the file as it is, and import and add store only contacts and groups in it."},
+    {"Undo",
+     "Before a run changes the contacts or settings of a profile that exists, quorbel keeps the profile as it is "
+     "beside it, as PROFILE.before-last-change (where the profile really lives, links followed), with the "
+     "profile's owner, group and mode; once the run has changed the profile, that copy replaces the one kept "
+     "before, so there is never more than one, and 'quorbel undo' puts it back. A run that changes nothing keeps "
+     "the copy there is. The copy takes as much disk as the profile did before the change: for quorbel's own "
+     "profile it is a copy of the file, written before each such run, which also needs that much free space while "
+     "it runs; the messenger's profile is replaced whole by every change, and the file as it was is kept under the "
+     "copy's name, so keeping it writes nothing, but its disk is not given back until the copy is replaced or put "
+     "back. Delete the copy to free it. What the profile looked like right after the change is noted in "
+     "$XDG_CONFIG_HOME/quorbel/last-changes; when the profile no longer looks so, something else has written it "
+     "and undo is refused."},
     {"Profiles that cannot be written",
      "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
      "listed with contacts, groups, options and codepage; start does not run its start-up import then, and the "
