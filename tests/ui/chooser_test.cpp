@@ -76,9 +76,15 @@ TEST_F(ChooserTest, TheFileTypesAreTranslatedAndALongTranslationIsCut)
     devhost::CancelFileDialog();
     Choose(0);
     ASSERT_EQ(devhost::FileDialogsSeen().size(), 1u);
+    // As the dialog lists them (under Wine, read from the real dialog's list).
+    EXPECT_EQ(devhost::FileDialogsSeen()[0].filterDescriptions,
+              (std::vector<std::string>{std::string(255, 'x'), "Contactlist of gsICQ (*.cdb)", "All files (*.*)"}));
+#ifndef _WIN32
+    // The record itself, which only the scripted desktop keeps.
     EXPECT_EQ(devhost::FileDialogsSeen()[0].filter,
               (std::vector<std::string>{std::string(255, 'x'), "*.clb", "Contactlist of gsICQ (*.cdb)", "*.cdb",
                                         "All files (*.*)", "*.*"}));
+#endif
 }
 
 TEST_F(ChooserTest, SaveGivesThePathAndLeavesTheFileAsItIs)
