@@ -185,7 +185,9 @@ int LoadProfile(Host& host, RunContext* run)
         // Set aside under the profile's lock, before anything of the run is written.
         const bool keep = changes == Changes::Contacts || changes == Changes::Settings;
         std::string warning;
-        if (!run->profileMissing && !run->readOnly && !run->before.Begin(run->profilePath, keep, &warning))
+        if (run->profileMissing && keep)
+            run->before.BeginNew(run->profilePath);
+        else if (!run->profileMissing && !run->readOnly && !run->before.Begin(run->profilePath, keep, &warning))
             Say("warning: " + warning);
     } else {
         run->store = devhost::profile::MemoryProfile();

@@ -274,7 +274,7 @@ const UsageNote UsageNotes[] = {
      "copy's name, so keeping it writes nothing, but its disk is not given back until the copy is replaced or put "
      "back. Delete the copy to free it. What the profile looked like right after the change is noted in "
      "$XDG_CONFIG_HOME/quorbel/last-changes; when the profile no longer looks so, something else has written it "
-     "and undo is refused."},
+     "and undo is refused. A profile that quorbel's last change made has no copy: undo says so, and removes nothing."},
     {"Profiles that cannot be written",
      "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
      "listed with contacts, groups, options and codepage; start does not run its start-up import then, and the "

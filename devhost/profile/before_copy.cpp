@@ -57,6 +57,7 @@ struct State {
     ino_t inode = 0;
     off_t size = 0;
     long long mtimeNs = 0;
+    bool made = false;           // the change made the profile: there was none before it
 };
 
 bool StateOf(const std::string& path, State* out)
@@ -78,7 +79,7 @@ std::string Line(const State& s, const std::string& key)
 {
     std::ostringstream line;
     line << static_cast<unsigned long long>(s.device) << ' ' << static_cast<unsigned long long>(s.inode) << ' '
-         << static_cast<long long>(s.size) << ' ' << s.mtimeNs << '\t' << key;
+         << static_cast<long long>(s.size) << ' ' << s.mtimeNs << (s.made ? " made" : "") << '\t' << key;
     return line.str();
 }
 
@@ -100,7 +101,8 @@ bool Recorded(const std::string& key, State* out)
         long long size = 0, mtime = 0;
         if (sscanf(line.c_str(), "%llu %llu %lld %lld", &device, &inode, &size, &mtime) != 4)
             return false;
-        *out = {static_cast<dev_t>(device), static_cast<ino_t>(inode), static_cast<off_t>(size), mtime};
+        const bool made = line.find(" made\t") != std::string::npos;
+        *out = {static_cast<dev_t>(device), static_cast<ino_t>(inode), static_cast<off_t>(size), mtime, made};
         return true;
     }
     return false;
@@ -321,6 +323,13 @@ BeforeCopy::~BeforeCopy()
         unlink(aside_.c_str());
 }
 
+void BeforeCopy::BeginNew(const std::string& path)
+{
+    path_ = path;
+    target_ = TargetOf(path);
+    made_ = true;
+}
+
 bool BeforeCopy::Begin(const std::string& path, bool keep, std::string* warning)
 {
     path_ = path;
@@ -336,6 +345,7 @@ bool BeforeCopy::Begin(const std::string& path, bool keep, std::string* warning)
     mtimeNs_ = now.mtimeNs;
     State recorded;
     recorded_ = Recorded(target_, &recorded) && Same(recorded, now);
+    recordedMade_ = recorded_ && recorded.made;
     keep_ = keep;
     if (!keep)
         return true;
@@ -353,6 +363,14 @@ std::string BeforeCopy::Finish()
 {
     if (target_.empty())
         return "";
+    if (made_) {
+        State now;
+        if (StateOf(target_, &now)) {
+            now.made = true;
+            Record(target_, &now);
+        }
+        return "";
+    }
     State before = {device_, inode_, size_, mtimeNs_};
     State now;
     const bool changed = StateOf(target_, &now) && !Same(before, now);
@@ -388,6 +406,7 @@ std::string BeforeCopy::Finish()
     } else if (changed && recorded_) {
         // Only the plug-in's bookkeeping changed: the copy still stands for
         // the last change of contacts or settings.
+        now.made = recordedMade_;
         Record(target_, &now);
     }
     return note;
@@ -399,6 +418,10 @@ UndoOutcome Undo(const std::string& path, int busyTimeoutMs)
     const std::string copy = target + CopySuffix;
     const std::string left = "; nothing was undone";
     struct stat st;
+    State recorded, now;
+    if (Recorded(target, &recorded) && recorded.made && StateOf(target, &now) && Same(recorded, now))
+        return {1, "there was no profile at " + path + " before quorbel's last change, which made it, so there is "
+                       "no earlier profile to put back: remove " + path + " to go back to none" + left};
     if (lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return {1, "there is no copy of " + path + " from before a change by quorbel (" + copy +
                        "), so there is nothing to undo"};
@@ -410,7 +433,6 @@ UndoOutcome Undo(const std::string& path, int busyTimeoutMs)
     std::unique_ptr<ProfileStore> store = OpenProfileFor(path, {Changes::Settings, 0, busyTimeoutMs}, &status, &error);
     if (store == nullptr)
         return {1, error + left};
-    State recorded, now;
     if (!Recorded(target, &recorded))
         return {1, "cannot tell whether " + path + " has changed since quorbel's last change to it: " +
                        (LastChangesPath().empty() ? std::string("neither XDG_CONFIG_HOME nor HOME is set")

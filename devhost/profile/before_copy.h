@@ -34,6 +34,10 @@ public:
     // the plug-in's bookkeeping, which no undo has to keep. False, with
     // *warning set, when nothing could be set aside: the run goes on.
     bool Begin(const std::string& path, bool keep, std::string* warning);
+    // For a run that may make the profile at path, which is not there yet:
+    // there is nothing to keep, but undo is to know that there was no
+    // profile before this run.
+    void BeginNew(const std::string& path);
 
     // After the run, once the profile is closed: when it changed, what was
     // set aside becomes the copy and replaces an older one, and the state
@@ -44,7 +48,9 @@ public:
 private:
     std::string path_, target_, aside_;
     bool keep_ = false;
+    bool made_ = false;          // there was no profile before the run
     bool recorded_ = false;      // the record matched the profile at Begin
+    bool recordedMade_ = false;  // and said that the change made the profile
     dev_t device_ = 0;
     ino_t inode_ = 0;
     off_t size_ = 0;

@@ -200,6 +200,32 @@ TEST_P(UndoTest, TheCopyHasTheProfilesOwnerAndMode)
     EXPECT_EQ(back.st_mode & 07777, 0640u);
 }
 
+// A profile that quorbel's last change made had no earlier state to keep:
+// undo says so, and removes nothing.
+TEST_P(UndoTest, AProfileTheLastChangeMadeIsNotRemoved)
+{
+    const std::string fresh = TempPath(std::string("new-") + GetParam().file);
+    auto on = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--profile", fresh});
+        Child c = Spawn(args, env_);
+        return Finish(c);
+    };
+    ASSERT_EQ(on({"import", WriteTemp("first.clb", "Friends;555001;Nina;\r\n")}).exit, 0);
+    // An export between, which changes at most the plug-in's bookkeeping.
+    ASSERT_EQ(on({"export", TempPath("between.cdb")}).exit, 0);
+    const std::string bytes = ReadFileBytes(fresh);
+    Outcome o = on({"undo"});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_EQ(o.err, "quorbel: there was no profile at " + fresh + " before quorbel's last change, which made it, so "
+                     "there is no earlier profile to put back: remove " + fresh + " to go back to none; nothing was "
+                     "undone\n");
+    EXPECT_TRUE(ReadFileBytes(fresh) == bytes);
+    // The next change keeps a copy as for any profile.
+    ASSERT_EQ(on({"add", "ICQ", "555002", "Olga"}).exit, 0);
+    EXPECT_EQ(on({"undo"}).exit, 0);
+    EXPECT_TRUE(ReadFileBytes(fresh) == bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, UndoTest,
                          ::testing::Values(StoreCase{"SQLite", "profile.db"}, StoreCase{"Messenger", "me.dat"}),
                          [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
