@@ -228,8 +228,12 @@ int RunStart(Session* s, const Flags&, const Request&)
     return s->StartedFine() ? ExitSuccess : ExitFailed;
 }
 
+// Run before any profile is looked at, so it checks its options itself.
 int RunUndo(Session*, const Flags& c, const Request& r)
 {
+    std::string error;
+    if (!CommandTakes(*FindCommand("undo"), c, &error))
+        return Usage(error);
     return RunUndoCommand(c, r);
 }
 

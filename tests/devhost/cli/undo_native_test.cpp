@@ -102,6 +102,7 @@ TEST_P(UndoTest, UndoPutsBackTheProfileAsItWasBeforeTheLastChange)
                          "), so there is nothing to undo\n");
     EXPECT_EQ(Contacts(), withAnna);
     EXPECT_EQ(Run({"undo", "now"}).exit, 2);
+    EXPECT_EQ(Run({"undo", "--json"}).exit, 2);
 }
 
 // Each change replaces the copy: it is always of the profile just before
