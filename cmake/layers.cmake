@@ -39,7 +39,7 @@ set(QUORBEL_USES_devhost/cli     devhost/core devhost/text devhost/desktop devho
 # only ask the store what it does. (tests/, bench/ and fuzz/ see everything.)
 set(QUORBEL_FACED_FOLDERS devhost/profile)
 set(QUORBEL_FACE_devhost/profile devhost/profile/profile_store.h devhost/profile/paths.h
-                                 devhost/profile/open_elsewhere.h)
+                                 devhost/profile/open_elsewhere.h devhost/profile/before_copy.h)
 
 # Fails the build of target, before it compiles, when one of its files
 # includes a folder that folder may not use (the table's row), or a header

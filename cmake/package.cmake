@@ -1,10 +1,11 @@
 # Writes the release into the build folder: the zip archive laid out as the
 # messenger's folder (Plugins/ the DLL, Docs/ the documents), a copy of it
 # named with the version, and the SHA-256 sums of the files a release
-# publishes. The version text and the read-me are there already (configure).
+# publishes. The version text, the list of changes and the read-me are there
+# already (configure).
 #
 #   cmake -DDLL=... -DDOCS=a|b -DDOC_NAMES=a.txt|b.txt -DOUT=<build folder>
-#         -DZIP=K_Quorbel.zip -DVERSIONED_ZIP=... -DPUBLISHED=version.txt|readme.txt
+#         -DZIP=K_Quorbel.zip -DVERSIONED_ZIP=... -DPUBLISHED=version.txt|changelog.txt|readme.txt
 #         -DSUMS=SHA256SUMS [-DPLACEHOLDERS=NAME|NAME] -P package.cmake
 #
 # Each of DOCS goes into Docs/ under its name in DOC_NAMES. PLACEHOLDERS names

@@ -9,9 +9,10 @@ set(QUORBEL_DEFAULT_COPYRIGHT "(c) 2026 Quorbel developers")
 set(QUORBEL_DEFAULT_HOMEPAGE "https://example.org/quorbel/")
 set(QUORBEL_DEFAULT_UPDATE_VERSION_URL "https://example.org/quorbel/version.txt")
 set(QUORBEL_DEFAULT_UPDATE_DOWNLOAD_URL "https://example.org/quorbel/K_Quorbel.zip")
-set(QUORBEL_DEFAULT_UPDATE_CHANGELOG_URL "https://example.org/quorbel/K_Quorbel-readme.txt")
+set(QUORBEL_DEFAULT_UPDATE_CHANGELOG_URL "https://example.org/quorbel/K_Quorbel-changelog.txt")
+set(QUORBEL_DEFAULT_SUPPORT_URL "https://example.org/quorbel/issues/")
 set(QUORBEL_PUBLISHER_FIELDS
-  AUTHOR AUTHOR_EMAIL COPYRIGHT HOMEPAGE UPDATE_VERSION_URL UPDATE_DOWNLOAD_URL UPDATE_CHANGELOG_URL)
+  AUTHOR AUTHOR_EMAIL COPYRIGHT HOMEPAGE UPDATE_VERSION_URL UPDATE_DOWNLOAD_URL UPDATE_CHANGELOG_URL SUPPORT_URL)
 
 # The domains reserved for examples (example.org, .com, .net, and the
 # top-level names .example, .invalid, .test), where no release lives.
@@ -19,15 +20,17 @@ set(quorbel_reserved_domain "(^|\\.)(example\\.(org|com|net)|[^.]+\\.(example|in
 
 # quorbel_placeholders(OUT): the names (QUORBEL_HOMEPAGE, ...) of the fields
 # that still hold a placeholder, in the order above: the author and the
-# copyright while they are the defaults, the e-mail, the home page and the
-# updater's addresses while they lie in a reserved domain.
+# copyright while they are the defaults, the e-mail, the home page, the
+# updater's addresses and the support address (a web address, or mailto: and
+# an e-mail) while they lie in a reserved domain.
 function(quorbel_placeholders out)
   set(found "")
   foreach(field IN LISTS QUORBEL_PUBLISHER_FIELDS)
     set(value "${QUORBEL_${field}}")
     set(domain "")
-    if(field STREQUAL "AUTHOR_EMAIL")
-      string(REGEX REPLACE "^.*@" "" domain "${value}")
+    if(field STREQUAL "AUTHOR_EMAIL" OR value MATCHES "^[Mm][Aa][Ii][Ll][Tt][Oo]:")
+      string(REGEX REPLACE "[?].*$" "" domain "${value}")
+      string(REGEX REPLACE "^.*@" "" domain "${domain}")
     elseif(field MATCHES "URL$|^HOMEPAGE$")
       string(REGEX REPLACE "^[A-Za-z]+://([^/:?#]*).*$" "\\1" domain "${value}")
       string(REGEX REPLACE "^.*@" "" domain "${domain}")

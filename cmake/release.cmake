@@ -12,7 +12,14 @@ set(QUORBEL_UPDATE_VERSION_URL "${QUORBEL_DEFAULT_UPDATE_VERSION_URL}" CACHE STR
     "Text file carrying the current version")
 set(QUORBEL_UPDATE_DOWNLOAD_URL "${QUORBEL_DEFAULT_UPDATE_DOWNLOAD_URL}" CACHE STRING "The plug-in's zip archive")
 set(QUORBEL_UPDATE_CHANGELOG_URL "${QUORBEL_DEFAULT_UPDATE_CHANGELOG_URL}" CACHE STRING
-    "The plug-in's read-me text")
+    "The plug-in's list of changes, one section per version")
+# A build folder configured before the list of changes existed keeps the
+# placeholder that named the read-me; it gets the new one.
+if(QUORBEL_UPDATE_CHANGELOG_URL STREQUAL "https://example.org/quorbel/K_Quorbel-readme.txt")
+  set_property(CACHE QUORBEL_UPDATE_CHANGELOG_URL PROPERTY VALUE "${QUORBEL_DEFAULT_UPDATE_CHANGELOG_URL}")
+endif()
+set(QUORBEL_SUPPORT_URL "${QUORBEL_DEFAULT_SUPPORT_URL}" CACHE STRING
+    "Where users report problems: a web address, or mailto: and an e-mail address")
 configure_file(plugin/publisher.h.in ${CMAKE_BINARY_DIR}/generated/plugin/publisher.h @ONLY)
 
 # The version above is the only one: the information record shows its four
@@ -29,8 +36,8 @@ configure_file(plugin/version.rc.in ${CMAKE_BINARY_DIR}/generated/plugin/version
 
 # The three files the updater's addresses name, by the last part of each
 # address: the version text, the zip archive (the package target) and the
-# read-me. The version text is the updater's prefix, then the version as the
-# record gives it.
+# list of changes. The version text is the updater's prefix, then the version
+# as the record gives it.
 foreach(kind VERSION DOWNLOAD CHANGELOG)
   string(REGEX MATCH "[^/]+$" QUORBEL_${kind}_FILE "${QUORBEL_UPDATE_${kind}_URL}")
   if(NOT QUORBEL_${kind}_FILE)
@@ -48,7 +55,19 @@ if(QUORBEL_PLACEHOLDERS AND WIN32)
   message(WARNING "${warning}")
 endif()
 configure_file(docs/version.txt.in ${CMAKE_BINARY_DIR}/${QUORBEL_VERSION_FILE} @ONLY NEWLINE_STYLE CRLF)
-configure_file(docs/readme.txt.in ${CMAKE_BINARY_DIR}/${QUORBEL_CHANGELOG_FILE} @ONLY NEWLINE_STYLE CRLF)
+# The documents for users, with Windows line ends for Notepad: the read-me
+# (published under its own name, for a download page), the list of changes
+# under the change-log address's name, and the licence.
+set(QUORBEL_README_FILE K_Quorbel-readme.txt)
+set(QUORBEL_LICENSE_FILE K_Quorbel-license.txt)
+if(QUORBEL_CHANGELOG_FILE STREQUAL QUORBEL_README_FILE OR QUORBEL_CHANGELOG_FILE STREQUAL QUORBEL_LICENSE_FILE
+   OR QUORBEL_CHANGELOG_FILE STREQUAL QUORBEL_VERSION_FILE)
+  message(FATAL_ERROR "QUORBEL_UPDATE_CHANGELOG_URL (${QUORBEL_UPDATE_CHANGELOG_URL}) names the file of another "
+                      "document; the list of changes needs a name of its own")
+endif()
+configure_file(docs/readme.txt.in ${CMAKE_BINARY_DIR}/${QUORBEL_README_FILE} @ONLY NEWLINE_STYLE CRLF)
+configure_file(docs/changelog.txt ${CMAKE_BINARY_DIR}/${QUORBEL_CHANGELOG_FILE} @ONLY NEWLINE_STYLE CRLF)
+configure_file(LICENSE ${CMAKE_BINARY_DIR}/${QUORBEL_LICENSE_FILE} @ONLY NEWLINE_STYLE CRLF)
 
 # The release (Windows build): cmake --build --preset win32 --target package
 # writes the zip archive the updater downloads, the same under a name with the
@@ -57,10 +76,11 @@ configure_file(docs/readme.txt.in ${CMAKE_BINARY_DIR}/${QUORBEL_CHANGELOG_FILE} 
 if(WIN32)
   string(REGEX REPLACE "\\.zip$" "-${PROJECT_VERSION}.zip" QUORBEL_VERSIONED_ZIP_FILE "${QUORBEL_DOWNLOAD_FILE}")
   set(QUORBEL_SUMS_FILE SHA256SUMS)
-  # The read-me is published under the change-log address's name, and is
-  # Docs/K_Quorbel-readme.txt in the zip whatever that name is.
-  set(QUORBEL_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/${QUORBEL_CHANGELOG_FILE})
-  set(QUORBEL_PACKAGE_DOC_NAMES K_Quorbel-readme.txt)
+  # The list of changes is published under the change-log address's name,
+  # and is Docs/K_Quorbel-changelog.txt in the zip whatever that name is.
+  set(QUORBEL_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/${QUORBEL_README_FILE} ${CMAKE_BINARY_DIR}/${QUORBEL_CHANGELOG_FILE}
+      ${CMAKE_BINARY_DIR}/${QUORBEL_LICENSE_FILE})
+  set(QUORBEL_PACKAGE_DOC_NAMES ${QUORBEL_README_FILE} K_Quorbel-changelog.txt ${QUORBEL_LICENSE_FILE})
   set(QUORBEL_PACKAGE_DEPENDS K_Quorbel ${CMAKE_SOURCE_DIR}/cmake/package.cmake ${QUORBEL_PACKAGE_DOCS})
   list(APPEND QUORBEL_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/K_Quorbel-langpack-template.txt)
   list(APPEND QUORBEL_PACKAGE_DOC_NAMES K_Quorbel-langpack-template.txt)
@@ -74,7 +94,7 @@ if(WIN32)
     COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:K_Quorbel> -DDOCS=${docs} -DDOC_NAMES=${doc_names}
             -DPLACEHOLDERS=${placeholders} -DOUT=${CMAKE_BINARY_DIR}
             -DZIP=${QUORBEL_DOWNLOAD_FILE} -DVERSIONED_ZIP=${QUORBEL_VERSIONED_ZIP_FILE}
-            -DPUBLISHED=${QUORBEL_VERSION_FILE}|${QUORBEL_CHANGELOG_FILE} -DSUMS=${QUORBEL_SUMS_FILE}
+            -DPUBLISHED=${QUORBEL_VERSION_FILE}|${QUORBEL_CHANGELOG_FILE}|${QUORBEL_README_FILE} -DSUMS=${QUORBEL_SUMS_FILE}
             -P ${CMAKE_SOURCE_DIR}/cmake/package.cmake
     DEPENDS ${QUORBEL_PACKAGE_DEPENDS} ${CMAKE_BINARY_DIR}/${QUORBEL_VERSION_FILE}
     VERBATIM)
@@ -85,7 +105,7 @@ if(WIN32)
                      -DVERSIONED_ZIP=${CMAKE_BINARY_DIR}/${QUORBEL_VERSIONED_ZIP_FILE}
                      -DDLL=$<TARGET_FILE:K_Quorbel> -DDOCS=${docs} -DDOC_NAMES=${doc_names}
                      -DSUMS=${CMAKE_BINARY_DIR}/${QUORBEL_SUMS_FILE}
-                     -DPUBLISHED=${QUORBEL_VERSION_FILE}|${QUORBEL_CHANGELOG_FILE}
+                     -DPUBLISHED=${QUORBEL_VERSION_FILE}|${QUORBEL_CHANGELOG_FILE}|${QUORBEL_README_FILE}
                      -P ${CMAKE_SOURCE_DIR}/tests/cmake/package_check.cmake)
   endif()
 endif()

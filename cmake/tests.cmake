@@ -85,7 +85,8 @@ set(QUORBEL_TEST_CLI
   tests/devhost/cli/docs_native_test.cpp tests/devhost/cli/file_codepage_native_test.cpp
   tests/devhost/cli/profile_codepage_native_test.cpp tests/devhost/cli/run_report_native_test.cpp
   tests/devhost/cli/session_native_test.cpp tests/devhost/cli/user_files_native_test.cpp
-  tests/devhost/cli/open_profile_native_test.cpp tests/devhost/cli/dat_profile_native_test.cpp)
+  tests/devhost/cli/open_profile_native_test.cpp tests/devhost/cli/dat_profile_native_test.cpp
+  tests/devhost/cli/undo_native_test.cpp)
 set(QUORBEL_TEST_CLI_SOURCES
   tests/support/cli_run.h tests/support/terminal_run.h tests/support/terminal_run.cpp tests/support/profile_runs.h
   tests/support/profile_runs.cpp tests/support/dat_profiles.h tests/support/dat_profiles.cpp
@@ -110,7 +111,8 @@ else()
 endif()
 add_executable(quorbel_tests ${QUORBEL_TEST_SOURCES})
 target_link_libraries(quorbel_tests PRIVATE quorbel_devhost ${QUORBEL_GTEST} ${QUORBEL_STATIC_RUNTIME})
-target_compile_definitions(quorbel_tests PRIVATE QUORBEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORBEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+target_compile_definitions(quorbel_tests PRIVATE QUORBEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORBEL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+  QUORBEL_SUPPORT_URL="${QUORBEL_SUPPORT_URL}")
 add_dependencies(quorbel_tests quorbel_langpack_template)
 add_dependencies(quorbel_tests quorbel_res)
 if(WIN32)

@@ -8,12 +8,56 @@
 
 namespace {
 
-// Description and pattern pairs, each ended by a NUL, the list by one more.
-constexpr char FilterList[] =
-    "Contactlist backup (*.clb)\0*.clb\0"
-    "Contactlist of gsICQ (*.cdb)\0*.cdb\0"
-    "All files (*.*)\0*.*\0";
-static_assert(FilterList[sizeof FilterList - 2] == '\0', "the list ends in two NULs");
+struct FilterRow {
+    const char* description;     // shown in the dialog's list, translated
+    const char* pattern;
+};
+constexpr FilterRow Filters[] = {
+    {Translatable("Contactlist backup (*.clb)"), "*.clb"},
+    {Translatable("Contactlist of gsICQ (*.cdb)"), "*.cdb"},
+    {Translatable("All files (*.*)"), "*.*"},
+};
+constexpr size_t FilterCount = sizeof Filters / sizeof Filters[0];
+// A translation longer than this is cut; the patterns always fit.
+constexpr size_t FilterDescriptionChars = 255;
+constexpr size_t FilterPatternSize = sizeof "*.clb";
+constexpr size_t FilterListSize = FilterCount * (FilterDescriptionChars + 1 + FilterPatternSize) + 1;
+
+constexpr bool PatternsFit()
+{
+    for (const FilterRow& row : Filters) {
+        size_t length = 0;
+        while (row.pattern[length] != '\0')
+            ++length;
+        if (length + 1 > FilterPatternSize)
+            return false;
+    }
+    return true;
+}
+static_assert(PatternsFit(), "every pattern fits the room the list keeps for it");
+
+// The dialog's list: description and pattern pairs, each ended by a NUL,
+// the list by one more, whatever length the language pack gives a text.
+void BuildFilterList(char (&list)[FilterListSize])
+{
+    size_t at = 0;
+    for (const FilterRow& row : Filters) {
+        // An empty description would end the list there.
+        const char* description = Translate(row.description);
+        if (*description == '\0')
+            description = row.description;
+        size_t length = strlen(description);
+        if (length > FilterDescriptionChars)
+            length = FilterDescriptionChars;
+        memcpy(list + at, description, length);
+        at += length;
+        list[at++] = '\0';
+        size_t patternLength = strlen(row.pattern) + 1;
+        memcpy(list + at, row.pattern, patternLength);
+        at += patternLength;
+    }
+    list[at] = '\0';
+}
 
 constexpr DWORD ClbFilterIndex = 1;
 constexpr DWORD CdbFilterIndex = 2;
@@ -30,10 +74,13 @@ int ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
     char file[ChooserPathSize] = {};
     snprintf(file, sizeof file, "%s", cdb ? CdbDefaultName : ClbDefaultName);
 
+    char filters[FilterListSize];
+    BuildFilterList(filters);
+
     OPENFILENAMEA dialog;
     memset(&dialog, 0, sizeof dialog);
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    dialog.lpstrFilter = FilterList;
+    dialog.lpstrFilter = filters;
     dialog.nFilterIndex = cdb ? CdbFilterIndex : ClbFilterIndex;
     dialog.lpstrFile = file;
     dialog.nMaxFile = ChooserPathSize;

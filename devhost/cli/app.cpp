@@ -19,6 +19,7 @@
 #include "devhost/cli/streams.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/core/host.h"
+#include "devhost/profile/before_copy.h"
 #include "devhost/profile/paths.h"
 #include "devhost/text/codepage.h"
 #include "devhost/text/langpack.h"
@@ -64,6 +65,8 @@ struct RunContext {
     int busyMs = 0;
     std::string profilePath;
     bool useProfile = false;     // the user's profile is opened; else the run's own lives in memory
+    bool profileMissing = false; // there was no profile at the path before this run
+    devhost::profile::BeforeCopy before;   // the profile as it was, for undo
     std::unique_ptr<devhost::profile::ProfileStore> store;
     bool readOnly = false;
     int codePage = 0;
@@ -101,6 +104,10 @@ int ReadCommandLine(int argc, char** argv, RunContext* run)
         return Usage(error);
     if (row.parse != nullptr && !row.parse(flags, &run->request, &error))
         return Usage(error);
+    // A dry run stores nothing, so it opens the profile as a listing does:
+    // where another program holds it, it goes on and says so.
+    if (flags.dryRun)
+        run->request.changes = false;
     if (!SpoolStandardStreams(row, &run->request, &run->spool, &error)) {
         Say(error);
         return ExitFailed;
@@ -134,6 +141,7 @@ int ChooseProfile(RunContext* run)
     }
     struct stat profileStat;
     const bool missing = stat(run->profilePath.c_str(), &profileStat) != 0 && errno == ENOENT;
+    run->profileMissing = missing;
     if (flags.dryRun && missing)
         run->useProfile = false;
     if (run->useProfile && flags.profileGiven && missing && !run->row->makesProfile) {
@@ -146,7 +154,8 @@ int ChooseProfile(RunContext* run)
     if (run->useProfile && missing && !flags.profileGiven && !run->request.changes) {
         run->useProfile = false;
         if (!Quiet())
-            Say("there is no profile yet at " + run->profilePath + ": it is empty");
+            Say("there is no profile at " + run->profilePath + " yet (the first import, add, options or codepage "
+                "makes it): shown as an empty one");
     }
     if (run->useProfile && !flags.profileGiven && !MakeFolders(devhost::profile::FolderOf(run->profilePath), &error)) {
         Say(error);
@@ -173,6 +182,13 @@ int LoadProfile(Host& host, RunContext* run)
             Say(error);
             return ExitFailed;
         }
+        // Set aside under the profile's lock, before anything of the run is written.
+        const bool keep = changes == Changes::Contacts || changes == Changes::Settings;
+        std::string warning;
+        if (run->profileMissing && keep)
+            run->before.BeginNew(run->profilePath);
+        else if (!run->profileMissing && !run->readOnly && !run->before.Begin(run->profilePath, keep, &warning))
+            Say("warning: " + warning);
     } else {
         run->store = devhost::profile::MemoryProfile();
     }
@@ -284,8 +300,12 @@ int Run(int argc, char** argv)
         result = LoadProfile(host, &run);
     if (result == GoOn)
         result = PrepareRun(host, &run);
-    if (result == GoOn)
+    if (result == GoOn) {
         result = RunCommand(host, &run);
+        const std::string note = run.before.Finish();
+        if (!note.empty())
+            Say("warning: " + note);
+    }
     return result;
 }
 

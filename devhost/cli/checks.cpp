@@ -322,18 +322,24 @@ void WarnOfUtf8Clb(const Request& r, int codePage)
     size_t n = fread(head.data(), 1, head.size(), f);
     fclose(f);
     bool marked = n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+    // Said before the plug-in runs, of what its run does: a conversion reads
+    // the names, an import stores them, a dry run of it would.
+    const std::string what = !r.target.empty() ? "are read" : r.changes ? "are stored" : "would be stored";
     const std::string cure = "; name its code page for the import with --file-codepage 65001, or store it with "
                              "'quorbel options FileCodePage=65001'";
     if (marked && named == 0)
         Say("warning: " + given + " is UTF-8 (it starts with a byte-order mark), but the profile's code page is " +
             std::to_string(codePage) + " (" + devhost::CodePageName(codePage) +
-            "): its letters outside ASCII are stored as they are and will read wrongly");
+            "): its letters outside ASCII " +
+            (!r.target.empty() ? "are read as other letters"
+             : r.changes       ? "are stored as they are and will read wrongly"
+                               : "would be stored as they are and read wrongly"));
     else if (marked || LooksLikeUtf8(head.data(), n))
         Say("warning: " + given + " reads as UTF-8, but " +
             (named == 0 ? "the profile's code page is " + std::to_string(codePage) + " (" + devhost::CodePageName(codePage) +
                               ") and no code page is named for the files"
                         : "the files' code page is named as " + std::to_string(named)) +
-            ": its letters outside ASCII would be stored as other letters" + cure);
+            ": its letters outside ASCII " + what + " as other letters" + cure);
 }
 
 namespace {

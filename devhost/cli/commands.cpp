@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "devhost/cli/checks.h"
 #include "devhost/cli/codepage_command.h"
@@ -16,6 +18,7 @@
 #include "devhost/cli/streams.h"
 #include "devhost/cli/terminal_codepage.h"
 #include "devhost/cli/text.h"
+#include "devhost/cli/undo_command.h"
 
 namespace quorbel_cli {
 
@@ -157,12 +160,32 @@ int RunExport(Session* s, const Flags&, const Request& r)
     return Sent(s->Export(r.file, r.format), r.file, r);
 }
 
+// The plug-in's export makes an empty file where it saves no contact and
+// found none there before, as a menu export always did. A conversion has no
+// earlier file to keep that way, and an empty one would pass for a list that
+// was converted, so it takes the empty file away again (an export that
+// saved a contact wrote at least its line).
+int WithoutEmptyTarget(int result, bool targetWasThere, const Request& r)
+{
+    struct stat st;
+    if (targetWasThere || r.toStandardOutput || lstat(r.target.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_size != 0)
+        return result;
+    if (unlink(r.target.c_str()) == 0)
+        Say("no file was written to " + r.words[1] + ": there was no contact to write");
+    return result;
+}
+
 int RunConvert(Session* s, const Flags&, const Request& r)
 {
     s->SummarizeAsConversion(r.fromStandardInput ? "standard input" : r.words[0],
                              r.toStandardOutput ? "standard output" : r.words[1]);
+    struct stat st;
+    const bool targetWasThere = lstat(r.target.c_str(), &st) == 0;
     int result = s->Import(r.file);
-    return result == ExitSuccess ? Sent(s->Export(r.target, r.format), r.target, r) : result;
+    if (result != ExitSuccess)
+        return result;
+    return WithoutEmptyTarget(Sent(s->Export(r.target, r.format), r.target, r), targetWasThere, r);
 }
 
 int RunAddCommand(Session* s, const Flags&, const Request& r)
@@ -205,6 +228,15 @@ int RunStart(Session* s, const Flags&, const Request&)
     return s->StartedFine() ? ExitSuccess : ExitFailed;
 }
 
+// Run before any profile is looked at, so it checks its options itself.
+int RunUndo(Session*, const Flags& c, const Request& r)
+{
+    std::string error;
+    if (!CommandTakes(*FindCommand("undo"), c, &error))
+        return Usage(error);
+    return RunUndoCommand(c, r);
+}
+
 int RunHelp(Session*, const Flags&, const Request&)
 {
     PrintHelp();
@@ -229,7 +261,8 @@ std::string CommandsTaking(CommandOption option)
 
 // The help of "options NAME=VALUE...", with the longest path the options page stores.
 const std::string StoreOptionsHelp =
-    "store the options as the options page's Apply does (all nine together); switches take 1/0, on/off, "
+    "store the options as the options page's Apply does (the nine paths and switches all together, "
+    "FileCodePage only when it is given); switches take 1/0, on/off, "
     "yes/no or true/false, paths at most " + std::to_string(OptionPathChars) + " characters";
 
 }  // namespace
@@ -277,7 +310,7 @@ const CommandRow Commands[] = {
      .parse = ParseGroups, .profile = ProfileUse::User, .shows = GroupsShown, .takes = Plain | TakesJson,
      .run = RunGroups},
     {.name = "options",
-     .usage = {{"options", "show the plug-in's nine options and their defaults"},
+     .usage = {{"options", "show the plug-in's ten options and their defaults"},
                {"options NAME=VALUE...", StoreOptionsHelp.c_str()}},
      .parse = ParseOptions, .refuse = RefuseExportPathOverProfile, .profile = ProfileUse::User, .makesProfile = true,
      .changes = Changes::Settings,
@@ -296,6 +329,13 @@ const CommandRow Commands[] = {
      .parse = ParseStart, .profile = ProfileUse::User, .changes = Changes::Contacts, .loadsPlugin = true,
      .takes = Plain, .startsMessenger = true,
      .run = RunStart},
+    {.name = "undo",
+     .usage = {{"undo",
+                "put the profile back as it was before quorbel's last change of its contacts or settings (by import, "
+                "add, options, codepage or start), from the one copy of it kept beside it as PROFILE.before-last-change; "
+                "refused, and nothing changed, while another program has the profile open and when anything else has "
+                "written it since (the messenger, say)"}, {}},
+     .profile = ProfileUse::None, .run = RunUndo},
     {.name = "help", .usage = {{"help", "this text"}, {}}, .profile = ProfileUse::None, .run = RunHelp},
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];

@@ -185,9 +185,8 @@ int ShowOptions(Host& host, bool json)
             first = false;
         }
         long cp = StoredFileCodePage(host);
-        if (cp >= 0)
-            printf("%s\n  {\"name\": \"%s\", \"kind\": \"codepage\", \"value\": %ld, \"default\": 0, \"set\": true}",
-                   first ? "" : ",", FileCodePageSetting, cp);
+        printf("%s\n  {\"name\": \"%s\", \"kind\": \"codepage\", \"value\": %ld, \"default\": 0, \"set\": %s}",
+               first ? "" : ",", FileCodePageSetting, cp >= 0 ? cp : 0L, cp >= 0 ? "true" : "false");
         printf("\n]\n");
         return ExitSuccess;
     }
@@ -198,11 +197,10 @@ int ShowOptions(Host& host, bool json)
         d.on = entry.defaultOn;
         table.push_back({entry.name, shown(entry, v) + (v.set ? "" : " (not set)"), shown(entry, d), entry.meaning});
     }
-    // The options page's list, shown once it is stored, as the nine are shown always.
+    // The options page's list, the tenth; the page stores it apart from the nine.
     long cp = StoredFileCodePage(host);
-    if (cp >= 0)
-        table.push_back({FileCodePageSetting, FileCodePageShown(cp), FileCodePageShown(0),
-                         "code page of the CLB and CDB files"});
+    table.push_back({FileCodePageSetting, cp >= 0 ? FileCodePageShown(cp) : std::string("0 (not set)"),
+                     FileCodePageShown(0), "code page of the CLB and CDB files"});
     PrintTable(table);
     return ExitSuccess;
 }

@@ -48,8 +48,8 @@ void StoreFileCodePage(devhost::Host& host, int cp);
 // Stores all nine, the unchanged ones as they read now, as Apply does.
 void ApplyOptions(devhost::Host& host, const std::vector<Assignment>& changes);
 
-// Prints the nine with their values and defaults, and FileCodePage when it
-// is stored; returns the exit status.
+// Prints the ten with their values and defaults: the nine and FileCodePage;
+// returns the exit status.
 int ShowOptions(devhost::Host& host, bool json);
 
 }  // namespace quorbel_cli

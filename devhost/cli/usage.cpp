@@ -187,6 +187,7 @@ std::string CompletionArms()
     std::string names;
     for (const OptionEntry& o : OptionTable)
         names += (names.empty() ? "" : " ") + std::string(o.name) + "=";
+    names += " " + std::string(FileCodePageSetting) + "=";
     for (size_t i = 0; i < CommandCount; ++i)
         if (Commands[i].completesOptions)
             arms += "        " + std::string(Commands[i].name) + ")\n"
@@ -256,8 +257,8 @@ const UsageNote UsageNotes[] = {
      "quorbel --profile ~/Miranda/Profile/me/me.dat export contacts.cdb. Close the messenger first: it keeps "
      "its profile open while it runs and writes it in place, and whatever it wrote into a profile replaced under "
      "it would be lost. A command that would change a profile (of either kind) that another program has open "
-     "or mapped changes nothing, names that program and its process, and exits with 1; one that only reads goes "
-     "on and says that the program may hold newer data. Its texts are read in the code page --codepage gives, else in the one 'quorbel codepage "
+     "or mapped changes nothing, names that program and its process, and exits with 1; one that only reads (import "
+     "--dry-run too, which stores nothing) goes on and says that the program may hold newer data. Its texts are read in the code page --codepage gives, else in the one 'quorbel codepage "
      "CP' keeps for it in quorbel's own configuration ($XDG_CONFIG_HOME/quorbel/messenger-codepages), else in "
      "windows-1252: it names none, and quorbel stores nothing of its own in it; UTF-8 texts are converted into "
      "that code page, and one it cannot hold is named in a warning, reaches the plug-in as the messenger's "
@@ -265,6 +266,18 @@ const UsageNote UsageNotes[] = {
      "new file beside the profile and renamed over it, with the message history and every setting it does not "
      "concern kept as they were, the old file's owner, group and mode, and links to it; contacts, groups, export, "
      "options and codepage leave the file as it is, and import and add store only contacts and groups in it."},
+    {"Undo",
+     "Before a run changes the contacts or settings of a profile that exists, quorbel keeps the profile as it is "
+     "beside it, as PROFILE.before-last-change (where the profile really lives, links followed), with the "
+     "profile's owner, group and mode; once the run has changed the profile, that copy replaces the one kept "
+     "before, so there is never more than one, and 'quorbel undo' puts it back. A run that changes nothing keeps "
+     "the copy there is. The copy takes as much disk as the profile did before the change: for quorbel's own "
+     "profile it is a copy of the file, written before each such run, which also needs that much free space while "
+     "it runs; the messenger's profile is replaced whole by every change, and the file as it was is kept under the "
+     "copy's name, so keeping it writes nothing, but its disk is not given back until the copy is replaced or put "
+     "back. Delete the copy to free it. What the profile looked like right after the change is noted in "
+     "$XDG_CONFIG_HOME/quorbel/last-changes; when the profile no longer looks so, something else has written it "
+     "and undo is refused. A profile that quorbel's last change made has no copy: undo says so, and removes nothing."},
     {"Profiles that cannot be written",
      "A profile that cannot be written (the file, or the folder that would keep its journal) can still be "
      "listed with contacts, groups, options and codepage; start does not run its start-up import then, and the "

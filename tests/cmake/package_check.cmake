@@ -4,7 +4,7 @@
 # file gives the right SHA-256 of every file to publish, and of nothing else.
 #
 #   cmake -DZIP=... -DVERSIONED_ZIP=... -DDLL=... -DDOCS=a|b -DDOC_NAMES=a.txt|b.txt -DSUMS=...
-#         -DPUBLISHED=version.txt|readme.txt -P package_check.cmake
+#         -DPUBLISHED=version.txt|changelog.txt|readme.txt -P package_check.cmake
 cmake_policy(SET CMP0057 NEW)   # if(IN_LIST) in a script
 string(REPLACE "|" ";" DOCS "${DOCS}")
 string(REPLACE "|" ";" DOC_NAMES "${DOC_NAMES}")
@@ -30,7 +30,7 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" entries "${listing}")
 get_filename_component(dll_name ${DLL} NAME)
 # The zip's names are fixed, whatever the addresses the release is published at.
-set(expected Plugins/${dll_name} Docs/K_Quorbel-readme.txt)
+set(expected Plugins/${dll_name} Docs/K_Quorbel-readme.txt Docs/K_Quorbel-changelog.txt Docs/K_Quorbel-license.txt)
 if("K_Quorbel-langpack-template.txt" IN_LIST DOC_NAMES)
   list(APPEND expected Docs/K_Quorbel-langpack-template.txt)
 endif()

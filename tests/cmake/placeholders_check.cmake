@@ -11,7 +11,8 @@ set(real_copyright "(c) 2026 Jane Doe")
 set(real_homepage "https://quorbel.de/")
 set(real_version "https://quorbel.de/version.txt")
 set(real_download "https://quorbel.de/K_Quorbel.zip")
-set(real_changelog "https://quorbel.de/K_Quorbel-readme.txt")
+set(real_changelog "https://quorbel.de/K_Quorbel-changelog.txt")
+set(real_support "https://quorbel.de/issues/")
 
 # Sets every field to its real value, then the FIELD=VALUE pairs given.
 macro(fields)
@@ -22,6 +23,7 @@ macro(fields)
   set(QUORBEL_UPDATE_VERSION_URL "${real_version}")
   set(QUORBEL_UPDATE_DOWNLOAD_URL "${real_download}")
   set(QUORBEL_UPDATE_CHANGELOG_URL "${real_changelog}")
+  set(QUORBEL_SUPPORT_URL "${real_support}")
   foreach(pair ${ARGN})
     string(REGEX MATCH "^([A-Z_]+)=(.*)$" matched "${pair}")
     set(QUORBEL_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
@@ -42,7 +44,7 @@ set(defaults "")
 foreach(field IN LISTS QUORBEL_PUBLISHER_FIELDS)
   list(APPEND defaults "${field}=${QUORBEL_DEFAULT_${field}}")
 endforeach()
-expect("every default" "QUORBEL_AUTHOR;QUORBEL_AUTHOR_EMAIL;QUORBEL_COPYRIGHT;QUORBEL_HOMEPAGE;QUORBEL_UPDATE_VERSION_URL;QUORBEL_UPDATE_DOWNLOAD_URL;QUORBEL_UPDATE_CHANGELOG_URL" ${defaults})
+expect("every default" "QUORBEL_AUTHOR;QUORBEL_AUTHOR_EMAIL;QUORBEL_COPYRIGHT;QUORBEL_HOMEPAGE;QUORBEL_UPDATE_VERSION_URL;QUORBEL_UPDATE_DOWNLOAD_URL;QUORBEL_UPDATE_CHANGELOG_URL;QUORBEL_SUPPORT_URL" ${defaults})
 expect("every field set" "")
 expect("the three addresses set, the rest left" "QUORBEL_AUTHOR;QUORBEL_AUTHOR_EMAIL;QUORBEL_COPYRIGHT;QUORBEL_HOMEPAGE"
        "AUTHOR=${QUORBEL_DEFAULT_AUTHOR}" "AUTHOR_EMAIL=${QUORBEL_DEFAULT_AUTHOR_EMAIL}"
@@ -54,6 +56,10 @@ expect("in capitals" "QUORBEL_HOMEPAGE" "HOMEPAGE=HTTPS://EXAMPLE.ORG/")
 expect("a reserved top-level name" "QUORBEL_HOMEPAGE;QUORBEL_UPDATE_CHANGELOG_URL" "HOMEPAGE=https://quorbel.test/"
        "UPDATE_CHANGELOG_URL=https://www.quorbel.invalid/r.txt")
 expect("an e-mail in a subdomain" "QUORBEL_AUTHOR_EMAIL" "AUTHOR_EMAIL=me@mail.example.net")
+expect("a support address by e-mail, in a reserved domain" "QUORBEL_SUPPORT_URL"
+       "SUPPORT_URL=mailto:bugs@quorbel.example?subject=Quorbel")
+expect("a support address by e-mail, in a real one" "" "SUPPORT_URL=MAILTO:bugs@quorbel.de")
+expect("a support page in a reserved domain" "QUORBEL_SUPPORT_URL" "SUPPORT_URL=https://issues.example.com/quorbel")
 expect("names that only hold an example domain" ""
        "HOMEPAGE=https://example.org.quorbel.de/" "UPDATE_VERSION_URL=https://notexample.org/v.txt"
        "UPDATE_DOWNLOAD_URL=https://quorbel.de/example.org/K_Quorbel.zip" "AUTHOR_EMAIL=example.org@quorbel.de"

@@ -48,4 +48,32 @@ TEST_F(LangpackDllWindowsTest, GermanPageFromTheDllsOwnResource)
     plugin.End();
 }
 
+// The names of the file types in the DLL's own save and open dialogs, as the
+// real dialog lists them.
+TEST_F(LangpackDllWindowsTest, GermanFileTypesInTheDllsFileDialogs)
+{
+    devhost::Langpack pack;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(devhost::ReadLangpack(PlatformPath(QUORBEL_SOURCE_DIR "/examples/langpack_german.txt"), 1252, &pack,
+                                      &warnings, &error))
+        << error;
+    host().translations = pack.translations;
+    host().SetByte(nullptr, "K_Quorbel", "ImportMenu", 1);
+    devhost::PluginLoader plugin;
+    ASSERT_TRUE(plugin.LoadDll(PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll"))) << plugin.Problem();
+    ASSERT_EQ(plugin.Start(host()), 0);
+    for (const char* service : {SvcExportMenuCommand, SvcImportMenuCommand}) {
+        SCOPED_TRACE(service);
+        devhost::DesktopReset();
+        devhost::CancelFileDialog();
+        host().Call(service, 0, 0);
+        ASSERT_EQ(devhost::FileDialogsSeen().size(), 1u);
+        EXPECT_EQ(devhost::FileDialogsSeen()[0].filterDescriptions,
+                  (std::vector<std::string>{"Kontaktlisten-Sicherung (*.clb)", "Kontaktliste von gsICQ (*.cdb)",
+                                            "Alle Dateien (*.*)"}));
+    }
+    plugin.End();
+}
+
 }  // namespace

@@ -69,6 +69,23 @@ TEST_F(GermanLangpackTest, ImportOfTheExampleFile)
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Fertig|1 Kontakt importiert\nDie Datenbank enth\xE4lt 11 Kontakte"});
 }
 
+// The file dialogs' list of file types, its patterns as they are.
+TEST_F(GermanLangpackTest, FileDialogFilters)
+{
+    devhost::CancelFileDialog();
+    host().Call(SvcExportMenuCommand, 0, 0);
+    ASSERT_EQ(devhost::FileDialogsSeen().size(), 1u);
+    EXPECT_EQ(devhost::FileDialogsSeen()[0].filterDescriptions,
+              (std::vector<std::string>{"Kontaktlisten-Sicherung (*.clb)", "Kontaktliste von gsICQ (*.cdb)",
+                                        "Alle Dateien (*.*)"}));
+#ifndef _WIN32
+    // The record itself, which only the scripted desktop keeps.
+    EXPECT_EQ(devhost::FileDialogsSeen()[0].filter,
+              (std::vector<std::string>{"Kontaktlisten-Sicherung (*.clb)", "*.clb", "Kontaktliste von gsICQ (*.cdb)",
+                                        "*.cdb", "Alle Dateien (*.*)", "*.*"}));
+#endif
+}
+
 TEST_F(GermanLangpackTest, OptionsPage)
 {
     devhost::OptionsDialog dialog;

@@ -66,6 +66,27 @@ TEST_F(ChooserTest, ProposedNameAndFilterByDirectionAndFormat)
     }
 }
 
+// The list of file types goes through the language pack; a translation of
+// any length leaves it whole, its patterns as they are (an empty one, which
+// would end the list, shows the English text).
+TEST_F(ChooserTest, TheFileTypesAreTranslatedAndALongTranslationIsCut)
+{
+    host().translations["Contactlist backup (*.clb)"] = std::string(1000, 'x');
+    host().translations["All files (*.*)"] = "";
+    devhost::CancelFileDialog();
+    Choose(0);
+    ASSERT_EQ(devhost::FileDialogsSeen().size(), 1u);
+    // As the dialog lists them (under Wine, read from the real dialog's list).
+    EXPECT_EQ(devhost::FileDialogsSeen()[0].filterDescriptions,
+              (std::vector<std::string>{std::string(255, 'x'), "Contactlist of gsICQ (*.cdb)", "All files (*.*)"}));
+#ifndef _WIN32
+    // The record itself, which only the scripted desktop keeps.
+    EXPECT_EQ(devhost::FileDialogsSeen()[0].filter,
+              (std::vector<std::string>{std::string(255, 'x'), "*.clb", "Contactlist of gsICQ (*.cdb)", "*.cdb",
+                                        "All files (*.*)", "*.*"}));
+#endif
+}
+
 TEST_F(ChooserTest, SaveGivesThePathAndLeavesTheFileAsItIs)
 {
     // The export writes the file through its safe replace; choosing it changes nothing.

@@ -73,4 +73,41 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
     }
 }
 
+// A file with no contact to convert leaves no file where there was none, and
+// an earlier one as it was; a list whose contacts all go through does write.
+TEST_F(CliTest, ConvertOfAFileWithNoContactsLeavesNoFile)
+{
+    const std::string empty = WriteTemp("empty.clb", "");
+    const std::string refused = WriteTemp("refused.clb", "Friends;4x;Bad;\r\n");
+    const std::string kept = WriteTemp("kept.cdb", "Friends;42;Ann;2;0;0;ICQ;\r\n");
+    struct Case {
+        const char* name;
+        std::string in, out;
+        int exit;
+        bool leavesFile;
+    } cases[] = {
+        {"an empty file", empty, TempPath("empty.cdb"), 1, false},
+        {"only refused lines, as CLB", refused, TempPath("refused.clb.out"), 1, false},
+        {"an earlier file", empty, kept, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool before = FileExists(c.out);
+        const std::string earlier = before ? ReadFileBytes(c.out) : "";
+        Outcome o = Quorbel({"convert", c.out == kept ? "--cdb" : "--clb", c.in, c.out});
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        EXPECT_NE(o.err.find("[Error] No contacts found."), std::string::npos) << o.err;
+        EXPECT_EQ(FileExists(c.out), c.leavesFile);
+        if (before)
+            EXPECT_EQ(ReadFileBytes(c.out), earlier);
+        else
+            EXPECT_NE(o.err.find("no file was written to " + c.out + ": there was no contact to write"),
+                      std::string::npos) << o.err;
+    }
+    // Nor to standard output: nothing is sent there.
+    Outcome o = Quorbel({"convert", "--cdb", empty, "-"});
+    EXPECT_EQ(o.exit, 1) << o.err;
+    EXPECT_EQ(o.out.find(';'), std::string::npos) << o.out;
+}
+
 }  // namespace

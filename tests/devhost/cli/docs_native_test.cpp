@@ -270,6 +270,8 @@ TEST(CliDocsTest, BashCompletesTheCommandsOptionsAndTheirValues)
         {"quorbel --langpack n", {"notes.txt"}},
         {"quorbel options Startup", {"StartupImport=", "StartupExport="}},
         {"quorbel options FormatGSICQ=0 Inc", {"IncHiddenContacts="}},
+        {"quorbel options Fi", {"FileCodePage="}},
+        {"quorbel options I", {"ImportMenu=", "IcqStyleBr=", "IncHiddenContacts="}},
     };
     std::string script = std::string(QUORBEL_BINARY_DIR) + "/quorbel.bash";
     for (const Case& c : cases) {

@@ -40,7 +40,13 @@ std::vector<std::string> GoodExampleLines()
 
 TEST_F(CliTest, TheFilesCodePageIsStoredAndShownAsAnOption)
 {
-    EXPECT_EQ(Ok({"options"}).out.find("FileCodePage"), std::string::npos) << "not shown while it is not stored";
+    // The tenth option, shown with the nine also before the page stores it.
+    EXPECT_NE(Ok({"options"}).out.find("FileCodePage       0 (not set)        0 (the system's bytes)"),
+              std::string::npos)
+        << Ok({"options"}).out;
+    EXPECT_NE(Ok({"options", "--json"}).out.find(
+                  "{\"name\": \"FileCodePage\", \"kind\": \"codepage\", \"value\": 0, \"default\": 0, \"set\": false}"),
+              std::string::npos);
     Ok({"options", "FileCodePage=cp1251"});
     EXPECT_NE(Ok({"options"}).out.find("FileCodePage       1251 (windows-1251)  0 (the system's bytes)"),
               std::string::npos)

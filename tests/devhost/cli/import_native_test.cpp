@@ -1,10 +1,12 @@
 // The `quorbel` program's import: its reports, summary and exit status, a dry run, its progress on a terminal.
 #include <cstdio>
 #include <regex>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "tests/support/cli_run.h"
+#include "tests/support/file_holder.h"
 
 namespace {
 
@@ -209,6 +211,61 @@ TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)
     o = Quorbel({"export", "--dry-run", TempPath("x.cdb")});
     EXPECT_EQ(o.exit, 2);
     EXPECT_NE(o.err.find("--dry-run goes with import"), std::string::npos) << o.err;
+}
+
+// A dry run stores nothing: where another program holds the profile (the
+// messenger, running), it goes on as a listing does and says so once, and
+// the profile stays as it was; the real import is refused there.
+TEST_F(CliTest, ADryRunGoesOnWhileAnotherProgramHoldsTheProfile)
+{
+    mkdir(TempPath("config").c_str(), 0755);
+    const cli_tests::Env env = {{"XDG_CONFIG_HOME", TempPath("config")}};
+    const std::string clb = WriteTemp("in.clb", "Friends;555001;Nina;\r\n");
+    for (const char* file : {"held.db", "held.dat"}) {
+        SCOPED_TRACE(file);
+        const std::string profile = TempPath(file);
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"--profile", profile});
+            Child c = Spawn(args, env);
+            return Finish(c);
+        };
+        ASSERT_EQ(run({"add", "ICQ", "555000", "Anna", "Friends"}).exit, 0);
+        const std::string before = ReadFileBytes(profile);
+        testing_support::Holder holder(profile, "miranda32.exe", testing_support::Hold::Open);
+        ASSERT_TRUE(holder.Ready());
+        const std::string held = "the profile " + profile + " is open in miranda32.exe (process " +
+                                 std::to_string(holder.Pid()) + ")";
+        Outcome dry = run({"import", "--dry-run", clb});
+        EXPECT_EQ(dry.exit, 0) << dry.err;
+        EXPECT_EQ(dry.out, "dry run: 1 contact would be imported, and the profile would hold 2 contacts\n");
+        EXPECT_EQ(dry.err, "quorbel: warning: " + held + ", which may hold newer data than the file shows\n"
+                           "quorbel: dry run: nothing was stored, the profile is as it was\n");
+        Outcome real = run({"import", clb});
+        EXPECT_EQ(real.exit, 1);
+        EXPECT_EQ(real.err, "quorbel: " + held + "; close it there first\n");
+        EXPECT_TRUE(ReadFileBytes(profile) == before);
+    }
+}
+
+// The warning of a UTF-8 file says what the run does with its letters.
+TEST_F(CliTest, TheUtf8WarningSaysWhatTheRunDoesWithTheLetters)
+{
+    const std::string file = WriteTemp("utf8.clb", "Freunde;123;J\xc3\xbcrgen;\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"import", "--dry-run", file}, "its letters outside ASCII would be stored as other letters; "},
+        {{"import", file}, "its letters outside ASCII are stored as other letters; "},
+        {{"convert", file, TempPath("out.cdb")}, "its letters outside ASCII are read as other letters; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 2 ? " " + c.args[1] : ""));
+        Outcome o = Quorbel(c.args);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("would be stored") != std::string::npos, c.args[1] == "--dry-run") << o.err;
+    }
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ TEST_F(CliTest, OptionsAreStoredAllNineTogetherAndReadBack)
         "  {\"name\": \"ExportMenu\", \"kind\": \"switch\", \"value\": true, \"default\": true, \"set\": true},\n"
         "  {\"name\": \"IcqStyleBr\", \"kind\": \"switch\", \"value\": false, \"default\": false, \"set\": true},\n"
         "  {\"name\": \"FormatGSICQ\", \"kind\": \"switch\", \"value\": false, \"default\": true, \"set\": true},\n"
-        "  {\"name\": \"IncHiddenContacts\", \"kind\": \"switch\", \"value\": true, \"default\": false, \"set\": true}\n"
+        "  {\"name\": \"IncHiddenContacts\", \"kind\": \"switch\", \"value\": true, \"default\": false, \"set\": true},\n"
+        // The tenth, which the page stores apart from the nine.
+        "  {\"name\": \"FileCodePage\", \"kind\": \"codepage\", \"value\": 0, \"default\": 0, \"set\": false}\n"
         "]\n";
     EXPECT_EQ(o.out, expected);
     EXPECT_EQ(Ok({"options", "--json"}).out, expected);

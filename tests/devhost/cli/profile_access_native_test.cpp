@@ -209,7 +209,8 @@ TEST_F(CliTest, AListingWithNoProfileYetMakesNothing)
         Child c = Spawn(args, env);
         return Finish(c);
     };
-    const std::string said = "quorbel: there is no profile yet at " + data + "/quorbel/profile.db: it is empty\n";
+    const std::string said = "quorbel: there is no profile at " + data + "/quorbel/profile.db yet (the first import, "
+                             "add, options or codepage makes it): shown as an empty one\n";
     struct Case {
         std::vector<std::string> args;
         std::string out;

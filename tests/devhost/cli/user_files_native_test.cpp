@@ -1,12 +1,14 @@
 // The user's own files through the command line: a backup is never replaced
 // by nothing, and a mistyped or empty profile is never taken for a new one by
 // a command that has nothing to put in it.
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 #include "devhost/profile/dat_format.h"
 #include "tests/support/cli_run.h"
@@ -116,10 +118,14 @@ TEST_F(UserFilesTest, AMessengersProfileReachedThroughALinkIsChangedWhereItLives
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
     EXPECT_NE(On(real, {"contacts"}).out.find("200"), std::string::npos);
-    // Nothing beside the link, nor beside the profile, but the profile.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TempPath("Miranda/Profile/me")),
-                            std::filesystem::directory_iterator()),
-              1);
+    // Nothing beside the link; beside the profile only the copy of it from
+    // before that change, kept where it lives.
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(TempPath("Miranda/Profile/me")))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"me.dat", "me.dat.before-last-change"}));
+    EXPECT_FALSE(testing_support::FileExists(TempPath("me.dat.before-last-change")));
 }
 
 // A change made as root keeps the profile its user's: owner, group, mode.
