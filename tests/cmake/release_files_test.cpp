@@ -8,6 +8,7 @@
 
 #include "devhost/core/plugin_loader.h"
 #include "host/names.h"
+#include "plugin/publisher.h"
 #include "tests/support/fixture.h"
 #include "tests/support/options_template.h"
 
