@@ -43,10 +43,10 @@ set(QUORBEL_TEST_SUPPORT
 set(QUORBEL_TEST_PLUGIN
   tests/plugin/load_test.cpp tests/plugin/options_page_test.cpp tests/plugin/langpack_template_test.cpp
   tests/plugin/langpack_example_test.cpp tests/plugin/round_trip_test.cpp)
-set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp)
+set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp tests/import/cdb_import_test.cpp)
 set(QUORBEL_TEST_EXPORT tests/export/driver_test.cpp tests/export/writer_test.cpp tests/export/writer_reads_test.cpp)
 set(QUORBEL_TEST_UI tests/ui/chooser_test.cpp)
-set(QUORBEL_TEST_CLB tests/clb/reader_test.cpp)
+set(QUORBEL_TEST_CLB tests/clb/reader_test.cpp tests/clb/cdb_reader_test.cpp)
 set(QUORBEL_TEST_SETTINGS tests/settings/settings_test.cpp)
 set(QUORBEL_TEST_HOST tests/host/format_test.cpp tests/host/name_conversion_test.cpp)
 set(QUORBEL_TEST_WIN32 tests/win32/write_test.cpp)

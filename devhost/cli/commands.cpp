@@ -162,7 +162,13 @@ int RunConvert(Session* s, const Flags&, const Request& r)
     s->SummarizeAsConversion(r.fromStandardInput ? "standard input" : r.words[0],
                              r.toStandardOutput ? "standard output" : r.words[1]);
     int result = s->Import(r.file);
-    return result == ExitSuccess ? Sent(s->Export(r.target, r.format), r.target, r) : result;
+    if (result != ExitSuccess)
+        return result;
+    result = Sent(s->Export(r.target, r.format), r.target, r);
+    const std::string loss = s->ConversionLoss(r.format);
+    if (result == ExitSuccess && !loss.empty() && !Quiet())
+        Say(loss);
+    return result;
 }
 
 int RunAddCommand(Session* s, const Flags&, const Request& r)

@@ -1,0 +1,119 @@
+// The import of a CDB list: an ICQ line is made as the CLB line of the same
+// group, UIN and nickname is, a Jabber line as a contact of that protocol.
+#include "import/cdb_import.h"
+
+#include <cstring>
+
+#include "clb/cdb_reader.h"
+#include "host/format.h"
+#include "host/link.h"
+#include "host/names.h"
+#include "host/run_report.h"
+#include "import/contacts.h"
+#include "import/jabber.h"
+
+namespace {
+
+// The value of "ICQ"/"ApparentMode" that the export writes as the flag "1".
+constexpr WORD ApparentModeFlagged = 40072;
+
+// The CLB record of an ICQ line: its group (none when empty, as the export
+// writes a contact in no group), UIN and nickname.
+void MakeClbRecord(const CdbRecord& line, ClbRecord* record)
+{
+    const char* group = line.text;
+    int groupLength = line.fieldLength[CdbGroupField];
+    if (groupLength == 0) {
+        group = ClbNoGroup;
+        groupLength = static_cast<int>(strlen(ClbNoGroup));
+    }
+    int uinLength = line.fieldLength[CdbIdField], nickLength = line.fieldLength[CdbNickField];
+    const char* uin = line.text + line.fieldLength[CdbGroupField];
+    // Seven fields hold at most ClbMaxFieldChars characters, and "General"
+    // in place of an empty group adds fewer than the other four take.
+    int total = groupLength + uinLength + nickLength;
+    if (total > ClbMaxFieldChars)
+        nickLength -= total - ClbMaxFieldChars;
+    memcpy(record->text, group, groupLength);
+    memcpy(record->text + groupLength, uin, uinLength + nickLength);
+    record->text[groupLength + uinLength + nickLength] = '\0';
+    record->groupLength = groupLength;
+    record->uinLength = uinLength;
+    record->nickLength = nickLength;
+}
+
+int AddIcqLine(const CdbRecord& line, int lineNumber)
+{
+    ClbRecord record;
+    MakeClbRecord(line, &record);
+    if (AddRecord(record, lineNumber) == 0)
+        return 0;
+    DWORD uin = 0;
+    HANDLE contact = line.apparentFlag && ClbUin(record, &uin) == ClbUinGood ? FindContactByUin(uin) : nullptr;
+    if (contact != nullptr) {
+        DBVARIANT value = {};
+        value.type = DbvtWord;
+        value.wordValue = ApparentModeFlagged;
+        WriteSetting(contact, IcqModule, ApparentModeSetting, value);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void ImportCdbLines(ClbInput* input, CdbImportCounts* counts)
+{
+    memset(counts, 0, sizeof *counts);
+    counts->cdbList = true;
+    JabberLookupsHolder jids;
+    CdbRecord line;
+    char group[ClbTextSize], id[ClbTextSize], nick[ClbTextSize];
+    for (int lineNumber = 1, result; (result = ReadCdbLine(&line, input, lineNumber)) != CdbEndOfFile;
+         lineNumber = NextLineNumber(lineNumber)) {
+        if (result != CdbGoodRecord)
+            continue;
+        switch (line.protocol) {
+        case CdbIcq:
+            counts->imported += AddIcqLine(line, lineNumber);
+            break;
+        case CdbJabber:
+            CdbField(line, CdbGroupField, group);
+            CdbField(line, CdbIdField, id);
+            CdbField(line, CdbNickField, nick);
+            if (AddJabberContact(&jids, group, id, nick) == JabberCreated) {
+                ++counts->imported;
+                ++counts->jabberImported;
+            }
+            break;
+        case CdbMmp:
+            ++counts->mmpLines;
+            break;
+        default:
+            ++counts->msnLines;
+            break;
+        }
+    }
+}
+
+void AddPassedOverLine(char* summary, size_t summarySize, const CdbImportCounts& counts)
+{
+    int passed = counts.mmpLines + counts.msnLines;
+    if (passed == 0)
+        return;
+    size_t used = strlen(summary);
+    if (used + 1 >= summarySize)
+        return;
+    summary[used] = '\n';
+    FormatBounded(summary + used + 1, summarySize - used - 1,
+                  TranslateFormat(passed == 1 ? "%d line of another protocol passed over: %d MMP, %d MSN"
+                                              : "%d lines of other protocols passed over: %d MMP, %d MSN"),
+                  passed, counts.mmpLines, counts.msnLines);
+}
+
+void ReportCdbCounts(const CdbImportCounts& counts)
+{
+    if (!counts.cdbList)
+        return;
+    ReportRun(RunJabberImported, counts.jabberImported);
+    ReportRun(RunProtocolsPassedOver, counts.mmpLines, counts.msnLines);
+}
