@@ -172,8 +172,16 @@ int ReadCdbLine(CdbRecord* record, ClbInput* input, int lineNumber)
     }
     record->apparentFlag = IsOne(field[FlagField], length[FlagField]);
     // An ICQ number of other bytes than digits is refused as a CLB line's
-    // is; an empty one, or one too big, is left to the UIN's own checks.
-    if (record->protocol == CdbIcq && length[CdbIdField] > 0 && !AllDigits(field[CdbIdField], length[CdbIdField])) {
+    // is; an empty one, or one too big, is left to the UIN's own checks. A
+    // minus sign may lead: the export writes a number of 2^31 and above as
+    // the signed reading of its 32 bits, as the phone reads it.
+    const char* uin = field[CdbIdField];
+    int uinLength = length[CdbIdField];
+    if (uinLength > 1 && uin[0] == '-') {
+        ++uin;
+        --uinLength;
+    }
+    if (record->protocol == CdbIcq && uinLength > 0 && !AllDigits(uin, uinLength)) {
         Report("Invalid UIN", lineNumber, ' ', ' ');
         return CdbRefusedLine;
     }

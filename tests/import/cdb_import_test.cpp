@@ -155,6 +155,22 @@ TEST_F(CdbImportTest, BadLinesAreReportedWithTheirNumbersAndSkipped)
     EXPECT_EQ(boxes[21], Summary(1, 3));
 }
 
+// The export writes a UIN of 2^31 and above as the signed reading of its
+// 32 bits; such a text reads back as that UIN, and no other signed text does.
+TEST_F(CdbImportTest, ASignedUinIsTheNumberTheExportWroteSo)
+{
+    ImportFromMenu("g;-1;a;0;0;0;ICQ;\r\n"
+                   "g;-2147483648;b;0;0;0;ICQ;\r\n"
+                   "g;-2147483649;c;0;0;0;ICQ;\r\n"
+                   "g;-0;d;0;0;0;ICQ;\r\n"
+                   "g;-00000000001;e;0;0;0;ICQ;\r\n");   // 4294967295 again
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"  |Invalid UIN on line 3", "  |Invalid UIN on line 4", Summary(2, 2)}));
+    auto all = host().Contacts();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(Uin(all[0]), 4294967295u);
+    EXPECT_EQ(Uin(all[1]), 2147483648u);
+}
+
 // The file's content decides, never its name: a CLB backup named .cdb is a
 // CLB file, a CDB list named .clb a CDB list; so is one at start-up.
 TEST_F(CdbImportTest, TheFormatComesFromTheContentNotTheName)
@@ -214,6 +230,7 @@ TEST_F(CdbImportTest, TheExportComesBackTheSameLines)
     Icq(11, "Ann", "Friends");
     Icq(12, "Bob", "Friends\\Work");
     Icq(13, "Unknown");
+    Icq(3000000000u, "Big", "Friends");
     HANDLE flagged = Icq(14, "Flag", "Friends");
     host().SetWord(flagged, "ICQ", "ApparentMode", 40072);
     for (const char* jid : {"a@x.org", "b@x.org"}) {
@@ -238,7 +255,7 @@ TEST_F(CdbImportTest, TheExportComesBackTheSameLines)
         std::sort(out.begin(), out.end());
         return out;
     };
-    EXPECT_EQ(lines(rounds[0]).size(), 6u) << rounds[0];
+    EXPECT_EQ(lines(rounds[0]).size(), 7u) << rounds[0];
     EXPECT_EQ(lines(rounds[1]), lines(rounds[0]));
     EXPECT_EQ(rounds[2], rounds[0]);
     EXPECT_NE(rounds[0].find("Friends;14;Flag;2;1;0;ICQ;\r\n"), std::string::npos) << rounds[0];
