@@ -3,10 +3,12 @@
 // or LF with a protocol it knows, and the choice of the format must use no
 // byte. Then the bytes, after a first line that makes them a CDB list, are
 // imported through the stand-in host, exported as CDB, that export imported
-// into an empty host and exported again, and so on. The second export gives
-// the first one's lines but for their group numbers, which count the groups
-// of the first database that no line of the export names; from then on two
-// rounds in a row give the same lines, and every second round the same bytes.
+// into an empty host and exported again, and so on. Two rounds in a row give
+// the same lines but for their group numbers, and every second round from
+// the second on the same bytes: the numbers count the groups of the first
+// database that no line names, and the export writes a group's contacts
+// with those of the first group that differs from it only in letter case,
+// so such groups are made in turns in one order and the other.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FreshHost();
     Import(second);
     std::string thrice = Export(first);
-    if (Lines(thrice) != Lines(twice))
+    if (Lines(thrice, false) != Lines(twice, false))
         Fail("the second export's lines are not the third's", twice, thrice);
     FreshHost();
     Import(first);
