@@ -203,6 +203,13 @@ TEST_F(CliTest, ACdbListImportsAndConvertsBothWays)
     Outcome clb = Quorbel({"import", WriteTemp("some.cdb", "Friends;1001;Anna;\r\nWork;1004;Dora;3;0;0;ICQ;\r\n")});
     EXPECT_EQ(clb.exit, ExitLineProblems);
     EXPECT_EQ(clb.err, "[3;] Syntax error, too many \";\" characters on line 2\n");
+
+    // A list in UTF-8 is warned of as a CLB file in UTF-8 is, and imports as UTF-8 when named so.
+    const std::string utf8 = WriteTemp("utf8.cdb", "Freunde;1005;Zo\xc3\xab;2;0;0;ICQ;\r\n");
+    Outcome warned = Quorbel({"import", "--dry-run", utf8});
+    EXPECT_NE(warned.err.find("warning: " + utf8 + " reads as UTF-8"), std::string::npos) << warned.err;
+    Outcome named = Quorbel({"import", "--dry-run", "--file-codepage", "65001", utf8});
+    EXPECT_EQ(named.err.find("reads as UTF-8"), std::string::npos) << named.err;
 }
 
 TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)
