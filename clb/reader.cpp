@@ -21,9 +21,9 @@ enum ReaderState {
 constexpr char Cr = 13;
 constexpr char Lf = 10;
 
-// Asks for more bytes when all held ones are used; false at the end of the
-// file, or when the read fails, which counts the same.
-bool Refill(ClbInput* input)
+}  // namespace
+
+bool RefillClbInput(ClbInput* input)
 {
     if (input->ended)
         return false;
@@ -38,13 +38,11 @@ bool Refill(ClbInput* input)
     return true;
 }
 
-// Takes the next byte; 0 at the end of the file or when the read fails.
+namespace {
+
 int ReadByte(ClbInput* input, char* byte)
 {
-    if (input->position == input->filled && !Refill(input))
-        return 0;
-    *byte = input->bytes[input->position++];
-    return 1;
+    return TakeClbByte(input, byte);
 }
 
 // An input that asks for one byte at a time, so the file stands where the reader stops.

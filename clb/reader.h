@@ -30,6 +30,19 @@ struct ClbInput {
     char bytes[ClbInputSize];
 };
 
+// Asks for more bytes when all held ones are used; false at the end of the
+// file, or when the read fails, which counts the same.
+bool RefillClbInput(ClbInput* input);
+
+// Takes the next byte; 0 at the end of the file or when the read fails.
+inline int TakeClbByte(ClbInput* input, char* byte)
+{
+    if (input->position == input->filled && !RefillClbInput(input))
+        return 0;
+    *byte = input->bytes[input->position++];
+    return 1;
+}
+
 // Starts reading file from where it stands; a UTF-8 byte-order mark there
 // (EF BB BF, as text editors save) is passed over.
 void OpenClbInput(ClbInput* input, HANDLE file);

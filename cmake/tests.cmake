@@ -43,10 +43,10 @@ set(QUORBEL_TEST_SUPPORT
 set(QUORBEL_TEST_PLUGIN
   tests/plugin/load_test.cpp tests/plugin/options_page_test.cpp tests/plugin/langpack_template_test.cpp
   tests/plugin/langpack_example_test.cpp tests/plugin/round_trip_test.cpp)
-set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp)
+set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp tests/import/cdb_import_test.cpp)
 set(QUORBEL_TEST_EXPORT tests/export/driver_test.cpp tests/export/writer_test.cpp tests/export/writer_reads_test.cpp)
 set(QUORBEL_TEST_UI tests/ui/chooser_test.cpp)
-set(QUORBEL_TEST_CLB tests/clb/reader_test.cpp)
+set(QUORBEL_TEST_CLB tests/clb/reader_test.cpp tests/clb/cdb_reader_test.cpp)
 set(QUORBEL_TEST_SETTINGS tests/settings/settings_test.cpp)
 set(QUORBEL_TEST_HOST tests/host/format_test.cpp tests/host/name_conversion_test.cpp)
 set(QUORBEL_TEST_WIN32 tests/win32/write_test.cpp)
@@ -100,7 +100,8 @@ set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOU
   tests/messenger/hand.cpp tests/messenger/dat_events.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/open_profile_test.sh tests/messenger/contacts.clb
   tests/messenger/expected.cdb tests/messenger/expected.clb tests/messenger/file_codepage_test.sh
-  tests/messenger/expected-1251.cdb tests/devhost/profile/profile-schema1.db)
+  tests/messenger/expected-1251.cdb tests/messenger/cdb_import_test.sh tests/messenger/contacts-1251.cdb
+  tests/devhost/profile/profile-schema1.db)
 if(WIN32)
   list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
 else()
@@ -254,6 +255,12 @@ if(WIN32)
                    $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-dat-test
                    ${QUORBEL_NATIVE_PROGRAM} ${QUORBEL_MESSENGER_PROFILES})
   set_tests_properties(messenger_dat_profiles PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # The phone's CDB list into the messenger with an ICQ and a Jabber account.
+  add_test(NAME messenger_cdb_import
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/cdb_import_test.sh "${QUORBEL_MESSENGER_DIR}"
+                   $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-cdb-test
+                   ${QUORBEL_NATIVE_PROGRAM})
+  set_tests_properties(messenger_cdb_import PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
   # quorbel on a profile that the messenger has open: refused, and nothing of the messenger's lost.
   add_test(NAME messenger_open_profile
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/open_profile_test.sh "${QUORBEL_MESSENGER_DIR}"

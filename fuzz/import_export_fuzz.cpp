@@ -30,15 +30,20 @@ void FreshHost()
     HostLink = H().Link();
 }
 
-// Every contact an ICQ contact with a UIN of 1 to 2^32-1 and, when it has a
-// group, a group that the host's group list holds; no text left unreleased.
+// Every contact an ICQ contact with a UIN of 1 to 2^32-1, or a Jabber
+// contact (of a CDB list) with a JID, and, when it has a group, a group that
+// the host's group list holds; no text left unreleased.
 void CheckDatabase()
 {
     std::vector<std::string> groups = H().Groups();
     std::set<std::string> known(groups.begin(), groups.end());
     for (HANDLE c : H().Contacts()) {
         auto uin = H().Find(c, "ICQ", "UIN");
-        if (!uin || uin->type != DbvtDword || uin->number == 0)
+        auto protocol = H().Find(c, "Protocol", "p");
+        auto jid = H().Find(c, "JABBER", "jid");
+        bool icq = uin && uin->type == DbvtDword && uin->number != 0;
+        bool jabber = !uin && protocol && protocol->text == "JABBER" && jid && jid->type == DbvtText && !jid->text.empty();
+        if (!icq && !jabber)
             abort();
         auto group = H().Find(c, "CList", "Group");
         if (group.has_value() && (group->type != DbvtText || known.count(group->text) == 0))

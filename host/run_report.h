@@ -11,6 +11,9 @@ enum RunOutcome {
     RunExported,                 // the export's summary: count contacts saved, total in the database
     RunContactNotSaved,          // the export left out a contact whose names are too long
     RunFailed,                   // a failure, shown as an error box
+    // Told before the import's summary, with no box of their own:
+    RunJabberImported,           // count of the contacts imported were Jabber contacts
+    RunProtocolsPassedOver,      // count MMP and total MSN lines of a CDB list were passed over
 };
 
 #if QUORBEL_RUN_REPORTS

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "clb/format.h"
 #include "clb/reader.h"
 #include "host/allocation_barrier.h"
 #include "host/files.h"
@@ -12,13 +13,11 @@
 #include "host/names.h"
 #include "host/run_report.h"
 #include "host/sizes.h"
+#include "import/cdb_import.h"
 #include "import/contacts.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
 
-namespace {
-
-// Adds the contact of a good record; returns 1 when one was created.
 int AddRecord(const ClbRecord& record, int lineNumber)
 {
     char group[ClbTextSize], nick[ClbTextSize];
@@ -41,6 +40,8 @@ int AddRecord(const ClbRecord& record, int lineNumber)
     }
     return added == AddCreated ? 1 : 0;
 }
+
+namespace {
 
 // Asks for the file in the open dialog; null when cancelled,
 // INVALID_HANDLE_VALUE when it cannot be opened.
@@ -71,6 +72,7 @@ int ImportContacts(int fromStartup)
     BeginNameConversion(FileCodePage());
     CallHost(SvcSetSafetyMode, 0, 0);
     int imported = 0;
+    CdbImportCounts cdb = {};
     bool complete = RunUnlessOutOfMemory([&] {
         BeginImportLookups();
         int lineNumber = 1;
@@ -78,6 +80,11 @@ int ImportContacts(int fromStartup)
         memset(&record, 0, sizeof record);
         ClbInput input;
         OpenClbInput(&input, file);
+        if (DetectContactFileFormat(&input) == ContactFileCdb) {
+            ImportCdbLines(&input, &cdb);
+            imported = cdb.imported;
+            return;
+        }
         for (int result = ReadClbLine(&record, &input, lineNumber); result != ClbEndOfFile;
              result = ReadClbLine(&record, &input, lineNumber = NextLineNumber(lineNumber))) {
             if (result == ClbGoodRecord)
@@ -105,11 +112,13 @@ int ImportContacts(int fromStartup)
                   TranslateFormat(imported == 1 ? "%d contact imported\nThere are %d contacts in the database"
                                                 : "%d contacts imported\nThere are %d contacts in the database"),
                   imported, total);
+    AddPassedOverLine(summary, sizeof summary, cdb);
     if (!(fromStartup && imported == 0)) {
         // The summary as it always was, then what the code page came to.
         char shown[ExportSummarySize];
         FormatBounded(shown, sizeof shown, "%s", summary);
         AppendCodePageNotes(shown, sizeof shown, false);
+        ReportCdbCounts(cdb);
         ReportRun(RunImported, imported, total);
         ShowMessage(shown, Translate("Done"));
     } else {

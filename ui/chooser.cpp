@@ -68,8 +68,8 @@ constexpr char CdbDefaultName[] = "contacts.cdb";
 
 int ChooseContactFile(int forSave, char* pathOut, unsigned pathOutSize)
 {
-    // The save dialog follows the export format; an import reads CLB files
-    // only, so the open dialog always proposes one.
+    // The save dialog follows the export format; the open dialog proposes a
+    // CLB file, and the import reads a CDB list picked in it as well.
     bool cdb = forSave && CdbFormat();
     char file[ChooserPathSize] = {};
     snprintf(file, sizeof file, "%s", cdb ? CdbDefaultName : ClbDefaultName);

@@ -40,11 +40,6 @@ int RefuseExportPathOverProfile(const std::string& profilePath, const Request& r
 // byte-order mark while the run's code page codePage is another.
 void WarnOfUtf8Clb(const Request& r, int codePage);
 
-// Whether the file at path, of which an import refused refusedLines lines,
-// is a CDB list given by mistake: most of its lines refused, and most of
-// them lines of a CDB export (group;id;nick;number;0 or 1;0;PROTOCOL;).
-bool LooksLikeCdbList(const std::string& path, int refusedLines);
-
 // A start-up run kept from running at this start only: its switch, and the
 // value to put back in memory once the start is over.
 struct HeldBack {

@@ -79,7 +79,7 @@ bool ParseExport(const Flags& c, Request* r, std::string* error)
 bool ParseConvert(const Flags& c, Request* r, std::string* error)
 {
     if (r->words.size() != 2) {
-        *error = "convert takes a CLB file and the file to write";
+        *error = "convert takes a CLB file or CDB list and the file to write";
         return false;
     }
     r->file = PathOrStream(r->words[0]);
@@ -185,7 +185,11 @@ int RunConvert(Session* s, const Flags&, const Request& r)
     int result = s->Import(r.file);
     if (result != ExitSuccess)
         return result;
-    return WithoutEmptyTarget(Sent(s->Export(r.target, r.format), r.target, r), targetWasThere, r);
+    result = WithoutEmptyTarget(Sent(s->Export(r.target, r.format), r.target, r), targetWasThere, r);
+    const std::string loss = s->ConversionLoss(r.format);
+    if (result == ExitSuccess && !loss.empty() && !Quiet())
+        Say(loss);
+    return result;
 }
 
 int RunAddCommand(Session* s, const Flags&, const Request& r)
@@ -271,7 +275,7 @@ const std::string StoreOptionsHelp =
 const CommandRow Commands[] = {
     {.name = "import",
      .usage = {{"import [--dry-run] FILE",
-                "import the CLB file FILE (the main-menu import); with --dry-run, show the problems the import "
+                "import the CLB file or CDB list FILE (the main-menu import); with --dry-run, show the problems the import "
                 "would report and the numbers it would reach, and store nothing"}, {}},
      .parse = ParseImport, .check = CheckImportFile, .fileFromInput = &Request::file, .profile = ProfileUse::User,
      .makesProfile = true, .changes = Changes::Contacts, .loadsPlugin = true, .takes = Plain | TakesDryRun | TakesFileCodePage,
@@ -286,7 +290,7 @@ const CommandRow Commands[] = {
      .takes = Plain | TakesFormat | TakesFileCodePage, .completesFiles = true, .run = RunExport},
     {.name = "convert",
      .usage = {{"convert [--clb|--cdb] IN OUT",
-                "turn the CLB file IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
+                "turn the CLB file or CDB list IN into OUT, as CDB or CLB by the flag, else by the extension .cdb or .clb of "
                 "OUT, through the plug-in's import and export on a profile of its own that lives in memory; the "
                 "user's profile is not touched, the problems show as for an import, and the summary tells how "
                 "many contacts were read from IN and written to OUT"}, {}},

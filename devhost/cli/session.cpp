@@ -41,6 +41,16 @@ void Session::RunReported(RunOutcome outcome, int count, int total)
     Session* s = watching_;
     if (s == nullptr)
         return;
+    // Said before an import's summary, and of no box of their own.
+    if (outcome == RunJabberImported) {
+        s->jabberImported_ = count;
+        return;
+    }
+    if (outcome == RunProtocolsPassedOver) {
+        s->mmpPassedOver_ = count;
+        s->msnPassedOver_ = total;
+        return;
+    }
     s->outcomePending_ = true;
     s->outcome_ = outcome;
     s->outcomeCount_ = count;
@@ -85,6 +95,7 @@ void Session::WatchBoxes(bool summariesToOutput)
             fprintf(out, "dry run: %d %s would be imported, and the profile would hold %d %s\n", outcomeCount_,
                     outcomeCount_ == 1 ? "contact" : "contacts", outcomeTotal_,
                     outcomeTotal_ == 1 ? "contact" : "contacts");
+            SayCdbCounts(out);
             fflush(out);
             return;
         }
@@ -154,10 +165,36 @@ int Session::Import(const std::string& path)
     ImportProgress progress(path, progress_);
     int result = RunWithFile(path, SvcImportMenuCommand, IDC_IMPORT_NOW, false, "import", "open");
     lineProblems = run_.refusedLines - before;
-    // A CDB list imported by mistake shows a syntax error for every line, and not why.
-    if (lineProblems > 0 && LooksLikeCdbList(path, lineProblems))
-        Say("this looks like a CDB list; the import reads CLB files");
     return result;
+}
+
+std::string Session::PassedOverText() const
+{
+    int passed = mmpPassedOver_ + msnPassedOver_;
+    if (passed == 0)
+        return "";
+    return std::to_string(passed) + (passed == 1 ? " line of another protocol " : " lines of other protocols ") +
+           (dryRun_ ? "would be" : passed == 1 ? "was" : "were") + " passed over: " + std::to_string(mmpPassedOver_) +
+           " MMP, " + std::to_string(msnPassedOver_) + " MSN";
+}
+
+void Session::SayCdbCounts(FILE* out) const
+{
+    std::string text = PassedOverText();
+    if (!text.empty())
+        fprintf(out, "dry run: %s\n", text.c_str());
+}
+
+std::string Session::ConversionLoss(int format) const
+{
+    if (format != 0)
+        return PassedOverText();
+    int lines = jabberImported_ + mmpPassedOver_ + msnPassedOver_;
+    if (lines == 0)
+        return "";
+    return convertedTo_ + " cannot hold " + std::to_string(jabberImported_) + " Jabber, " +
+           std::to_string(mmpPassedOver_) + " MMP and " + std::to_string(msnPassedOver_) + " MSN" +
+           (lines == 1 ? " line" : " lines") + " of " + convertedFrom_ + ": a CLB file holds ICQ contacts only";
 }
 
 int Session::Export(const std::string& path, int format)

@@ -3,6 +3,7 @@
 // import and export, every message box printed and counted, and the end.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "clb/problems.h"
@@ -58,6 +59,10 @@ public:
     // exit status.
     int Import(const std::string& path);
     int Export(const std::string& path, int format);
+    // What a conversion's CDB list held that the file it wrote (format 0
+    // CLB, 1 CDB) does not: for CLB its Jabber contacts and the lines passed
+    // over for their protocol, for CDB those lines; empty when nothing.
+    std::string ConversionLoss(int format) const;
 
     // The lines of a CLB file that the command's own import refused (for
     // start, its start-up import); set by the command.
@@ -103,6 +108,14 @@ private:
     RunOutcome outcome_ = RunFailed;
     int outcomeCount_ = 0;       // contacts imported or saved
     int outcomeTotal_ = 0;       // contacts in the database
+    // What the latest CDB list came to beside its summary's numbers.
+    int jabberImported_ = 0;
+    int mmpPassedOver_ = 0;
+    int msnPassedOver_ = 0;
+    // The lines a run's summary adds for a CDB list, where the summary is
+    // shown in the command line's words (a dry run, a conversion).
+    void SayCdbCounts(FILE* out) const;
+    std::string PassedOverText() const;
 
     static void LineReported(int lineNumber, LineProblemKind kind);
     static void RunReported(RunOutcome outcome, int count, int total);

@@ -16,8 +16,8 @@ namespace {
 constexpr char Synopsis[] = "quorbel [OPTION]... COMMAND [ARGUMENT]...";
 constexpr char Purpose[] = "import and export contact lists through the K_Quorbel plug-in";
 constexpr char Description[] =
-    "Imports CLB contact-list backups into a messenger profile and exports the profile as CLB or as the CDB list "
-    "of gsICQ / mChat, through the K_Quorbel plug-in loaded as the messenger loads it. Only start runs its "
+    "Imports CLB contact-list backups and the CDB lists of gsICQ / mChat into a messenger profile and exports the "
+    "profile as CLB or as a CDB list, through the K_Quorbel plug-in loaded as the messenger loads it. Only start runs its "
     "start-up import and export; for import, export and add the plug-in sees both start-up switches off, and "
     "contacts, groups, options and codepage run on the profile without it.\n"
     "\n"
@@ -236,6 +236,14 @@ const UsageNote UsageNotes[] = {
      "names kept as UTF-8 writes them in the profile's code page, with the same ? and message. contacts and "
      "groups show a UTF-8 name as itself, an ANSI one in the profile's code page. A CLB file that reads as "
      "UTF-8, imported with no code page named into a profile of an ANSI code page, is warned of."},
+    {"CDB lists",
+     "The import takes a CLB file or a CDB list, as its first line that is not empty says, whatever the file's "
+     "name: a line of seven fields, each ended by ;, whose seventh is ICQ, JABBER, MMP or MSN makes the file a "
+     "CDB list. An ICQ line imports as the CLB line of the same group, UIN and nickname (its flag 1 also sets "
+     "the contact's ApparentMode), a JABBER line as a Jabber contact unless one of its JID (in any letter case) "
+     "is there; an empty group field is no group. MMP and MSN lines are passed over and counted in the summary. "
+     "A line that is no CDB line is reported by its number as a CLB file's bad lines are. A conversion of a CDB "
+     "list to CLB says how many of its lines a CLB file cannot hold (Jabber, MMP and MSN)."},
     {"Language pack",
      "The messenger's own format, a langpack_<language>.txt file. The first line is \"Miranda Language Pack "
      "Version 1\", header lines such as \"Locale: 0407\" follow, then each English text in brackets with its "
@@ -287,7 +295,7 @@ const UsageNote UsageNotes[] = {
      "that is damaged or read-only, the plug-in reported an error, or a code page change was refused); 2 bad "
      "usage (a wrong command line, a text that the profile's code page cannot hold, or an export or conversion "
      "file that is the profile or one of its files); 3 an import (import, convert, or start's start-up import) was "
-     "done, but the plug-in refused some lines of the CLB file, which were not imported. A warning about a line "
+     "done, but the plug-in refused some lines of the CLB file or CDB list, which were not imported. A warning about a line "
      "that was imported is shown and keeps the status 0."},
     {"Environment",
      "One program uses a profile at a time (several may list a read-only one together); another one waits for "
@@ -305,6 +313,8 @@ const UsageNote UsageNotes[] = {
      "  quorbel export contacts.cdb\n"
      "  quorbel export --clb - | gzip > backup.clb.gz\n"
      "  quorbel convert backup.clb contacts.cdb\n"
+     "  quorbel import contacts.cdb\n"
+     "  quorbel convert contacts.cdb backup.clb\n"
      "  quorbel add ICQ 12345678 Anna 'Friends\\School'\n"
      "  quorbel options FormatGSICQ=0 StartupImport=1 ClbPath=$HOME/backup.clb\n"
      "  quorbel --codepage 1251 convert kontakty.clb kontakty.cdb"},

@@ -426,6 +426,29 @@ TEST_F(FileCodePageTest, ALineNotValidInTheFilesCodePageIsNotImported)
                        }));
 }
 
+// The same holds for the lines of a CDB list, a Jabber contact's as an ICQ
+// contact's: neither a bad group nor a bad nickname is stored.
+TEST_F(FileCodePageTest, ACdbLineNotValidInTheFilesCodePageIsNotImported)
+{
+    Name(65001);
+    devhost::AnswerFileDialog(WriteTemp("in.cdb", "Friends;1;Anna;2;0;0;ICQ;\r\n" +
+                                                      In(1251, "Друзья") + ";a@x.org;Ann;3;0;0;JABBER;\r\n"
+                                                      "Work;b@x.org;" + In(1251, "Ольга") + ";4;0;0;JABBER;\r\n" +
+                                                      In(1251, "Работа") + ";2;Bob;5;0;0;ICQ;\r\n"
+                                                      "Friends;c@x.org;Cy;2;0;0;JABBER;\r\n"));
+    ImportContacts(0);
+    EXPECT_EQ(host().ContactCount(), 2);
+    EXPECT_EQ(Kept(nullptr, "CListGroups", "0"), "253:\x01" "Friends");
+    EXPECT_EQ(Kept(nullptr, "CListGroups", "1"), "-");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "  |Characters not valid in the file's code page on line 2",
+                           "  |Characters not valid in the file's code page on line 3",
+                           "  |Characters not valid in the file's code page on line 4",
+                           "Done|2 contacts imported\nThere are 2 contacts in the database\n"
+                           "3 lines were not valid in code page 65001 and were not imported",
+                       }));
+}
+
 // A stored code page the system cannot use for an 8-bit file is said once
 // and taken as none: an import keeps the bytes, an export on a Unicode core
 // writes the system's code page.

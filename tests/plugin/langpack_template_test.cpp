@@ -129,6 +129,13 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     Import(problems);
     Export(TempPath("one.clb"));
     Import("g;2;Two;\ng;3;Three;\n");
+    Import("g;9;Nine;0;0;0;ICQ;\n"                     // a CDB list
+           "g;9;n;0;0;0;AIM;\n"                         // unknown protocol
+           "g;9;n;x;0;0;ICQ;\n"                         // invalid number
+           "g;;n;0;0;0;JABBER;\n"                       // invalid JID
+           "g;9;n;0;0;0;ICQ;x\n"                        // text after the seventh ";"
+           "g;m@m;n;0;0;0;MMP;\n");                     // one line passed over
+    Import("g;m@m;n;0;0;0;MMP;\ng;m@m;n;0;0;0;MSN;\n");  // two
     HANDLE nameless = host().AddContact();
     host().SetDword(nameless, "ICQ", "UIN", 4);
     host().SetText(nameless, "Protocol", "p", "ICQ");

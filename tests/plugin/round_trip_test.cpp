@@ -1,5 +1,6 @@
 // Random databases exported as CLB and imported into an empty host give back
-// the same ICQ contacts in the same groups. The seed is fixed; set
+// the same ICQ contacts in the same groups; exported as CDB, the same ICQ and
+// Jabber contacts, in the same groups. The seed is fixed; set
 // QUORBEL_ROUND_TRIP_SEED (and QUORBEL_ROUND_TRIP_ROUNDS) for other and longer runs.
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/export.h"
@@ -54,6 +56,15 @@ public:
         for (int levels = Below(3); levels > 0; --levels)
             name += "\\" + Text(8);
         return name;
+    }
+
+    // A group name that does not begin with the bytes of a byte-order mark:
+    // the CDB export writes no mark before its first line, as the CLB export
+    // does, so the import, which passes over one, would take those bytes.
+    std::string CdbGroupName()
+    {
+        std::string name = GroupName();
+        return name.compare(0, 3, "\xef\xbb\xbf") == 0 ? name.substr(3) : name;
     }
 
     DWORD Uin()
@@ -158,6 +169,136 @@ TEST_F(RoundTripTest, ClbExportImportsBackAsTheSameContactsInTheSameGroups)
             if (!shape.first.empty()) {
                 EXPECT_EQ(list.count(shape.first), 1u) << "no group " << shape.first;
             }
+        }
+    }
+}
+
+// A JID as an address holds it: letters, digits, dots and dashes, and any
+// byte above 127.
+std::string Jid(RoundTripTest& t)
+{
+    static const std::string pieces = "abcXYZ09.-";
+    std::string jid;
+    for (int n = 1 + t.Below(10); n > 0; --n)
+        jid += t.Below(4) == 0 ? static_cast<char>(128 + t.Below(128)) : pieces[t.Below(static_cast<int>(pieces.size()))];
+    return jid + "@x.org";
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// What a contact of a CDB list comes back as: its group, nickname and, for
+// an ICQ contact, whether its apparent mode was the flagged one.
+struct CdbShape {
+    std::string group, nick;
+    bool flagged;
+    bool operator<(const CdbShape& o) const
+    {
+        return std::tie(group, nick, flagged) < std::tie(o.group, o.nick, o.flagged);
+    }
+};
+
+std::string Listed(const std::set<CdbShape>& shapes)
+{
+    std::string out;
+    for (const CdbShape& s : shapes)
+        out += "{group \"" + s.group + "\", nickname \"" + s.nick + "\", flag " + (s.flagged ? "1" : "0") + "} ";
+    return out;
+}
+
+TEST_F(RoundTripTest, CdbExportImportsBackAsTheSameIcqAndJabberContacts)
+{
+    const unsigned seed = static_cast<unsigned>(EnvNumber("QUORBEL_ROUND_TRIP_SEED", DefaultSeed));
+    const int rounds = static_cast<int>(EnvNumber("QUORBEL_ROUND_TRIP_ROUNDS", DefaultRounds));
+    random.seed(seed + 1);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+        StartAgain();
+        host().SetByte(nullptr, ModuleName, IcqStyleBrSetting, static_cast<BYTE>(Below(2)));
+        std::vector<std::string> groups;
+        for (int n = Below(8); n > 0; --n) {
+            groups.push_back(CdbGroupName());
+            host().AddGroup(groups.back());
+        }
+        // The contacts a key (the UIN's text, or "j:" and the JID in small
+        // letters) may come back as: the first of them in the export's order.
+        std::map<std::string, std::set<CdbShape>> expected;
+        std::vector<DWORD> uins;
+        std::vector<std::string> jids;
+        for (int n = Below(40); n > 0; --n) {
+            HANDLE c = host().AddContact();
+            std::string key;
+            bool flagged = false;
+            if (Below(3) == 0) {
+                std::string jid = !jids.empty() && Below(6) == 0 ? jids[Below(static_cast<int>(jids.size()))] : Jid(*this);
+                if (Below(4) == 0)
+                    for (char& ch : jid)
+                        if (ch >= 'a' && ch <= 'z')
+                            ch = static_cast<char>(ch - 'a' + 'A');
+                jids.push_back(jid);
+                host().SetText(c, "Protocol", "p", "JABBER");
+                host().SetText(c, "JABBER", "jid", jid);
+                key = "j:" + LowerAscii(jid);
+            } else {
+                DWORD uin = !uins.empty() && Below(6) == 0 ? uins[Below(static_cast<int>(uins.size()))] : Uin();
+                uins.push_back(uin);
+                host().SetDword(c, "ICQ", "UIN", uin);
+                flagged = Below(3) == 0;
+                host().SetWord(c, "ICQ", "ApparentMode", flagged ? 40072 : static_cast<WORD>(Below(3)));
+                key = std::to_string(uin);
+            }
+            std::string group;
+            switch (Below(5)) {
+            case 0: break;
+            case 1: group = "General"; break;
+            case 2: group = CdbGroupName(); break;
+            default:
+                if (!groups.empty())
+                    group = groups[Below(static_cast<int>(groups.size()))];
+            }
+            if (!group.empty() || Below(2) == 0)
+                host().SetText(c, "CList", "Group", group);
+            std::string nick = Below(10) == 0 ? "" : Text(20);
+            if (!nick.empty())
+                host().SetText(c, "CList", "MyHandle", nick);
+            group = Carried(group);
+            nick = Carried(nick);
+            expected[key].insert({group == "General" ? "" : group, nick == "Unknown" ? "" : nick, flagged});
+        }
+
+        std::string cdb = TempPath("round.cdb");
+        std::remove(cdb.c_str());
+        host().SetText(nullptr, ModuleName, ExportPathSetting, cdb);
+        ExportContacts(1);
+        ASSERT_TRUE(Boxes().empty());
+
+        ResetHost();
+        host().SetText(nullptr, ModuleName, ClbPathSetting, cdb);
+        ImportContacts(1);
+        std::map<std::string, CdbShape> back;
+        for (HANDLE c : host().Contacts()) {
+            auto uin = host().Find(c, "ICQ", "UIN");
+            auto jid = host().Find(c, "JABBER", "jid");
+            auto mode = host().Find(c, "ICQ", "ApparentMode");
+            auto group = host().Find(c, "CList", "Group");
+            auto nick = host().Find(c, "CList", "MyHandle");
+            ASSERT_NE(uin.has_value(), jid.has_value());
+            std::string key = uin ? std::to_string(uin->number) : "j:" + LowerAscii(jid->text);
+            EXPECT_EQ(back.count(key), 0u) << "imported twice: " << key;
+            back[key] = {group ? group->text : "", nick ? nick->text : "", mode && mode->number == 40072};
+        }
+        ASSERT_EQ(back.size(), expected.size());
+        for (const auto& [key, shape] : back) {
+            SCOPED_TRACE(key);
+            ASSERT_EQ(expected.count(key), 1u);
+            EXPECT_EQ(expected[key].count(shape), 1u)
+                << "group \"" << shape.group << "\", nickname \"" << shape.nick << "\", flag " << shape.flagged
+                << "; expected " << Listed(expected[key]);
         }
     }
 }

@@ -55,7 +55,7 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
         std::string says;
     } bad[] = {
         {{"convert", in, TempPath("f.txt")}, 2, "convert cannot tell the format of " + TempPath("f.txt")},
-        {{"convert", in}, 2, "convert takes a CLB file and the file to write"},
+        {{"convert", in}, 2, "convert takes a CLB file or CDB list and the file to write"},
         {{"convert", "--cdb", in, in}, 2, "convert would write over the file it reads"},
         {{"convert", "--cdb", in, Profile()}, 2, "which the conversion would overwrite; nothing was written"},
         {{"convert", "--cdb", in, Profile() + "-journal"}, 2, "which the conversion would overwrite"},

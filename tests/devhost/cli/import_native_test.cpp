@@ -1,4 +1,5 @@
 // The `quorbel` program's import: its reports, summary and exit status, a dry run, its progress on a terminal.
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <sys/stat.h>
@@ -133,46 +134,84 @@ TEST_F(CliTest, AnImportShowsHowFarItHasReadOnATerminalOnly)
     EXPECT_EQ(shown.find("importing:"), std::string::npos) << shown;
 }
 
-// A CDB list imported by mistake: said once, after the line problems; a CLB
-// file with a few bad lines, or with lines that fail in other ways, says nothing of it.
-TEST_F(CliTest, ACdbListImportedByMistakeIsToldOnce)
+// A CDB list imports, whatever its name, and so does standard input; no
+// hint of a mistake is left. Its lines of other protocols are said once,
+// also in a dry run; a conversion to CLB says what a CLB file cannot hold.
+TEST_F(CliTest, ACdbListImportsAndConvertsBothWays)
 {
-    const std::string hint = "quorbel: this looks like a CDB list; the import reads CLB files\n";
     ImportExample();
     ASSERT_EQ(Quorbel({"export", "--cdb", TempPath("list.cdb")}).exit, 0);
     const std::string cdb = ReadFileBytes(TempPath("list.cdb"));
-    const std::string clb = "Friends;1001;Anna;\r\nFriends;1002;Ben;\r\nWork;1003;Carl;\r\n";
+    const std::string mixed = "Friends;1001;Anna;2;0;0;ICQ;\r\n"
+                              "Friends;anna@example.org;Anna;2;0;0;JABBER;\r\n"
+                              "Work;x@mail.ru;Masha;3;0;0;MMP;\r\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string file;
-        bool told;
+        std::string out;
+        std::string err;
     } cases[] = {
-        {"the CDB export of the example", {"import"}, cdb, true},
-        {"the same, converted", {"convert"}, cdb, true},
+        {"the CDB export of the example", {"import"}, cdb,
+         "[Done] 10 contacts imported\n       There are 10 contacts in the database\n", ""},
         {"the same, with CR CR LF line ends and a dry run", {"import", "--dry-run"},
-         std::regex_replace(cdb, std::regex("\r\n"), "\r\r\n"), true},
-        {"the example CLB file, a few of its lines refused", {"import"}, ReadFileBytes(Example("contacts.clb")), false},
-        {"a CLB file with two CDB lines among its own", {"import"},
-         clb + clb + "Work;1004;Dora;3;0;0;ICQ;\r\nWork;1005;Emil;3;0;0;ICQ;\r\n", false},
-        {"lines of too many fields that are no CDB lines", {"import"},
-         "a;1;b;c;d;e;f;\r\na;2;b;c;d;e;f;\r\na;3;b;c;d;e;f;\r\n", false},
+         std::regex_replace(cdb, std::regex("\r\n"), "\r\r\n"),
+         "dry run: 10 contacts would be imported, and the profile would hold 10 contacts\n",
+         "quorbel: dry run: nothing was stored, the profile is as it was\n"},
+        {"a mixed list", {"import"}, mixed,
+         "[Done] 2 contacts imported\n       There are 2 contacts in the database\n"
+         "       1 line of another protocol passed over: 1 MMP, 0 MSN\n", ""},
+        {"the same, a dry run", {"import", "--dry-run"}, mixed,
+         "dry run: 2 contacts would be imported, and the profile would hold 2 contacts\n"
+         "dry run: 1 line of another protocol would be passed over: 1 MMP, 0 MSN\n",
+         "quorbel: dry run: nothing was stored, the profile is as it was\n"},
+        {"converted to CLB", {"convert"}, mixed, "2 contacts read from IN\n1 contact written to OUT\n",
+         "quorbel: OUT cannot hold 1 Jabber, 1 MMP and 0 MSN lines of IN: a CLB file holds ICQ contacts only\n"},
+        {"converted to CDB", {"convert"}, mixed, "2 contacts read from IN\n2 contacts written to OUT\n",
+         "quorbel: 1 line of another protocol was passed over: 1 MMP, 0 MSN\n"},
+        {"converted to CLB, quiet", {"--quiet", "convert"}, mixed, "", ""},
     };
+    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = c.args;
-        args.push_back(WriteTemp("given.txt", c.file));
-        if (args[0] == "convert")
-            args.push_back(TempPath("out.clb"));
-        Outcome o = Quorbel(args);
-        EXPECT_NE(o.exit, 0);
-        size_t at = o.err.find(hint);
-        EXPECT_EQ(at != std::string::npos, c.told) << o.err;
-        if (at != std::string::npos) {
-            EXPECT_EQ(o.err.find(hint, at + 1), std::string::npos) << "told twice: " << o.err;
-            EXPECT_LT(o.err.rfind(" on line "), at) << "told before the problems: " << o.err;
-        }
+        std::vector<std::string> args = {"--profile", TempPath("row" + std::to_string(++row) + ".db")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string in = WriteTemp("given.txt", c.file);
+        const std::string out = TempPath(std::string(c.name).find("CDB") != std::string::npos ? "out.cdb" : "out.clb");
+        args.push_back(in);
+        if (std::find(args.begin(), args.end(), "convert") != args.end())
+            args.push_back(out);
+        Child child = Spawn(args);
+        Outcome o = Finish(child);
+        auto named = [&](std::string text) {
+            text = std::regex_replace(text, std::regex("IN"), in);
+            return std::regex_replace(text, std::regex("OUT"), out);
+        };
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(o.out, named(c.out));
+        EXPECT_EQ(o.err, named(c.err));
     }
+    EXPECT_EQ(ReadFileBytes(TempPath("out.clb")), "Friends;1001;Anna;\r\n");
+    EXPECT_EQ(ReadFileBytes(TempPath("out.cdb")),
+              "Friends;anna@example.org;Anna;2;0;0;JABBER;\r\nFriends;1001;Anna;2;0;0;ICQ;\r\n");
+
+    // From standard input, and a CLB file with CDB lines among its own is a CLB file still.
+    Child fed = testing_support::Spawn("/bin/sh", {"-c", "exec \"$0\" \"$@\" <\"$QUORBEL_TEST_INPUT\"", QUORBEL_PROGRAM,
+                                                   "--profile", TempPath("stdin.db"), "import", "-"},
+                                       {{"QUORBEL_TEST_INPUT", WriteTemp("stdin.txt", mixed)}});
+    Outcome piped = Finish(fed);
+    EXPECT_EQ(piped.exit, 0) << piped.err;
+    EXPECT_EQ(piped.out.rfind("[Done] 2 contacts imported", 0), 0u) << piped.out;
+    Outcome clb = Quorbel({"import", WriteTemp("some.cdb", "Friends;1001;Anna;\r\nWork;1004;Dora;3;0;0;ICQ;\r\n")});
+    EXPECT_EQ(clb.exit, ExitLineProblems);
+    EXPECT_EQ(clb.err, "[3;] Syntax error, too many \";\" characters on line 2\n");
+
+    // A list in UTF-8 is warned of as a CLB file in UTF-8 is, and imports as UTF-8 when named so.
+    const std::string utf8 = WriteTemp("utf8.cdb", "Freunde;1005;Zo\xc3\xab;2;0;0;ICQ;\r\n");
+    Outcome warned = Quorbel({"import", "--dry-run", utf8});
+    EXPECT_NE(warned.err.find("warning: " + utf8 + " reads as UTF-8"), std::string::npos) << warned.err;
+    Outcome named = Quorbel({"import", "--dry-run", "--file-codepage", "65001", utf8});
+    EXPECT_EQ(named.err.find("reads as UTF-8"), std::string::npos) << named.err;
 }
 
 TEST_F(CliTest, ADryRunShowsWhatTheImportWouldShowAndStoresNothing)

@@ -37,6 +37,10 @@ const char* OutcomeName(RunOutcome outcome)
         return "not saved";
     case RunFailed:
         return "failed";
+    case RunJabberImported:
+        return "jabber imported";
+    case RunProtocolsPassedOver:
+        return "passed over";
     }
     return "?";
 }
