@@ -106,6 +106,7 @@ public:
     std::string CodePageHint(const Host& host) const override;
     std::string CodePageNote(int cp) const override;
     bool ReadOnly() const override { return readOnly_; }
+    bool KeepsWindowsPaths() const override { return true; }
 
     void ContactAdded(DWORD id) override;
     void SettingWritten(DWORD id, const char* module, const char* setting, const Value& value) override;
