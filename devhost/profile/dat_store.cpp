@@ -60,11 +60,12 @@ int Rename2(const char* from, const char* to, unsigned flags)
 constexpr unsigned RenameNoReplace = 1;   // RENAME_NOREPLACE
 constexpr unsigned RenameExchange = 2;    // RENAME_EXCHANGE
 
+// Whether a file's contents are as they were: its size and the time of its
+// last write (a rename, which this run makes, changes neither).
 bool SameState(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 bool WriteAll(int fd, uint64_t ofs, const char* data, size_t size)
@@ -332,8 +333,11 @@ bool DatStore::ChangedSinceRead() const
 {
     if (fd_ < 0)
         return false;
-    struct stat now;
-    return map_.Cut() || fstat(fd_, &now) != 0 || !SameState(now, read_);
+    // Another file put at the profile's path (a backup moved back, say) is
+    // a change too: it is not the file this run read.
+    struct stat now, there;
+    return map_.Cut() || fstat(fd_, &now) != 0 || !SameState(now, read_) || stat(target_.c_str(), &there) != 0 ||
+           there.st_ino != now.st_ino || there.st_dev != now.st_dev;
 }
 
 std::string DatStore::ChangedRefusal() const
@@ -644,6 +648,11 @@ DatStore::Attempt DatStore::WriteOnce(std::string* heldBy)
         fine = TakeOverOwnerAndMode(out, &why);
     if (fine)
         fine = fsync(out) == 0;
+    // The new file as this run wrote it: what a program writes into it once
+    // it is in place is a change the next write must not overwrite.
+    struct stat written;
+    if (fine)
+        fine = fstat(out, &written) == 0;
     if (!fine) {
         if (why.empty())
             why = strerror(errno);
@@ -700,7 +709,7 @@ DatStore::Attempt DatStore::WriteOnce(std::string* heldBy)
     fresh_.clear();
     // The editor goes on from the new file, which holds what it knows.
     Unmap();
-    fstat(fd_, &read_);
+    read_ = written;
     dat::Header header;
     dat::Fault fault;
     if (!map_.Map(fd_, size)) {

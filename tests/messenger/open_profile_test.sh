@@ -171,23 +171,35 @@ holder() {
     done
     return 1
 }
+# The adds run from before the start until the messenger has the profile
+# open, each line "UIN EXIT" in adds.txt.
+rm -f "$work/stop-adds" "$work/adds.txt"
+(
+    uin=555100
+    while [ ! -e "$work/stop-adds" ] && ((uin < 556000)); do
+        uin=$((uin + 1))
+        q add ICQ "$uin" "During $uin" >/dev/null 2>>"$work/during-start.err"
+        echo "$uin $?" >>"$work/adds.txt"
+    done
+) &
+adder=$!
+sleep 1
 messenger_start
-added=() refusals=0 others=0 uin=555100
 deadline=$((SECONDS + 120))
 while ((SECONDS < deadline)) && ! holder >/dev/null; do
-    uin=$((uin + 1))
-    err=$(q add ICQ "$uin" "During $uin" 2>&1 >/dev/null)
-    status=$?
-    case $status in
-    0) added+=("$uin") ;;
-    1) refusals=$((refusals + 1)); printf '%s\n' "$err" >>"$work/during-start.err" ;;
-    *) others=$((others + 1)); printf 'exit %s: %s\n' "$status" "$err" >>"$work/during-start.err" ;;
-    esac
+    sleep 0.05
 done
-held=$(holder) && messenger_pass "the messenger opened the profile while quorbel wrote it: ${#added[@]} adds stored, $refusals refused" ||
+held=$(holder)
+touch "$work/stop-adds"
+wait "$adder"
+added=($(awk '$2 == 0 { print $1 }' "$work/adds.txt"))
+refusals=$(awk '$2 == 1' "$work/adds.txt" | wc -l)
+others=$(awk '$2 != 0 && $2 != 1' "$work/adds.txt" | wc -l)
+[ -n "$held" ] && messenger_pass "the messenger opened the profile while quorbel wrote it: ${#added[@]} adds stored, $refusals refused" ||
     messenger_fail "the messenger never opened the profile"
-[ $others = 0 ] && messenger_pass "every add during the start was stored or refused with exit 1" ||
-    messenger_fail "$others adds ended otherwise: $(cat "$work/during-start.err")"
+((${#added[@]} > 0)) && [ "$others" = 0 ] &&
+    messenger_pass "every add during the start was stored or refused with exit 1" ||
+    messenger_fail "${#added[@]} adds stored, $others ended otherwise: $(cat "$work/during-start.err")"
 messenger_wait_file "$work/third.clb" 120 && messenger_wait_window '^Miranda IM$' 60 && sleep 2 ||
     messenger_fail "the third start did not come up"
 if held=$(holder); then

@@ -300,6 +300,47 @@ TEST_F(WriteRaceTest, AProfileChangedBeforeTheWriteIsNotWrittenOver)
     EXPECT_EQ(ReadFileBytes(path), changed);
 }
 
+// What a program writes into the new profile once it is in place is not
+// overwritten by the run's next write; nor is a file another program puts at
+// the profile's path.
+TEST_F(WriteRaceTest, AWriteAfterTheNewProfileIsInPlaceIsKept)
+{
+    const std::string path = MakeProfile("me.dat");
+    OpenStatus status;
+    std::string error;
+    auto store = OpenProfileStore(path, 100, 1252, &status, &error);
+    ASSERT_NE(store, nullptr) << error;
+    host().Reset();
+    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
+    host().AddContact();
+    DatStore::SetWriteStepHook([&](WriteStep step) {
+        if (step == WriteStep::AfterRename) {
+            Opener other(path, Marker);
+            EXPECT_TRUE(other.Finished(10));
+        }
+    });
+    store->SafetyMode(1);
+    DatStore::SetWriteStepHook(nullptr);
+    EXPECT_FALSE(store->Failed()) << store->Failure();
+    const std::string written = ReadFileBytes(path);
+    host().AddContact();
+    EXPECT_FALSE(store->Close());
+    host().SetPersistence(nullptr);
+    EXPECT_EQ(ReadFileBytes(path), written);
+    EXPECT_EQ(written.substr(written.size() - (sizeof Marker - 1)), Marker);
+
+    store = OpenProfileStore(path, 100, 1252, &status, &error);
+    ASSERT_NE(store, nullptr) << error;
+    host().Reset();
+    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
+    host().AddContact();
+    testing_support::WriteFileBytes(path + ".backup", "a backup put back");
+    ASSERT_EQ(rename((path + ".backup").c_str(), path.c_str()), 0);
+    EXPECT_FALSE(store->Close());
+    host().SetPersistence(nullptr);
+    EXPECT_EQ(ReadFileBytes(path), "a backup put back");
+}
+
 // Whoever an access list or an extended attribute let in can open the new
 // profile as they could the old one.
 TEST_F(WriteRaceTest, TheNewProfileKeepsTheAccessListAndExtendedAttributes)
