@@ -19,7 +19,7 @@ struct Slot {
     std::atomic<uintptr_t> to{0};
     std::atomic<bool> cut{false};
 };
-constexpr int Slots = 4;
+constexpr int Slots = 16;   // one a store; a run opens one or two
 Slot slots[Slots];
 struct sigaction before = {};
 
