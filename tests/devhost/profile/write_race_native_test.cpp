@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -201,11 +202,13 @@ TEST_F(WriteRaceTest, AWriteByAnotherUserWhoCannotSeeEveryProgramIsRefused)
     const struct {
         const char* name;
         uid_t owner;
+        bool sandboxed;     // run in a process namespace of its own
         std::string says;   // after "cannot tell whether the profile P is open in another program: "
     } cases[] = {
         // Every program it cannot see is the owner's: they are named, a few.
-        {"root's profile", 0, "the open files of "},
-        {"another user's profile", 65533, "this run cannot take the file's lease ("},
+        {"root's profile", 0, false, "the open files of "},
+        {"another user's profile", 65533, false, "this run cannot take the file's lease ("},
+        {"in a sandbox", 65533, true, "this run cannot take the file's lease ("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +223,17 @@ TEST_F(WriteRaceTest, AWriteByAnotherUserWhoCannotSeeEveryProgramIsRefused)
         pid_t child = fork();
         if (child == 0) {
             close(answer[0]);
+            // The new namespace's first process is the one forked next.
+            if (c.sandboxed) {
+                if (unshare(CLONE_NEWPID) != 0)
+                    _exit(3);
+                pid_t inside = fork();
+                if (inside != 0) {
+                    int status = 0;
+                    waitpid(inside, &status, 0);
+                    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 4);
+                }
+            }
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(2);
             OpenStatus status;
@@ -240,7 +254,9 @@ TEST_F(WriteRaceTest, AWriteByAnotherUserWhoCannotSeeEveryProgramIsRefused)
         const std::string start = std::to_string(static_cast<int>(OpenStatus::InUse)) +
                                   "|cannot tell whether the profile " + path + " is open in another program: " + c.says;
         EXPECT_EQ(said.substr(0, start.size()), start) << said;
-        EXPECT_NE(said.find("run quorbel as " + std::string(c.owner == 0 ? "root" : "with the id 65533")),
+        EXPECT_NE(said.find(c.sandboxed ? std::string("it runs in a sandbox that shows it only the sandbox's programs; "
+                                                      "run quorbel outside it")
+                                        : "run quorbel as " + std::string(c.owner == 0 ? "root" : "with the id 65533")),
                   std::string::npos)
             << said;
         EXPECT_EQ(said.find("kthreadd"), std::string::npos) << said;
