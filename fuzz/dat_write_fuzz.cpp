@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool withBlocks = !in.ConsumeBool();
     auto read = [&](const std::string& bytes) {
         const dat::View view{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
-        return withBlocks ? dat::ReadProfile(view, &profile, &fault) : dat::WalkProfile(view, &profile, &fault, none);
+        // A store that writes checks the whole profile first, its history included.
+        return withBlocks ? dat::ReadProfile(view, &profile, &fault)
+                          : dat::CheckProfile(view, &profile, &fault) && dat::WalkProfile(view, &profile, &fault, none);
     };
     if (!read(file)) {
         file = dat::NewProfileBytes();

@@ -214,7 +214,7 @@ int RunGroups(Session* s, const Flags& c, const Request&)
 int RunOptions(Session* s, const Flags& c, const Request& r)
 {
     if (!r.assignments.empty())
-        ApplyOptions(s->host(), r.assignments);
+        ApplyOptions(s->host(), r.assignments, s->store().KeepsWindowsPaths());
     if (r.fileCodePage >= 0)
         StoreFileCodePage(s->host(), r.fileCodePage);
     return ShowOptions(s->host(), c.json);

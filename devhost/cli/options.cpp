@@ -135,6 +135,7 @@ bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignm
         std::string value = word.substr(eq + 1);
         if (a.entry->path) {
             a.path = value.empty() ? value : Absolute(value);
+            a.given = value;
             if (a.path.size() > MaxOptionPathChars) {
                 *error = std::string(a.entry->name) + " takes a path of at most " + std::to_string(MaxOptionPathChars) +
                          " characters, not " + std::to_string(a.path.size());
@@ -150,14 +151,14 @@ bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignm
     return true;
 }
 
-void ApplyOptions(Host& host, const std::vector<Assignment>& changes)
+void ApplyOptions(Host& host, const std::vector<Assignment>& changes, bool windowsPathsAsGiven)
 {
     for (const OptionEntry& entry : OptionTable) {
         OptionValue v = CurrentOption(host, entry);
         for (const Assignment& a : changes)
             if (a.entry == &entry) {
                 v.on = a.on;
-                v.path = a.path;
+                v.path = windowsPathsAsGiven && IsWindowsPath(a.given) ? a.given : a.path;
             }
         if (entry.path)
             host.SetText(nullptr, ModuleName, entry.name, v.path);

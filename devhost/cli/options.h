@@ -24,6 +24,7 @@ struct Assignment {
     const OptionEntry* entry;
     int on = 0;
     std::string path;            // absolute, or empty
+    std::string given;           // the path as the command line gave it
 };
 
 // The option named name, in any case; null when there is none.
@@ -46,7 +47,9 @@ bool ParseFileCodePage(const std::string& text, int* cp, std::string* error);
 void StoreFileCodePage(devhost::Host& host, int cp);
 
 // Stores all nine, the unchanged ones as they read now, as Apply does.
-void ApplyOptions(devhost::Host& host, const std::vector<Assignment>& changes);
+// windowsPathsAsGiven: the profile is the messenger's, whose paths are those
+// of the Windows system it runs on; a path in that form is stored as given.
+void ApplyOptions(devhost::Host& host, const std::vector<Assignment>& changes, bool windowsPathsAsGiven = false);
 
 // Prints the ten with their values and defaults: the nine and FileCodePage;
 // returns the exit status.

@@ -202,7 +202,12 @@ bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Sett
     }
 }
 
-bool WalkEvents(View used, uint32_t contactOfs, const ContactRecord& contact, Fault* fault)
+namespace {
+
+// The event chain of the contact at contactOfs, each event handed to noted
+// (its offset and the bytes it takes, its blob included) once it reads well.
+template <typename Noted>
+bool WalkEventChain(View used, uint32_t contactOfs, const ContactRecord& contact, Fault* fault, Noted noted)
 {
     uint32_t previous = contactOfs, ofs = contact.ofsFirstEvent;
     // Each event takes at least EventFixedSize bytes, so no more can fit.
@@ -218,10 +223,18 @@ bool WalkEvents(View used, uint32_t contactOfs, const ContactRecord& contact, Fa
                           "the event " + At(ofs) + " does not link back to the one before it");
         if (!Inside(used, ofs, EventFixedSize + uint64_t{event.cbBlob}))
             return Refuse(fault, FaultStatus::Damaged, ofs, "the event " + At(ofs) + " runs past the profile's used space");
+        noted(ofs, EventFixedSize + uint64_t{event.cbBlob});
         previous = ofs;
         ofs = event.ofsNext;
     }
     return true;
+}
+
+}  // namespace
+
+bool WalkEvents(View used, uint32_t contactOfs, const ContactRecord& contact, Fault* fault)
+{
+    return WalkEventChain(used, contactOfs, contact, fault, [](uint32_t, uint64_t) {});
 }
 
 std::string EncodeHeader(const Header& h)
@@ -452,6 +465,17 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink)
         return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::contactCount),
                       "its header counts " + std::to_string(out->header.contactCount) +
                           " contacts, but the contact list holds " + std::to_string(out->contacts.size()));
+    // A walk that hands the settings on is a read only: the history is not
+    // touched. Before a write, the events count as the records they are, so
+    // that no new record or grown block is put over one.
+    if (sink == nullptr || !*sink) {
+        auto note = [&seen](uint32_t at, uint64_t size) { seen.Extent(at, size, "event"); };
+        if (!WalkEventChain(used, out->user.at, out->user.record, fault, note))
+            return false;
+        for (const Contact& c : out->contacts)
+            if (!WalkEventChain(used, c.at, c.record, fault, note))
+                return false;
+    }
     return !seen.Overlapping(fault);
 }
 

@@ -12,16 +12,19 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "devhost/profile/dat_leftovers.h"
+#include "devhost/profile/file_attributes.h"
 #include "devhost/profile/kept_codepage.h"
 #include "devhost/profile/open_elsewhere.h"
 #include "devhost/profile/paths.h"
 #include "devhost/profile/profile_file.h"
 #include "devhost/profile/own_files.h"
+#include "devhost/profile/write_lease.h"
 #include "devhost/text/codepage.h"
 #include "devhost/text/system_conversion.h"
 #include "devhost/text/user_codepage.h"
@@ -31,18 +34,38 @@ namespace devhost::profile {
 
 namespace {
 
-// Takes the advisory lock on fd, waiting up to busyMs; false when another
-// program holds it that long.
-bool Lock(int fd, bool exclusive, int busyMs)
+WriteStepHook& StepHook()
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs);
-    for (;;) {
-        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    static WriteStepHook hook;
+    return hook;
+}
+
+void Step(WriteStep step)
+{
+    if (StepHook())
+        StepHook()(step);
+}
+
+// rename(2) that swaps the two names, or that keeps an existing file at to:
+// the C library of the oldest systems this builds on has no wrapper.
+int Rename2(const char* from, const char* to, unsigned flags)
+{
+#ifdef SYS_renameat2
+    return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+constexpr unsigned RenameNoReplace = 1;   // RENAME_NOREPLACE
+constexpr unsigned RenameExchange = 2;    // RENAME_EXCHANGE
+
+// Whether a file's contents are as they were: its size and the time of its
+// last write (a rename, which this run makes, changes neither).
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 bool WriteAll(int fd, uint64_t ofs, const char* data, size_t size)
@@ -63,20 +86,34 @@ bool WriteAll(int fd, uint64_t ofs, const char* data, size_t size)
     return true;
 }
 
-// Copies size bytes of from into to, in the kernel where it can.
-bool CopyFile(int from, int to, const unsigned char* mapped, size_t size)
+// Copies size bytes of from into to, in the kernel where it can, a part at
+// a time; between the parts, goOn tells whether to go on.
+template <typename GoOn>
+bool CopyFile(int from, int to, const unsigned char* mapped, size_t size, GoOn goOn)
 {
+    constexpr size_t Part = size_t{8} << 20;
     loff_t in = 0, out = 0;
+    bool inKernel = true;
     while (static_cast<size_t>(in) < size) {
-        ssize_t n = copy_file_range(from, &in, to, &out, size - static_cast<size_t>(in), 0);
-        if (n > 0)
-            continue;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
-            return WriteAll(to, static_cast<uint64_t>(in), reinterpret_cast<const char*>(mapped) + in,
-                            size - static_cast<size_t>(in));
-        return false;
+        const size_t part = std::min(Part, size - static_cast<size_t>(in));
+        if (inKernel) {
+            ssize_t n = copy_file_range(from, &in, to, &out, part, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return false;
+            // Nothing copied: a file cut short under the copy, or a kernel
+            // that copies none; the mapping reads zeros past a cut.
+            inKernel = n > 0;
+        }
+        if (!inKernel) {
+            if (!WriteAll(to, static_cast<uint64_t>(in), reinterpret_cast<const char*>(mapped) + in, part))
+                return false;
+            in += static_cast<loff_t>(part);
+            out = in;
+        }
+        if (!goOn())
+            return true;
     }
     return true;
 }
@@ -155,28 +192,18 @@ std::vector<uint32_t> ContactChain(dat::View file, const dat::Header& header)
 DatStore::~DatStore()
 {
     Unmap();
-    DropUnwritten();
     if (fd_ >= 0)
         close(fd_);
 }
 
-void DatStore::DropUnwritten()
+void DatStore::SetWriteStepHook(WriteStepHook hook)
 {
-    // The empty file this run made for a new profile that got nothing.
-    struct stat st;
-    if (fresh_.empty() || !made_ || target_.empty() || stat(target_.c_str(), &st) != 0 ||
-        st.st_dev != made_->first || st.st_ino != made_->second || st.st_size != 0)
-        return;
-    unlink(target_.c_str());
-    made_.reset();
+    StepHook() = std::move(hook);
 }
 
 void DatStore::Unmap()
 {
-    if (map_ != nullptr)
-        munmap(map_, mapSize_);
-    map_ = nullptr;
-    mapSize_ = 0;
+    map_.Unmap();
 }
 
 std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeoutMs, int codePage,
@@ -195,16 +222,10 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         return nullptr;
     };
 
-    // An empty file is no profile, and may be one that is being made: only a
-    // file this run makes itself becomes a new profile.
-    struct stat empty;
-    if (stat(path.c_str(), &empty) == 0 && S_ISREG(empty.st_mode) && empty.st_size == 0)
-        return refuse(OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet");
     ProfileFile file;
     if (!LookAtProfileFile(path, writing, &file, &why))
         return refuse(why.status, why.message);
     const bool exists = file.exists;
-    struct stat st = file.st;
     if (writing) {
         // The new profile is written beside the file, in the folder its path names.
         std::string folder = FolderOf(path);
@@ -215,32 +236,40 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         if (!RefuseUnwritable(path, exists, folder, &why))
             return refuse(why.status, why.message);
     }
+    store->busyMs_ = busyTimeoutMs;
 
     // The file is locked, then checked to be still the one at path: a run
-    // that finished meanwhile may have renamed a new profile over it.
-    for (int attempt = 0;; ++attempt) {
-        int fd = open(path.c_str(), (exists ? O_RDONLY : O_RDWR | O_CREAT) | O_CLOEXEC, 0666);
+    // that finished meanwhile may have put a new profile in its place. A run
+    // that waits for the lock does not keep the file open meanwhile, so that
+    // the write of the run before it is not taken for another program's open.
+    // A profile not made yet is nobody's to lock: it appears whole, or not.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    for (int changes = 0; exists;) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return refuse(OpenStatus::Failed, "cannot open the profile " + path + ": " + strerror(errno));
-        if (!Lock(fd, writing, busyTimeoutMs)) {
+        if (flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            const int error = errno;
             close(fd);
-            return refuse(OpenStatus::Busy, "the profile " + path + " is in use by another run of quorbel; try again "
-                                            "when it has finished");
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= until)
+                return refuse(OpenStatus::Busy, "the profile " + path + " is in use by another run of quorbel; "
+                                                "try again when it has finished");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
         }
         struct stat held, now;
         if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
             held.st_dev == now.st_dev) {
             store->fd_ = fd;
-            st = held;
+            store->read_ = held;
             break;
         }
         close(fd);
-        if (attempt > 10)
+        if (++changes > 10)
             return refuse(OpenStatus::Busy, "the profile " + path + " keeps changing under this run");
     }
 
-    char real[PATH_MAX];
-    store->target_ = realpath(path.c_str(), real) != nullptr ? real : path;
+    store->target_ = ResolvedPlace(path).string();
     RemoveLeftovers(store->target_);
 
     // The messenger writes its profile in place: a new file put in its place
@@ -249,16 +278,18 @@ std::unique_ptr<DatStore> DatStore::Open(const std::string& path, int busyTimeou
         std::string inUse = WhyNotWritable(path, store->fd_);
         if (!inUse.empty())
             return refuse(OpenStatus::InUse, inUse);
+    } else if (exists && OpenElsewhereByLease(store->fd_) == LeaseAnswer::Taken) {
+        NoteOpenNowhereElse(store->read_.st_dev, store->read_.st_ino);
     }
 
-    bool created = st.st_size == 0;
-    if (created) {
+    // A missing file, or an empty one that nobody holds (what a killed run
+    // of an earlier quorbel left), becomes a new profile.
+    store->isNew_ = !exists || store->read_.st_size == 0;
+    if (store->isNew_)
         store->fresh_ = dat::NewProfileBytes();
-        store->made_ = {st.st_dev, st.st_ino};
-    }
     if (!store->Read(&why))
         return refuse(why.status, why.message);
-    *status = created ? OpenStatus::Created : OpenStatus::Opened;
+    *status = store->isNew_ ? OpenStatus::Created : OpenStatus::Opened;
     error->clear();
     return store;
 }
@@ -269,19 +300,11 @@ bool DatStore::Read(Refusal* why)
     if (!fresh_.empty()) {
         bytes_ = {reinterpret_cast<const unsigned char*>(fresh_.data()), fresh_.size()};
     } else {
-        struct stat st;
-        if (fstat(fd_, &st) != 0) {
+        if (!map_.Map(fd_, static_cast<size_t>(read_.st_size))) {
             *why = {OpenStatus::Failed, "cannot read the profile " + path_ + ": " + strerror(errno)};
             return false;
         }
-        mapSize_ = static_cast<size_t>(st.st_size);
-        map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
-        if (map_ == MAP_FAILED) {
-            map_ = nullptr;
-            *why = {OpenStatus::Failed, "cannot read the profile " + path_ + ": " + strerror(errno)};
-            return false;
-        }
-        bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
+        bytes_ = {map_.Data(), map_.Size()};
     }
     // Opened for reading only, the profile is checked by the one walk that
     // loads it; else every setting is checked now, before a change is made,
@@ -294,11 +317,33 @@ bool DatStore::Read(Refusal* why)
     checked_ = !readOnly_;
     if (!checked_)
         return true;
-    if (!dat::CheckProfile(bytes_, &loaded_, &fault)) {
+    const bool fine = dat::CheckProfile(bytes_, &loaded_, &fault);
+    if (ChangedSinceRead()) {
+        *why = {OpenStatus::Failed, ChangedRefusal()};
+        return false;
+    }
+    if (!fine) {
         *why = Refused(path_, fault);
         return false;
     }
     return true;
+}
+
+bool DatStore::ChangedSinceRead() const
+{
+    if (fd_ < 0)
+        return false;
+    // Another file put at the profile's path (a backup moved back, say) is
+    // a change too: it is not the file this run read.
+    struct stat now, there;
+    return map_.Cut() || fstat(fd_, &now) != 0 || !SameState(now, read_) || stat(target_.c_str(), &there) != 0 ||
+           there.st_ino != now.st_ino || there.st_dev != now.st_dev;
+}
+
+std::string DatStore::ChangedRefusal() const
+{
+    return "the profile " + path_ + " was cut short or changed by another program while this run read it; "
+           "nothing of this run was stored, the profile holds what that program left";
 }
 
 bool DatStore::HostValue(const dat::Block& block, const dat::Setting& s, Value* v)
@@ -365,7 +410,12 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
     // Opened for reading only, this walk is the one that checks the profile.
     dat::Profile walked;
     dat::Fault fault;
-    if (!dat::WalkProfile(bytes_, &walked, &fault, give)) {
+    const bool walkedWell = dat::WalkProfile(bytes_, &walked, &fault, give);
+    if (ChangedSinceRead()) {
+        *error = ChangedRefusal();
+        return false;
+    }
+    if (!walkedWell) {
         *error = checked_ ? "cannot read the profile " + path_ + ": " + fault.message : Refused(path_, fault).message;
         return false;
     }
@@ -451,42 +501,107 @@ void DatStore::SafetyMode(int on)
 
 bool DatStore::TakeOverOwnerAndMode(int out, std::string* why)
 {
-    struct stat old, made;
-    if (fstat(fd_, &old) != 0 || fstat(out, &made) != 0) {
+    struct stat made;
+    if (fstat(out, &made) != 0) {
         *why = strerror(errno);
         return false;
     }
-    mode_t mode = old.st_mode & 07777;
-    if (!fresh_.empty()) {
+    if (fd_ < 0) {
+        // A new profile: as a new file is made.
         mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
-    } else if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) &&
-               fchown(out, old.st_uid, old.st_gid) != 0) {
+        if (fchmod(out, 0666 & ~mask) != 0) {
+            *why = strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    struct stat old;
+    if (fstat(fd_, &old) != 0) {
+        *why = strerror(errno);
+        return false;
+    }
+    if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && fchown(out, old.st_uid, old.st_gid) != 0) {
         // A profile given to whoever ran this (root, say) could no longer be
         // opened by its user: the old one stays.
         *why = "the new profile cannot be given the owner and group of the old one (" +
                std::string(strerror(errno)) + ")";
         return false;
     }
-    if (fchmod(out, mode) != 0) {
+    if (fchmod(out, old.st_mode & 07777) != 0) {
         *why = strerror(errno);
         return false;
     }
-    return true;
+    // After the mode: the access list holds the group's bits too.
+    return CopyExtendedAttributes(fd_, out, why);
 }
 
-bool DatStore::Commit()
+bool DatStore::ReplaceProfile(const std::string& tmp, bool leased, std::string* why)
 {
-    if (failed_ || editor_ == nullptr || !editor_->Changed())
-        return !failed_;
-    // A program may have opened the profile since this run did.
-    std::string inUse = fresh_.empty() ? WhyNotWritable(path_, fd_) : "";
-    if (!inUse.empty()) {
-        failed_ = true;
-        failure_ = inUse + "; nothing of this run was stored, the profile holds what it held before";
-        return false;
+    if (fd_ < 0) {
+        // A profile that another program made meanwhile is not overwritten.
+        if (Rename2(tmp.c_str(), target_.c_str(), RenameNoReplace) == 0)
+            return true;
+        if (errno == EEXIST) {
+            *why = "another program made the profile meanwhile";
+            return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        if (link(tmp.c_str(), target_.c_str()) != 0) {
+            if (errno == EEXIST)
+                *why = "another program made the profile meanwhile";
+            return false;
+        }
+        unlink(tmp.c_str());
+        return true;
     }
+    // Leased, the old file stays at tmp until the lease shows nobody waits
+    // for it: then it could still be put back.
+    if (leased && Rename2(tmp.c_str(), target_.c_str(), RenameExchange) == 0)
+        return true;
+    return rename(tmp.c_str(), target_.c_str()) == 0;
+}
+
+DatStore::Attempt DatStore::WriteOnce(std::string* heldBy)
+{
+    WriteLease lease;
+    if (fd_ >= 0) {
+        switch (lease.Take(fd_)) {
+        case LeaseAnswer::Taken: break;
+        case LeaseAnswer::HeldElsewhere:
+            *heldBy = NamedHolders(path_, read_);
+            if (!heldBy->empty()) {
+                failed_ = true;
+                failure_ = *heldBy + "; nothing of this run was stored, the profile holds what it held before";
+                return Attempt::Failed;
+            }
+            // Nobody to name: another run of quorbel that opened it for a
+            // moment, perhaps; tried again while the file is as it was.
+            *heldBy = UnnamedHolder(path_, read_);
+            return Attempt::OpenedMeanwhile;
+        case LeaseAnswer::Unavailable: {
+            // The search alone, just before the copy, as far as it sees.
+            std::string inUse = WhyNotWritableUnleased(path_, read_, lease.Error());
+            if (!inUse.empty()) {
+                failed_ = true;
+                failure_ = inUse + "; nothing of this run was stored, the profile holds what it held before";
+                return Attempt::Failed;
+            }
+            break;
+        }
+        }
+    }
+    const bool leased = lease.Held();
+    if (ChangedSinceRead()) {
+        failed_ = true;
+        failure_ = ChangedRefusal();
+        return Attempt::Failed;
+    }
+    Step(WriteStep::BeforeCopy);
+    if (lease.Broken())
+        return Attempt::OpenedMeanwhile;
+
     // Written where the profile really lives, through any link to it.
     std::string folder = FolderOf(target_);
     std::string pattern = LeftoverPattern(target_);
@@ -495,15 +610,32 @@ bool DatStore::Commit()
     int out = mkstemp(name.data());
     if (out < 0) {
         Fail("the changes", std::string("cannot make the new profile beside it: ") + strerror(errno));
-        return false;
+        return Attempt::Failed;
     }
     std::string tmp(name.data());
+    auto discard = [&](int fd, const std::string& at) {
+        close(fd);
+        unlink(at.c_str());
+    };
     // Locked from the start: a run that finds it knows it is not a leftover.
     bool fine = flock(out, LOCK_EX | LOCK_NB) == 0;
-    if (fresh_.empty())
-        fine = CopyFile(fd_, out, bytes_.data, bytes_.size);
-    else
+    bool opened = false;
+    bool firstPart = true;
+    if (fresh_.empty()) {
+        fine = CopyFile(fd_, out, bytes_.data, bytes_.size, [&] {
+            if (firstPart)
+                Step(WriteStep::DuringCopy);
+            firstPart = false;
+            opened = lease.Broken();
+            return !opened;
+        });
+    } else {
         fine = WriteAll(out, 0, fresh_.data(), fresh_.size());
+    }
+    if (opened) {
+        discard(out, tmp);
+        return Attempt::OpenedMeanwhile;
+    }
     editor_->ForEachChange([&](uint64_t ofs, const char* data, size_t size) {
         if (fine)
             fine = WriteAll(out, ofs, data, size);
@@ -516,43 +648,115 @@ bool DatStore::Commit()
         fine = TakeOverOwnerAndMode(out, &why);
     if (fine)
         fine = fsync(out) == 0;
+    // The new file as this run wrote it: what a program writes into it once
+    // it is in place is a change the next write must not overwrite.
+    struct stat written;
     if (fine)
-        fine = rename(tmp.c_str(), target_.c_str()) == 0;
+        fine = fstat(out, &written) == 0;
     if (!fine) {
         if (why.empty())
             why = strerror(errno);
-        close(out);
-        unlink(tmp.c_str());
+        discard(out, tmp);
         Fail("the changes", why);
-        return false;
+        return Attempt::Failed;
     }
+    Step(WriteStep::AfterFlush);
+    if (ChangedSinceRead()) {
+        discard(out, tmp);
+        failed_ = true;
+        failure_ = ChangedRefusal();
+        return Attempt::Failed;
+    }
+    if (lease.Broken()) {
+        discard(out, tmp);
+        return Attempt::OpenedMeanwhile;
+    }
+    Step(WriteStep::BeforeRename);
+    if (lease.Broken()) {
+        discard(out, tmp);
+        return Attempt::OpenedMeanwhile;
+    }
+    if (!ReplaceProfile(tmp, leased, &why)) {
+        if (why.empty())
+            why = strerror(errno);
+        discard(out, tmp);
+        Fail("the changes", why);
+        return Attempt::Failed;
+    }
+    Step(WriteStep::AfterRename);
+    struct stat atTmp;
+    const bool swapped = leased && stat(tmp.c_str(), &atTmp) == 0 && atTmp.st_ino == read_.st_ino &&
+                         atTmp.st_dev == read_.st_dev;
+    if (swapped && lease.Broken()) {
+        // A program waits to open the old file: it goes back in its place
+        // before the lease lets that program go on.
+        if (Rename2(tmp.c_str(), target_.c_str(), RenameExchange) == 0) {
+            discard(out, tmp);
+            return Attempt::OpenedMeanwhile;
+        }
+    }
+    if (swapped)
+        unlink(tmp.c_str());
+    lease.Release();
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
-    close(fd_);
+    if (fd_ >= 0)
+        close(fd_);
     fd_ = out;
     fresh_.clear();
     // The editor goes on from the new file, which holds what it knows.
     Unmap();
-    mapSize_ = size;
-    map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
+    read_ = written;
     dat::Header header;
     dat::Fault fault;
-    if (map_ == MAP_FAILED) {
-        map_ = nullptr;
-        mapSize_ = 0;
+    if (!map_.Map(fd_, size)) {
         Fail("the changes after these", std::string("the new profile cannot be read: ") + strerror(errno));
-        return false;
+        return Attempt::Failed;
     }
-    bytes_ = {static_cast<const unsigned char*>(map_), mapSize_};
+    bytes_ = {map_.Data(), map_.Size()};
     if (!dat::ReadHeader(bytes_, &header, &fault) || header.ofsFileEnd != editor_->header().ofsFileEnd) {
         Fail("the changes after these", "the new profile reads back wrongly: " + fault.message);
-        return false;
+        return Attempt::Failed;
     }
     editor_->Rebase(bytes_);
-    return true;
+    return Attempt::Written;
+}
+
+bool DatStore::Commit()
+{
+    if (failed_ || editor_ == nullptr || !editor_->Changed())
+        return !failed_;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs_);
+    for (;;) {
+        std::string heldBy;
+        switch (WriteOnce(&heldBy)) {
+        case Attempt::Written: return true;
+        case Attempt::Failed: return false;
+        case Attempt::OpenedMeanwhile: break;
+        }
+        // The old profile is as it was; what the program that opened it
+        // does with it decides.
+        if (ChangedSinceRead()) {
+            failed_ = true;
+            failure_ = ChangedRefusal();
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            if (heldBy.empty()) {
+                std::string named = NamedHolders(path_, read_);
+                heldBy = named.empty() ? "the profile " + path_ + " was opened by another program while this run "
+                                         "wrote it"
+                                       : named;
+            }
+            failed_ = true;
+            failure_ = heldBy + "; nothing of this run was stored, the profile holds what it held before";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 bool DatStore::Close()
@@ -560,9 +764,8 @@ bool DatStore::Close()
     bool stored = Commit();
     // A new profile that this run wrote is read in the run's code page from
     // then on.
-    const bool madeNew = made_.has_value() && fresh_.empty();
+    const bool madeNew = isNew_ && fresh_.empty();
     Unmap();
-    DropUnwritten();
     editor_.reset();
     if (fd_ >= 0)
         close(fd_);

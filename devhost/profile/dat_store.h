@@ -14,8 +14,19 @@
 //
 // Changes are made as the driver makes them (dat_editor.h) and kept beside
 // the file until safety mode comes back on or the store closes: then the
-// whole new profile is written beside the old one, flushed and renamed over
-// it, so that a full disk or a kill leaves the old profile whole.
+// whole new profile is written beside the old one, flushed and put in its
+// place, so that a full disk or a kill leaves the old profile whole. A new
+// profile, too, appears only whole.
+//
+// From before the copy until the new file is in place the run holds the
+// kernel's write lease on the old one (write_lease.h): a program that opens
+// the profile meanwhile waits, and the run gives up and leaves the old file
+// in place, as it was, before that program goes on. A program that only
+// opened it for a moment (another run of quorbel waiting its turn) is let
+// go and the write made again, while the file is as this run read it.
+//
+// A file cut short or changed by another program while a run reads it is
+// refused, never read past its end (guarded_map.h).
 //
 // Opened for reading, the store keeps the file as it is: what the plug-in
 // writes then (its uninstaller entry at its start) lives in the host's
@@ -30,15 +41,16 @@
 // advisory lock of its own, so that two runs of quorbel do not meet.
 #pragma once
 
+#include <functional>
 #include <memory>
-#include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
-#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "devhost/profile/dat_editor.h"
+#include "devhost/profile/guarded_map.h"
 #include "devhost/profile/profile_store.h"
 
 namespace devhost::profile {
@@ -52,9 +64,23 @@ struct DatRun {
     bool codePageGiven = false;
 };
 
+// The steps of a write of the profile, for a test that makes another
+// program open it at each of them.
+enum class WriteStep {
+    BeforeCopy,      // the lease taken, nothing written yet
+    DuringCopy,      // the first part of the old profile copied
+    AfterFlush,      // the new file whole and on the disk
+    BeforeRename,    // about to take the profile's place
+    AfterRename,     // in its place, the lease still held
+};
+using WriteStepHook = std::function<void(WriteStep step)>;
+
 class DatStore : public ProfileStore {
 public:
     ~DatStore() override;
+
+    // Called at each step of every write from now on; only tests set one.
+    static void SetWriteStepHook(WriteStepHook hook);
 
     // Opens the profile at path (for writing, a missing or empty file makes a
     // new one, written when the store closes), reading its texts in codePage;
@@ -80,6 +106,7 @@ public:
     std::string CodePageHint(const Host& host) const override;
     std::string CodePageNote(int cp) const override;
     bool ReadOnly() const override { return readOnly_; }
+    bool KeepsWindowsPaths() const override { return true; }
 
     void ContactAdded(DWORD id) override;
     void SettingWritten(DWORD id, const char* module, const char* setting, const Value& value) override;
@@ -93,8 +120,18 @@ public:
 private:
     DatStore() = default;
     void Fail(const std::string& what, const std::string& why);
-    // Writes the changed profile beside the file and renames it over it.
+    // Writes the changed profile beside the file and puts it in its place.
     bool Commit();
+    enum class Attempt { Written, Failed, OpenedMeanwhile };
+    // One try of Commit, under the lease where it can be taken.
+    Attempt WriteOnce(std::string* heldBy);
+    // The new file at tmp (fd out) in the profile's place; with the old one
+    // leased, the two change places and the old one stays at tmp until the
+    // lease shows nobody opened it meanwhile.
+    bool ReplaceProfile(const std::string& tmp, bool leased, std::string* why);
+    // Whether the file changed (its size, times or place) since the run read it.
+    bool ChangedSinceRead() const;
+    std::string ChangedRefusal() const;
     // Maps the file at fd_ (or the new profile's bytes) and reads it.
     bool Read(Refusal* why);
     // The host's contacts and the settings needs accepts (null: all).
@@ -104,20 +141,19 @@ private:
     // unheld_, for the one warning of the load.
     bool HostValue(const dat::Block& block, const dat::Setting& s, Value* v);
     void Unmap();
-    void DropUnwritten();
-    // Gives the new file at out the old one's owner, group and mode (a new
-    // profile's as a new file gets them); false, with why set, when it cannot.
+    // Gives the new file at out the old one's owner, group, mode and
+    // extended attributes (a new profile's as a new file gets them); false,
+    // with why set, when it cannot.
     bool TakeOverOwnerAndMode(int out, std::string* why);
 
     std::string path_;             // as given, for the messages
     std::string target_;           // where the file really lives: links followed
     int fd_ = -1;                  // the profile, locked; -1 for a new one not yet written
-    void* map_ = nullptr;
-    size_t mapSize_ = 0;
+    int busyMs_ = 0;
+    GuardedMap map_;
+    struct stat read_ = {};        // the file as it was read: a change since is another program's
     std::string fresh_;            // a new profile's bytes, before its first write
-    // The empty file made for a new profile (device, inode): removed when
-    // the run writes nothing into it.
-    std::optional<std::pair<dev_t, ino_t>> made_;
+    bool isNew_ = false;           // the run makes the profile
     dat::View bytes_;
     std::unique_ptr<dat::Editor> editor_;
     dat::Profile loaded_;          // what Read found, until the editor takes it

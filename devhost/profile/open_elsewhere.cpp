@@ -14,6 +14,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "devhost/profile/write_lease.h"
+
 namespace devhost::profile {
 
 namespace {
@@ -144,6 +146,49 @@ std::string ListedUnseen(const std::vector<FileHolder>& unseen)
     return text;
 }
 
+// Kernel threads have no open files of their own, and nobody can close them.
+bool IsKernelThread(const std::string& proc)
+{
+    constexpr unsigned long KernelThreadFlag = 0x00200000;   // PF_KTHREAD
+    const std::string stat = ReadSmallFile(proc + "/stat");
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return false;
+    unsigned long flags = 0;
+    // After the name: state, parent, group, session, terminal, its group, flags.
+    if (sscanf(stat.c_str() + name + 1, " %*c %*d %*d %*d %*d %*d %lu", &flags) != 1)
+        return false;
+    return (flags & KernelThreadFlag) != 0;
+}
+
+// Whether this process runs in a process namespace below another (a
+// sandbox): /proc then shows only the processes of its own.
+bool InOwnProcessNamespace()
+{
+    const std::string status = ReadSmallFile("/proc/self/status");
+    const size_t line = status.find("\nNSpid:");
+    if (line == std::string::npos)
+        return false;
+    const std::string ids = status.substr(line + 8, status.find('\n', line + 1) - line - 8);
+    int count = 0;
+    for (size_t i = 0; i < ids.size();) {
+        while (i < ids.size() && isspace(static_cast<unsigned char>(ids[i])))
+            ++i;
+        if (i < ids.size())
+            ++count;
+        while (i < ids.size() && !isspace(static_cast<unsigned char>(ids[i])))
+            ++i;
+    }
+    return count > 1;
+}
+
+// The answer the lease gave once, for the reading notice.
+struct {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+} openNowhereElse;
+
 bool Search(const std::string& path, HolderSearch* found, uid_t* owner)
 {
     struct stat st;
@@ -156,7 +201,7 @@ bool Search(const std::string& path, HolderSearch* found, uid_t* owner)
 
 }  // namespace
 
-HolderSearch FindFileHolders(dev_t device, ino_t inode, uid_t owner)
+HolderSearch FindFileHolders(dev_t device, ino_t inode, uid_t owner, bool everyone)
 {
     HolderSearch found;
     struct stat self;
@@ -177,10 +222,13 @@ HolderSearch FindFileHolders(dev_t device, ino_t inode, uid_t owner)
         int held = HoldsOpen(dir, device, inode, &error);
         if (held < 0) {
             struct stat process;
-            if (error == EACCES && stat(dir.c_str(), &process) == 0 && process.st_uid == owner &&
-                owner != geteuid()) {
+            if (error != EACCES || stat(dir.c_str(), &process) != 0)
+                continue;
+            const bool owners = process.st_uid == owner && owner != geteuid();
+            if ((owners || everyone) && !IsKernelThread(dir)) {
                 h.program = ProgramName(dir);
                 found.unseen.push_back(h);
+                found.unseenOfOthers = found.unseenOfOthers || process.st_uid != owner;
             }
             continue;
         }
@@ -204,6 +252,17 @@ std::string WhyNotWritable(const std::string& path, int fd)
     struct stat st;
     if (fd >= 0 ? fstat(fd, &st) != 0 : stat(path.c_str(), &st) != 0)
         return "";
+    if (fd >= 0) {
+        int error = 0;
+        switch (OpenElsewhereByLease(fd, &error)) {
+        case LeaseAnswer::Taken: return "";
+        case LeaseAnswer::HeldElsewhere: {
+            std::string named = NamedHolders(path, st);
+            return named.empty() ? UnnamedHolder(path, st) : named;
+        }
+        case LeaseAnswer::Unavailable: return WhyNotWritableUnleased(path, st, error);
+        }
+    }
     HolderSearch found = FindFileHolders(st.st_dev, st.st_ino, st.st_uid);
     if (!found.holders.empty())
         return "the profile " + path + " is open in " + Listed(found.holders) + "; close it there first";
@@ -214,8 +273,53 @@ std::string WhyNotWritable(const std::string& path, int fd)
     return "";
 }
 
+std::string NamedHolders(const std::string& path, const struct stat& st)
+{
+    HolderSearch found = FindFileHolders(st.st_dev, st.st_ino, st.st_uid);
+    if (found.holders.empty())
+        return "";
+    return "the profile " + path + " is open in " + Listed(found.holders) + "; close it there first";
+}
+
+std::string UnnamedHolder(const std::string& path, const struct stat&)
+{
+    return "the profile " + path + " is open in another program, one whose open files this run cannot read; "
+           "close it first";
+}
+
+std::string WhyNotWritableUnleased(const std::string& path, const struct stat& st, int leaseError)
+{
+    const std::string noLease = "this run cannot take the file's lease (" + std::string(strerror(leaseError)) + ")";
+    if (InOwnProcessNamespace())
+        return "cannot tell whether the profile " + path + " is open in another program: " + noLease +
+               ", and it runs in a sandbox that shows it only the sandbox's programs; run quorbel outside it";
+    HolderSearch found = FindFileHolders(st.st_dev, st.st_ino, st.st_uid, true);
+    if (!found.holders.empty())
+        return "the profile " + path + " is open in " + Listed(found.holders) + "; close it there first";
+    if (found.unseen.empty())
+        return "";
+    if (!found.unseenOfOthers)
+        return "cannot tell whether the profile " + path + " is open in another program: the open files of " +
+               ListedUnseen(found.unseen) + ", programs of its owner " + UserName(st.st_uid) +
+               ", cannot be read; close them first, or run quorbel as " + UserName(st.st_uid);
+    return "cannot tell whether the profile " + path + " is open in another program: " + noLease +
+           ", and the open files of " + std::to_string(found.unseen.size()) + " program" +
+           (found.unseen.size() == 1 ? "" : "s") + " of other users cannot be read; run quorbel as " +
+           UserName(st.st_uid) + ", the profile's owner";
+}
+
+void NoteOpenNowhereElse(dev_t device, ino_t inode)
+{
+    openNowhereElse.known = true;
+    openNowhereElse.device = device;
+    openNowhereElse.inode = inode;
+}
+
 std::string ReadingNotice(const std::string& path)
 {
+    struct stat st;
+    if (openNowhereElse.known && stat(path.c_str(), &st) == 0 && SameFile(st, openNowhereElse.device, openNowhereElse.inode))
+        return "";
     HolderSearch found;
     uid_t owner = 0;
     if (!Search(path, &found, &owner))

@@ -33,7 +33,8 @@ bool LookAtProfileFile(const std::string& path, bool writing, ProfileFile* out, 
     }
     if (out->st.st_size == 0) {
         if (!writing) {
-            *why = {OpenStatus::Failed, "the profile " + path + " is empty: it holds no profile yet"};
+            *why = {OpenStatus::Failed,
+                    "the profile " + path + " is empty: it holds no profile yet; import or add makes one there"};
             return false;
         }
         out->fresh = true;

@@ -128,6 +128,9 @@ public:
     }
     // Whether the store was opened for reading only: nothing is written.
     virtual bool ReadOnly() const = 0;
+    // Whether the profile is the messenger's, whose paths are those of the
+    // Windows system it runs on: a path of that form is kept as given.
+    virtual bool KeepsWindowsPaths() const { return false; }
 
     // True once a write could not be stored; from then on nothing more is
     // written, so the profile keeps its last committed state.

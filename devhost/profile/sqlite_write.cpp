@@ -182,8 +182,10 @@ void SqliteStore::ContactAdded(DWORD id)
     // Inside a transaction nothing is kept before the commit, so the row can
     // wait for its settings; outside one, each change is stored as it comes.
     if (inTransaction_ && !readOnly_) {
-        pending_.emplace();
-        pending_->id = id;
+        // Assigned, not emplaced: clang cannot construct the nested row in place.
+        PendingRow row;
+        row.id = id;
+        pending_ = std::move(row);
         return;
     }
     sqlite3_bind_int64(insertContact_, 1, id);

@@ -14,7 +14,9 @@
 # start's own export), and the message history, every event chain whole
 # (DAT_EVENTS, a native program of the test suite, prints "CONTACT
 # EVENTCOUNT" for each contact with events and "broken ..." where a chain is
-# not whole: the history's lines and the lines after must be the same).
+# not whole: the history's lines and the lines after must be the same). A
+# third start comes while quorbel writes the profile again and again: no
+# write of either is lost.
 # Exits 0 when everything held, 77 (skipped) when no messenger folder, no
 # native quorbel or no native checker is given, 1 otherwise. WORK keeps the
 # logs.
@@ -142,6 +144,86 @@ messenger_exit 60 || messenger_fail "the messenger did not exit cleanly after it
 cmp -s "$work/quorbel.clb" "$work/second.clb" && cmp -s "$work/first.clb" "$work/second.clb" &&
     messenger_pass "the messenger's export at its second start is its first one and quorbel's, byte for byte" ||
     messenger_fail "the exports differ: $(diff <(cat -A "$work/first.clb") <(cat -A "$work/second.clb") | head; diff <(cat -A "$work/quorbel.clb") <(cat -A "$work/second.clb") | head)"
+
+# A messenger that starts while quorbel writes the profile: quorbel adds a
+# contact again and again while the messenger starts (and imports three
+# contacts of its own) until the messenger has the profile open. Each add
+# is stored, or refused with exit 1 while the messenger opens the file; the
+# messenger has the profile at its path open, and once it has exited, what
+# it imported and every contact quorbel said it added are all there.
+printf 'Gruppe;777201;Vera;\r\nGruppe;777202;Oleg;\r\nGeneral;777203;Nina;\r\n' >"$work/in3.clb"
+messenger_ini open3 <<INI
+[K_Quorbel]
+StartupImport=b1
+ClbPath=s$(messenger_windows_path "$work/in3.clb")
+StartupExport=b1
+FormatGSICQ=b0
+ExportPath=s$(messenger_windows_path "$work/third.clb")
+INI
+# The miranda32.exe process that has the profile open, if any.
+holder() {
+    local d fd
+    for d in /proc/[0-9]*; do
+        [ "$(cat "$d/comm" 2>/dev/null)" = miranda32.exe ] || continue
+        for fd in "$d"/fd/*; do
+            [ "$(readlink "$fd" 2>/dev/null)" = "$p" ] && echo "${d#/proc/} $fd" && return 0
+        done
+    done
+    return 1
+}
+# The adds run from before the start until the messenger has the profile
+# open, each line "UIN EXIT" in adds.txt.
+rm -f "$work/stop-adds" "$work/adds.txt"
+(
+    uin=555100
+    while [ ! -e "$work/stop-adds" ] && ((uin < 556000)); do
+        uin=$((uin + 1))
+        q add ICQ "$uin" "During $uin" >/dev/null 2>>"$work/during-start.err"
+        echo "$uin $?" >>"$work/adds.txt"
+    done
+) &
+adder=$!
+sleep 1
+messenger_start
+deadline=$((SECONDS + 120))
+while ((SECONDS < deadline)) && ! holder >/dev/null; do
+    sleep 0.05
+done
+held=$(holder)
+touch "$work/stop-adds"
+wait "$adder"
+added=($(awk '$2 == 0 { print $1 }' "$work/adds.txt"))
+refusals=$(awk '$2 == 1' "$work/adds.txt" | wc -l)
+others=$(awk '$2 != 0 && $2 != 1' "$work/adds.txt" | wc -l)
+[ -n "$held" ] && messenger_pass "the messenger opened the profile while quorbel wrote it: ${#added[@]} adds stored, $refusals refused" ||
+    messenger_fail "the messenger never opened the profile"
+((${#added[@]} > 0)) && [ "$others" = 0 ] &&
+    messenger_pass "every add during the start was stored or refused with exit 1" ||
+    messenger_fail "${#added[@]} adds stored, $others ended otherwise: $(cat "$work/during-start.err")"
+messenger_wait_file "$work/third.clb" 120 && messenger_wait_window '^Miranda IM$' 60 && sleep 2 ||
+    messenger_fail "the third start did not come up"
+if held=$(holder); then
+    [ "$(stat -L -c %i "${held#* }")" = "$(stat -c %i "$p")" ] &&
+        messenger_pass "the file the messenger has open is the profile at its path" ||
+        messenger_fail "the messenger has a file open that is no longer the profile"
+else
+    messenger_fail "the messenger no longer has the profile open"
+fi
+err=$(q add ICQ 555999 Late 2>&1 >/dev/null)
+[ $? = 1 ] && messenger_pass "an add while the messenger runs is refused: $err" || messenger_fail "an add while the messenger runs: $err"
+messenger_exit 60 || messenger_fail "the messenger did not exit cleanly after its third start"
+listing=$(q contacts 2>>"$work/quorbel.err")
+lost=""
+for u in 777201 777202 777203 "${added[@]}"; do
+    grep -q "^ICQ  *$u " <<<"$listing" || lost+=" $u"
+done
+[ -z "$lost" ] && messenger_pass "the messenger's contacts and the ${#added[@]} quorbel stored are all in the profile" ||
+    messenger_fail "missing from the profile:$lost"
+grep -q '^ICQ  *555999 ' <<<"$listing" && messenger_fail "the refused add is in the profile" ||
+    messenger_pass "the refused add is not in the profile"
+after=$("$dat_events" "$p")
+[ "$after" = "$history" ] && messenger_pass "the history is still whole" ||
+    messenger_fail "the event chains changed: $(printf '%s\n--\n%s' "$history" "$after")"
 
 messenger_cleanup
 messenger_verdict

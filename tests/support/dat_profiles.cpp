@@ -1,6 +1,7 @@
 // The messenger's own profiles that the tests work on.
 #include "tests/support/dat_profiles.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace dat = devhost::profile::dat;
@@ -15,6 +16,88 @@ std::string Put32(std::string bytes, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return bytes;
+}
+
+uint32_t Get32(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t{static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)])} << (8 * i);
+    return v;
+}
+
+// A record's place in the file: where it starts and where it ends.
+struct Span {
+    uint32_t at;
+    uint64_t end;
+    bool event;
+};
+
+// The user and the contacts.
+std::vector<const dat::Contact*> AllContacts(const dat::Profile& p)
+{
+    std::vector<const dat::Contact*> all{&p.user};
+    for (const dat::Contact& c : p.contacts)
+        all.push_back(&c);
+    return all;
+}
+
+// Every record of the profile p read from bytes, the events included.
+std::vector<Span> Records(const std::string& bytes, const dat::Profile& p)
+{
+    std::vector<Span> all{{0, dat::HeaderSize, false}};
+    for (const auto& m : p.modules)
+        all.push_back({m.first, m.first + dat::ModuleFixedSize + uint64_t{m.second.size()}, false});
+    for (const dat::Contact* c : AllContacts(p)) {
+        all.push_back({c->at, c->at + uint64_t{dat::ContactSize}, false});
+        for (const dat::Block& b : c->blocks)
+            all.push_back({b.at, b.at + uint64_t{dat::SettingsFixedSize} + b.record.cbBlob, false});
+        for (uint32_t e = c->record.ofsFirstEvent; e != 0; e = Get32(bytes, e + dat::FieldAt(&dat::EventRecord::ofsNext)))
+            all.push_back({e, e + uint64_t{dat::EventFixedSize} + Get32(bytes, e + dat::FieldAt(&dat::EventRecord::cbBlob)),
+                           true});
+    }
+    std::sort(all.begin(), all.end(), [](const Span& a, const Span& b) { return a.at < b.at; });
+    return all;
+}
+
+// The profile with a settings block grown over the event that follows it,
+// and nothing else; empty when the profile has no block right before an event.
+std::string BlockOverAnEvent(const std::string& original, const dat::Profile& p)
+{
+    const std::vector<Span> all = Records(original, p);
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        if (all[i].event || !all[i + 1].event)
+            continue;
+        for (const dat::Contact* c : AllContacts(p))
+            for (const dat::Block& b : c->blocks)
+                if (b.at == all[i].at)
+                    return Put32(original, b.at + dat::FieldAt(&dat::SettingsRecord::cbBlob),
+                                 all[i + 1].at + 4 - b.at - dat::SettingsFixedSize);
+    }
+    return "";
+}
+
+// The profile with one more event at the end of a contact's history, past
+// the used space the header counts.
+std::string EventPastTheUsedSpace(const std::string& original, const dat::Profile& p)
+{
+    for (const dat::Contact& c : p.contacts) {
+        if (c.record.ofsLastEvent == 0)
+            continue;
+        const uint32_t last = c.record.ofsLastEvent, added = p.header.ofsFileEnd;
+        std::string bytes = original;
+        dat::EventRecord e;
+        e.ofsPrev = last;
+        e.ofsModuleName = Get32(original, last + dat::FieldAt(&dat::EventRecord::ofsModuleName));
+        const std::string record = dat::EncodeEvent(e);
+        if (bytes.size() < added + record.size())
+            bytes.resize(added + record.size(), '\0');
+        bytes.replace(added, record.size(), record);
+        bytes = Put32(bytes, last + dat::FieldAt(&dat::EventRecord::ofsNext), added);
+        bytes = Put32(bytes, c.at + dat::FieldAt(&dat::ContactRecord::ofsLastEvent), added);
+        return Put32(bytes, c.at + dat::FieldAt(&dat::ContactRecord::eventCount), c.record.eventCount + 1);
+    }
+    return "";
 }
 
 }  // namespace
@@ -81,6 +164,18 @@ std::vector<BrokenDat> BrokenDats(const std::string& original)
          "counts 23 contacts"},
         {"a module name past the file", header(&dat::Header::ofsFirstModuleName, end - 2), OpenStatus::Damaged,
          "lies outside"},
+    };
+}
+
+std::vector<BrokenDat> BrokenHistories(const std::string& original)
+{
+    const dat::Profile p = Parse(original);
+    const std::string blockOverEvent = BlockOverAnEvent(original, p), eventPast = EventPastTheUsedSpace(original, p);
+    if (blockOverEvent.empty() || eventPast.empty())
+        throw std::runtime_error("the profile has no history to break");
+    return {
+        {"a block's reserve over an event", blockOverEvent, OpenStatus::Damaged, "reaches over the event"},
+        {"an event past the used space", eventPast, OpenStatus::Damaged, "lies outside the profile's used space"},
     };
 }
 

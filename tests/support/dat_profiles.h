@@ -32,6 +32,9 @@ struct BrokenDat {
 // Every way of breaking original, a profile of the messenger's, that its
 // reader must refuse.
 std::vector<BrokenDat> BrokenDats(const std::string& original);
+// The ways of breaking original's message history that a write must refuse,
+// since it could put a record over an event; a listing never reads the history.
+std::vector<BrokenDat> BrokenHistories(const std::string& original);
 
 }  // namespace testing_support
 

@@ -25,7 +25,72 @@ std::string CommOf(pid_t pid)
     return comm.empty() ? comm : comm.substr(0, comm.size() - 1);
 }
 
+// Whether /proc/locks shows a lease of the file with that inode being broken.
+bool LeaseBreaking(ino_t inode)
+{
+    const std::string locks = ReadFileBytes("/proc/locks");
+    const std::string number = ":" + std::to_string(static_cast<unsigned long long>(inode)) + " ";
+    for (size_t at = 0; at < locks.size();) {
+        size_t end = locks.find('\n', at);
+        if (end == std::string::npos)
+            end = locks.size();
+        const std::string line = locks.substr(at, end - at);
+        if (line.find("LEASE") != std::string::npos && line.find("BREAK") != std::string::npos &&
+            line.find(number) != std::string::npos)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
+
+Opener::Opener(const std::string& path, const std::string& appended)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        inode_ = st.st_ino;
+    pid_ = fork();
+    if (pid_ == 0) {
+        int fd = open(path.c_str(), (appended.empty() ? O_RDONLY : O_WRONLY | O_APPEND) | O_CLOEXEC);
+        if (fd < 0)
+            _exit(1);
+        if (!appended.empty() && write(fd, appended.data(), appended.size()) != static_cast<ssize_t>(appended.size()))
+            _exit(1);
+        _exit(close(fd) == 0 ? 0 : 1);
+    }
+}
+
+bool Opener::DoneOrWaiting(double seconds)
+{
+    for (double waited = 0; waited < seconds; waited += 0.005) {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+            ended_ = true;
+        if (ended_ || LeaseBreaking(inode_))
+            return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+bool Opener::Finished(double seconds)
+{
+    for (double waited = 0; !ended_ && waited < seconds; waited += 0.005) {
+        if (waitpid(pid_, &status_, WNOHANG) == pid_)
+            ended_ = true;
+        else
+            usleep(5000);
+    }
+    return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+}
+
+Opener::~Opener()
+{
+    if (!ended_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
 
 Holder::Holder(const std::string& path, const char* name, Hold how)
 {

@@ -28,4 +28,27 @@ private:
     bool ready_ = false;
 };
 
+// A program that opens a file once, as the messenger does when it starts
+// while a run writes its profile: it appends what it is given (nothing: it
+// only reads) and closes it. An open of a leased file waits for the lease.
+class Opener {
+public:
+    Opener(const std::string& path, const std::string& appended);
+    ~Opener();
+    Opener(const Opener&) = delete;
+    Opener& operator=(const Opener&) = delete;
+    // Waits, up to seconds, until the opener is done or waits for a lease
+    // of the file to be given back; false when neither came.
+    bool DoneOrWaiting(double seconds);
+    // Waits, up to seconds, for it to end; true when it did what it was
+    // asked.
+    bool Finished(double seconds);
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+    ino_t inode_ = 0;
+};
+
 }  // namespace testing_support

@@ -95,3 +95,38 @@ TEST_F(DatProfileTest, TheCommandLineWorksOnAMessengersProfileAsOnItsOwn)
 }
 
 }  // namespace
+
+namespace {
+
+// The messenger's own start-up export runs on Windows: on its profile a
+// Windows path is stored as given; a path of this system is made absolute,
+// on its profile as on quorbel's own.
+TEST_F(DatProfileTest, AWindowsPathIsStoredAsGivenOnAMessengersProfile)
+{
+    const std::string dat = Copy();
+    const std::string db = TempPath("own.db");
+    const struct {
+        std::string profile;
+        std::string given;
+        std::string stored;
+    } cases[] = {
+        {dat, "Z:\\backups\\list.clb", "Z:\\backups\\list.clb"},
+        {dat, "backups\\list.clb", "backups\\list.clb"},
+        {dat, "list.clb", std::filesystem::current_path().string() + "/list.clb"},
+        {db, "Z:\\backups\\list.clb", std::filesystem::current_path().string() + "/Z:\\backups\\list.clb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile + " " + c.given);
+        Outcome o = Quorbel({"--profile", c.profile, "options", "ExportPath=" + c.given});
+        EXPECT_EQ(o.exit, 0) << o.err;
+        o = Quorbel({"--profile", c.profile, "options", "--json"});
+        std::string json;   // the path as the listing's JSON writes it
+        for (char ch : c.stored)
+            json += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        EXPECT_NE(o.out.find("\"name\": \"ExportPath\", \"kind\": \"path\", \"value\": \"" + json + "\""),
+                  std::string::npos)
+            << o.out;
+    }
+}
+
+}  // namespace

@@ -80,20 +80,39 @@ TEST_F(UserFilesTest, AProfileThatIsNotThereIsMadeOnlyByCommandsThatWrite)
     }
 }
 
-TEST_F(UserFilesTest, AnEmptyMessengersProfileIsRefusedByEveryCommand)
+// An empty file is what a killed run of an earlier quorbel left when it made
+// a new profile: a command that only reads it says how to make one, and one
+// that writes makes the profile in its place.
+TEST_F(UserFilesTest, AnEmptyMessengersProfileIsReadAsNoneAndWrittenAsANewOne)
 {
     const std::string empty = WriteTemp("me.dat", "");
     const std::string clb = WriteTemp("in.clb", "Friends;12345678;Anna;\r\n");
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"import", clb}, {"add", "ICQ", "5", "A"}, {"export", TempPath("out.clb")},
-          {"contacts"}, {"groups"}, {"options"}, {"options", "IcqStyleBr=1"}, {"codepage"}, {"start"}}) {
+         {std::vector<std::string>{"export", TempPath("out.clb")}, {"contacts"}, {"groups"}, {"options"}, {"codepage"}}) {
         SCOPED_TRACE(command[0]);
         Outcome o = On(empty, command);
         EXPECT_EQ(o.exit, 1);
-        EXPECT_EQ(o.err, "quorbel: the profile " + empty + " is empty: it holds no profile yet\n");
+        EXPECT_EQ(o.err, "quorbel: the profile " + empty + " is empty: it holds no profile yet; import or add makes "
+                         "one there\n");
         EXPECT_EQ(ReadFileBytes(empty), "");
         EXPECT_FALSE(testing_support::FileExists(TempPath("out.clb")));
     }
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"import", clb}, {"add", "ICQ", "5", "A"}, {"options", "IcqStyleBr=1"}}) {
+        SCOPED_TRACE(command[0]);
+        const std::string again = WriteTemp("again.dat", "");
+        Outcome o = On(again, command);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_GT(ReadFileBytes(again).size(), 0u);
+        EXPECT_EQ(On(again, {"contacts"}).exit, 0);
+    }
+    // The plug-in's start stores nothing of its own: the file stays as it is.
+    EXPECT_EQ(On(empty, {"start"}).exit, 0);
+    EXPECT_EQ(ReadFileBytes(empty), "");
+    EXPECT_EQ(On(empty, {"import", clb}).exit, 0);
+    Outcome listed = On(empty, {"contacts"});
+    EXPECT_EQ(listed.exit, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Anna"), std::string::npos) << listed.out;
     // A new profile that gets nothing leaves no empty file behind.
     const std::string unused = TempPath("unused.dat");
     EXPECT_EQ(On(unused, {"import", WriteTemp("nothing.clb", "")}).exit, 0);

@@ -159,6 +159,29 @@ TEST_F(DatStoreTest, ABrokenProfileIsRefusedAndLeftAsItIs)
     }
 }
 
+// A record whose space another's reaches over would be overwritten by the
+// first write there; the events count as much as the contacts and settings.
+TEST_F(DatStoreTest, AHistoryThatSharesBytesWithAnotherRecordIsNotWritten)
+{
+    for (const testing_support::BrokenDat& c : testing_support::BrokenHistories(original_)) {
+        SCOPED_TRACE(c.name);
+        std::string path = WriteTemp("bad.dat", c.bytes);
+        OpenStatus status;
+        std::string error;
+        EXPECT_EQ(OpenProfileStore(path, 100, 1252, &status, &error), nullptr);
+        EXPECT_EQ(status, c.status) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(ReadFileBytes(path), c.bytes);
+        // Read only, the history is not walked, and the contacts show.
+        auto shown = OpenProfileStore(path, 100, 1252, &status, &error, Access::ReadOnly);
+        ASSERT_NE(shown, nullptr) << error;
+        host().Reset();
+        EXPECT_TRUE(shown->LoadInto(host(), &error)) << error;
+        EXPECT_TRUE(shown->Close());
+        EXPECT_EQ(ReadFileBytes(path), c.bytes);
+    }
+}
+
 TEST_F(DatStoreTest, AListingGivesTheHostOnlyWhatItShows)
 {
     const std::string path = Copy();

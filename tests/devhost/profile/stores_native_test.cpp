@@ -225,7 +225,7 @@ TEST_P(ProfileStoresTest, APathThatHoldsNoProfileIsRefusedAlike)
          pipe + " is not a regular file, so not a profile; it was left as it is"},
         {"missing, for reading", missing, Access::ReadOnly, OpenStatus::Failed, "there is no profile " + missing},
         {"empty, for reading", empty, Access::ReadOnly, OpenStatus::Failed,
-         "the profile " + empty + " is empty: it holds no profile yet"},
+         "the profile " + empty + " is empty: it holds no profile yet; import or add makes one there"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
