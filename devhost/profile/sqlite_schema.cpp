@@ -59,8 +59,10 @@ bool ForEachColumn(sqlite3* db, const ContactColumn& c, const std::string& sql)
 
 int ContactColumnOf(const char* module, const char* setting)
 {
+    // Asked for every setting a run writes: the first letter rules out most columns at once.
     for (int i = 0; i < ContactColumnCount; ++i)
-        if (strcmp(ContactColumns[i].setting, setting) == 0 && strcmp(ContactColumns[i].module, module) == 0)
+        if (ContactColumns[i].setting[0] == setting[0] && strcmp(ContactColumns[i].setting, setting) == 0 &&
+            strcmp(ContactColumns[i].module, module) == 0)
             return i;
     return -1;
 }
