@@ -55,14 +55,19 @@ std::vector<ContactRow> ContactRows(Host& host)
 {
     std::vector<ContactRow> rows;
     rows.reserve(static_cast<size_t>(host.ContactCount()));
+    // The shown settings' names, resolved once for all the contacts.
+    const uint32_t uinKey = host.SettingKey(IcqModule, UinSetting), jidKey = host.SettingKey(JabberModule, JidSetting),
+                   protoKey = host.SettingKey(ProtocolModule, ProtocolSetting),
+                   nickKey = host.SettingKey(ClistModule, MyHandleSetting),
+                   groupKey = host.SettingKey(ClistModule, GroupSetting);
     for (HANDLE h : host.Contacts()) {
         ContactRow r;
         r.handle = Host::IdOf(h);
-        auto uin = host.Find(h, IcqModule, UinSetting);
-        auto jid = host.Find(h, JabberModule, JidSetting);
-        auto proto = host.Find(h, ProtocolModule, ProtocolSetting);
-        auto nick = host.Find(h, ClistModule, MyHandleSetting);
-        auto group = host.Find(h, ClistModule, GroupSetting);
+        auto uin = host.FindKey(h, uinKey);
+        auto jid = host.FindKey(h, jidKey);
+        auto proto = host.FindKey(h, protoKey);
+        auto nick = host.FindKey(h, nickKey);
+        auto group = host.FindKey(h, groupKey);
         r.hasUin = uin.has_value() && uin->type != DbvtText && uin->number != 0;
         r.uin = r.hasUin ? uin->number : 0;
         r.hasJid = jid.has_value() && jid->type == DbvtText;

@@ -153,9 +153,16 @@ const SettingList* Host::ListOf(HANDLE h) const
 
 const SettingEntry* Host::EntryOf(HANDLE contact, const char* module, const char* setting) const
 {
-    const SettingList* list = ListOf(contact);
+    const SettingList* list = nullptr;
+    return EntryOf(contact, module, setting, &list);
+}
+
+const SettingEntry* Host::EntryOf(HANDLE contact, const char* module, const char* setting,
+                                  const SettingList** list) const
+{
+    *list = ListOf(contact);
     uint32_t key = names_.Lookup(module, setting);
-    return list == nullptr || key == NameTable::None ? nullptr : list->Find(key);
+    return *list == nullptr || key == NameTable::None ? nullptr : (*list)->Find(key);
 }
 
 Value Host::ValueOf(const SettingList& list, const SettingEntry& entry) const
@@ -201,13 +208,18 @@ void Host::SetText(HANDLE c, const char* m, const char* s, const std::string& v)
 
 std::optional<Value> Host::Find(HANDLE contact, const char* module, const char* setting) const
 {
-    const SettingEntry* e = EntryOf(contact, module, setting);
+    return FindKey(contact, names_.Lookup(module, setting));
+}
+
+std::optional<Value> Host::FindKey(HANDLE contact, uint32_t key) const
+{
+    const SettingList* list = key == NameTable::None ? nullptr : ListOf(contact);
+    const SettingEntry* e = list == nullptr ? nullptr : list->Find(key);
     if (e == nullptr)
         return std::nullopt;
-    Value v = ValueOf(*ListOf(contact), *e);
-    if (v.type == DbvtUtf8)
-        v = Value{DbvtText, 0, AnsiText(*ListOf(contact), *e)};
-    return v;
+    if (e->type == DbvtUtf8)
+        return Value{DbvtText, 0, AnsiText(*list, *e)};
+    return ValueOf(*list, *e);
 }
 
 std::optional<Value> Host::FindStored(HANDLE contact, const char* module, const char* setting) const
@@ -253,7 +265,8 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     if (request == nullptr || request->module == nullptr || request->setting == nullptr || request->value == nullptr)
         return 1;
     HANDLE contact = reinterpret_cast<HANDLE>(w);
-    const SettingEntry* v = EntryOf(contact, request->module, request->setting);
+    const SettingList* list = nullptr;
+    const SettingEntry* v = EntryOf(contact, request->module, request->setting, &list);
     if (v == nullptr)
         return 1;
     DBVARIANT* out = request->value;
@@ -266,7 +279,7 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     case DbvtDword: out->dwordValue = v->value; break;
     case DbvtText:
     case DbvtUtf8: {
-        std::string_view text = ListOf(contact)->Text(*v);
+        std::string_view text = list->Text(*v);
         if (v->type == DbvtText && asked != DbvtUtf8 && asked != DbvtWchar) {
             // An ANSI text read as one, by far the most frequent read: copied as it is.
             char* copy = new char[text.size() + 1];

@@ -79,6 +79,10 @@ public:
     // the code page; FindStored gives it as it is kept.
     std::optional<Value> Find(HANDLE contact, const char* module, const char* setting) const;
     std::optional<Value> FindStored(HANDLE contact, const char* module, const char* setting) const;
+    // A setting's name resolved once, for reads of it in many contacts:
+    // NameTable::None when no owner ever had it. FindKey reads as Find does.
+    uint32_t SettingKey(const char* module, const char* setting) const { return names_.Lookup(module, setting); }
+    std::optional<Value> FindKey(HANDLE contact, uint32_t key) const;
 
     // The system's ANSI code page, which texts are read and converted in
     // (off Windows also what the plug-in's CP_ACP means); the system's own
@@ -151,6 +155,9 @@ private:
     // The settings of a handle: the global ones for null; null for no contact.
     const SettingList* ListOf(HANDLE h) const;
     const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting) const;
+    // The same, with the owner's list (null when there is no such owner).
+    const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting,
+                                const SettingList** list) const;
     Value ValueOf(const SettingList& list, const SettingEntry& entry) const;
     // A stored text as an ANSI read gives it: a UTF-8 one in the code page, with ? for what it lacks.
     std::string AnsiText(const SettingList& list, const SettingEntry& entry) const;
