@@ -196,6 +196,12 @@ bool Host::Put(HANDLE contact, const char* module, const char* setting, BYTE typ
     return true;
 }
 
+bool Host::SetLoaded(HANDLE contact, uint32_t key, BYTE type, DWORD number, const char* text, size_t length)
+{
+    SettingList* list = const_cast<SettingList*>(ListOf(contact));
+    return list != nullptr && list->Put(key, type, number, text, length);
+}
+
 void Host::Set(HANDLE contact, const char* module, const char* setting, const Value& value, bool notify)
 {
     Put(contact, module, setting, value.type, value.number, value.text.data(), value.text.size(), notify);

@@ -74,6 +74,12 @@ public:
     void SetWord(HANDLE contact, const char* module, const char* setting, WORD v);
     void SetDword(HANDLE contact, const char* module, const char* setting, DWORD v);
     void SetText(HANDLE contact, const char* module, const char* setting, const std::string& v);
+    // For a store reading a profile back: the key of a setting's name, made
+    // when it is new, and a value stored under it, telling no one; the text
+    // (of length bytes) is copied. False when the contact is missing or the
+    // text too long.
+    uint32_t NameKey(const char* module, const char* setting) { return names_.Intern(module, setting); }
+    bool SetLoaded(HANDLE contact, uint32_t key, BYTE type, DWORD number, const char* text, size_t length);
     // A copy of the setting's value, or nothing when the setting or the
     // contact is missing. A UTF-8 text is given as an ANSI read gives it, in
     // the code page; FindStored gives it as it is kept.

@@ -42,7 +42,7 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
     size_t m = 0;
     if (recent.module == module && recent.setting == setting) {
         if (recent.key != None) {
-            if (strcmp(recent.storedModule, module) == 0 && strcmp(recent.storedSetting, setting) == 0)
+            if (SameText(recent.storedModule, module) && SameText(recent.storedSetting, setting))
                 return recent.key;
         } else if (recent.pairs == joined_.size()) {
             m = strlen(module);

@@ -21,6 +21,17 @@ inline bool IsTextType(BYTE type)
     return type == DbvtText || type == DbvtUtf8;
 }
 
+// Whether two NUL-ended texts are the same. The host compares the few short
+// names a caller passes call after call, where a loop in place beats a call
+// of the library's comparison.
+inline bool SameText(const char* a, const char* b)
+{
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0')
+            return true;
+    return false;
+}
+
 // The module and setting name pairs written so far; a pair's key is its number.
 class NameTable {
 public:
