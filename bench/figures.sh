@@ -92,7 +92,7 @@ figure() {   # label, aim, side A, side B
     r=$(bench_pairs "$runs" 1 run_once "$3" "$4") || { echo "bench: $1: a run failed" >&2; exit 1; }
     read -r a b ratio <<<"$r"
     awk -v l="$1" -v aim="$2" -v a="$a" -v b="$b" -v r="$ratio" 'BEGIN {
-        unit = b >= 1e9 ? "s" : "ms"; d = b >= 1e9 ? 1e9 : 1e6
+        unit = a >= 1e9 ? "s" : "ms"; d = a >= 1e9 ? 1e9 : 1e6
         printf "%-66s %6.2f  (aim %s; %.3g %s against %.3g %s)\n", l, r, aim, a / d, unit, b / d, unit
     }'
 }

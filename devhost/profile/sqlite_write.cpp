@@ -170,8 +170,8 @@ void SqliteStore::FlushPending()
 {
     if (!pending_)
         return;
-    PendingRow row = std::move(*pending_);
-    pending_.reset();
+    // Bound in place: the row's texts stay until its statement has run.
+    const PendingRow& row = *pending_;
     sqlite3_bind_int64(insertRow_, 1, row.id);
     for (int i = 0; i < ContactColumnCount; ++i) {
         if (!row.set[i])
@@ -182,6 +182,7 @@ void SqliteStore::FlushPending()
             sqlite3_bind_int64(insertRow_, i + 2, row.number[i]);
     }
     StepFullyBound(insertRow_, "a new contact");
+    pending_.reset();
 }
 
 void SqliteStore::ContactAdded(DWORD id)
