@@ -8,7 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "host/records.h"
 
@@ -42,7 +42,7 @@ public:
     // The pair's key, or None when no setting of that name was ever written.
     uint32_t Lookup(const char* module, const char* setting) const;
     const char* Module(uint32_t key) const { return joined_[key].c_str(); }
-    const char* Setting(uint32_t key) const { return joined_[key].c_str() + joined_[key].find('\0') + 1; }
+    const char* Setting(uint32_t key) const { return joined_[key].c_str() + settingAt_[key]; }
     void Clear();
 
 private:
@@ -63,8 +63,16 @@ private:
     };
     static constexpr size_t RecentSlots = 64;
 
+    // The key of the pair, found in slots_ by a hash of its two texts.
+    uint32_t Find(const char* module, const char* setting) const;
+    // Makes slots_ twice as large (or its first size) and puts every key in again.
+    void Rehash();
+
     std::deque<std::string> joined_;     // "module", NUL, "setting"; a deque keeps them in place
-    std::unordered_map<std::string_view, uint32_t> keys_;   // views of joined_
+    std::vector<uint32_t> settingAt_;    // where each pair's setting starts in its joined text
+    // The keys by the hash of their pair, open addressing, None a free slot;
+    // at most half full, so that a probe ends soon.
+    std::vector<uint32_t> slots_;
     mutable Recent recent_[RecentSlots];        // two a set, by the texts' addresses
     mutable uint8_t older_[RecentSlots / 2] = {};   // which of a set's two was used longer ago
 };
