@@ -260,6 +260,22 @@ void Host::HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t w
 }
 
 
+void Host::FetchAhead(long position)
+{
+    if (position < 0 || position == lastRead_)
+        return;
+    const long step = position - lastRead_, count = static_cast<long>(contacts_.size());
+    lastRead_ = position;
+    // The entry of the contact two steps on now, so that its list is at hand
+    // to fetch one line later; the list of the one a step on, whose entry
+    // was fetched so a line ago.
+    const long next = position + step, after = next + step;
+    if (after >= 0 && after < count)
+        __builtin_prefetch(&contacts_[static_cast<size_t>(after)]);
+    if (next >= 0 && next < count)
+        contacts_[static_cast<size_t>(next)].settings.FetchAhead();
+}
+
 // As the messenger's database answers: a read asking for UTF-8 gets it
 // (an ANSI text converted from the code page); one asking for an ANSI text
 // gets a UTF-8 text in the code page, with ? for what it lacks; one asking
@@ -271,6 +287,8 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     if (request == nullptr || request->module == nullptr || request->setting == nullptr || request->value == nullptr)
         return 1;
     HANDLE contact = reinterpret_cast<HANDLE>(w);
+    if (contact != nullptr)
+        FetchAhead(PositionOf(contact));
     const SettingList* list = nullptr;
     const SettingEntry* v = EntryOf(contact, request->module, request->setting, &list);
     if (v == nullptr)

@@ -158,6 +158,12 @@ private:
     // The contact of a handle by its position in contacts_; -1 when there is none.
     long PositionOf(HANDLE h) const;
     mutable long lastPosition_ = -1;     // the last one found: the next call is mostly for the same contact
+    // Before a read of a contact's setting through the service: fetches
+    // ahead the settings of the contact a step on, the step being the one
+    // from the contact read before (a run of lines goes through the contacts
+    // at a mostly even step, group by group in an export).
+    void FetchAhead(long position);
+    long lastRead_ = -1;
     // The settings of a handle: the global ones for null; null for no contact.
     const SettingList* ListOf(HANDLE h) const;
     const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting) const;

@@ -111,6 +111,15 @@ public:
     const SettingEntry* begin() const;
     const SettingEntry* end() const;
     void Clear();
+    // Asks the processor to bring the list's first two cache lines (its
+    // header, its first entries and mostly its texts) in, without waiting.
+    void FetchAhead() const
+    {
+        if (block_ != nullptr) {
+            __builtin_prefetch(block_);
+            __builtin_prefetch(reinterpret_cast<const char*>(block_) + 64);
+        }
+    }
 
 private:
     struct Header {
