@@ -266,9 +266,9 @@ void Host::FetchAhead(long position)
         return;
     const long step = position - lastRead_, count = static_cast<long>(contacts_.size());
     lastRead_ = position;
-    // The entry of the contact two steps on now, so that its list is at hand
-    // to fetch one line later; the list of the one a step on, whose entry
-    // was fetched so a line ago.
+    // Two steps on, the contact's entry, so that its list can be fetched at
+    // the next contact's read; one step on, its list, whose entry the read
+    // of the contact before fetched.
     const long next = position + step, after = next + step;
     if (after >= 0 && after < count)
         __builtin_prefetch(&contacts_[static_cast<size_t>(after)]);
