@@ -2,6 +2,7 @@
 #include "devhost/cli/contacts.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "devhost/cli/exit_codes.h"
 #include "devhost/cli/output.h"
@@ -74,9 +75,9 @@ std::vector<ContactRow> ContactRows(Host& host)
         r.hasNick = nick.has_value() && nick->type == DbvtText;
         r.hasGroup = group.has_value() && group->type == DbvtText;
         if (r.hasJid)
-            r.jid = jid->text;
+            r.jid = std::move(jid->text);
         if (r.hasNick) {
-            r.nick = nick->text;
+            r.nick = std::move(nick->text);
         } else if (const char* shown = reinterpret_cast<const char*>(
                        host.Call(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(h), 0))) {
             // The name the messenger and the export give it: its protocol's nickname.
@@ -84,9 +85,9 @@ std::vector<ContactRow> ContactRows(Host& host)
             r.hasNick = true;
         }
         if (r.hasGroup)
-            r.group = group->text;
+            r.group = std::move(group->text);
         if (proto.has_value() && proto->type == DbvtText)
-            r.protocol = proto->text;
+            r.protocol = std::move(proto->text);
         else
             r.protocol = r.hasUin ? IcqModule : r.hasJid ? JabberModule : "-";
         bool useJid = r.hasJid && (r.protocol == JabberModule || !r.hasUin);
