@@ -2,6 +2,7 @@
 #include "devhost/cli/contacts.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "devhost/cli/exit_codes.h"
 #include "devhost/cli/output.h"
@@ -99,26 +100,31 @@ std::vector<ContactRow> ContactRows(Host& host)
 {
     std::vector<ContactRow> rows;
     rows.reserve(static_cast<size_t>(host.ContactCount()));
+    // The shown settings' names, resolved once for all the contacts.
+    const uint32_t uinKey = host.SettingKey(IcqModule, UinSetting), jidKey = host.SettingKey(JabberModule, JidSetting),
+                   protoKey = host.SettingKey(ProtocolModule, ProtocolSetting),
+                   nickKey = host.SettingKey(ClistModule, MyHandleSetting),
+                   groupKey = host.SettingKey(ClistModule, GroupSetting);
     for (HANDLE h : host.Contacts()) {
         ContactRow r;
         r.handle = Host::IdOf(h);
-        auto uin = host.Find(h, IcqModule, UinSetting);
-        auto jid = host.Find(h, JabberModule, JidSetting);
-        auto proto = host.Find(h, ProtocolModule, ProtocolSetting);
-        auto nick = host.FindStored(h, ClistModule, MyHandleSetting);
-        auto group = host.FindStored(h, ClistModule, GroupSetting);
+        auto uin = host.FindKey(h, uinKey);
+        auto jid = host.FindKey(h, jidKey);
+        auto proto = host.FindKey(h, protoKey);
+        auto nick = host.FindStoredKey(h, nickKey);
+        auto group = host.FindStoredKey(h, groupKey);
         r.hasUin = uin.has_value() && uin->type != DbvtText && uin->number != 0;
         r.uin = r.hasUin ? uin->number : 0;
         r.hasJid = jid.has_value() && jid->type == DbvtText;
         r.hasNick = NameOf(nick, &r.nick);
         r.hasGroup = NameOf(group, &r.group);
         if (r.hasJid)
-            r.jid = jid->text;
+            r.jid = std::move(jid->text);
         // Else the name the messenger and the export give it: its protocol's nickname.
         if (!r.hasNick)
             r.hasNick = DisplayName(host, h, &r.nick);
         if (proto.has_value() && proto->type == DbvtText)
-            r.protocol = proto->text;
+            r.protocol = std::move(proto->text);
         else
             r.protocol = r.hasUin ? IcqModule : r.hasJid ? JabberModule : "-";
         bool useJid = r.hasJid && (r.protocol == JabberModule || !r.hasUin);

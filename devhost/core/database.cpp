@@ -153,9 +153,16 @@ const SettingList* Host::ListOf(HANDLE h) const
 
 const SettingEntry* Host::EntryOf(HANDLE contact, const char* module, const char* setting) const
 {
-    const SettingList* list = ListOf(contact);
+    const SettingList* list = nullptr;
+    return EntryOf(contact, module, setting, &list);
+}
+
+const SettingEntry* Host::EntryOf(HANDLE contact, const char* module, const char* setting,
+                                  const SettingList** list) const
+{
+    *list = ListOf(contact);
     uint32_t key = names_.Lookup(module, setting);
-    return list == nullptr || key == NameTable::None ? nullptr : list->Find(key);
+    return *list == nullptr || key == NameTable::None ? nullptr : (*list)->Find(key);
 }
 
 Value Host::ValueOf(const SettingList& list, const SettingEntry& entry) const
@@ -189,6 +196,12 @@ bool Host::Put(HANDLE contact, const char* module, const char* setting, BYTE typ
     return true;
 }
 
+bool Host::SetLoaded(HANDLE contact, uint32_t key, BYTE type, DWORD number, const char* text, size_t length)
+{
+    SettingList* list = const_cast<SettingList*>(ListOf(contact));
+    return list != nullptr && list->Put(key, type, number, text, length);
+}
+
 void Host::Set(HANDLE contact, const char* module, const char* setting, const Value& value, bool notify)
 {
     Put(contact, module, setting, value.type, value.number, value.text.data(), value.text.size(), notify);
@@ -201,21 +214,32 @@ void Host::SetText(HANDLE c, const char* m, const char* s, const std::string& v)
 
 std::optional<Value> Host::Find(HANDLE contact, const char* module, const char* setting) const
 {
-    const SettingEntry* e = EntryOf(contact, module, setting);
+    return FindKey(contact, names_.Lookup(module, setting));
+}
+
+std::optional<Value> Host::FindKey(HANDLE contact, uint32_t key) const
+{
+    const SettingList* list = key == NameTable::None ? nullptr : ListOf(contact);
+    const SettingEntry* e = list == nullptr ? nullptr : list->Find(key);
     if (e == nullptr)
         return std::nullopt;
-    Value v = ValueOf(*ListOf(contact), *e);
-    if (v.type == DbvtUtf8)
-        v = Value{DbvtText, 0, AnsiText(*ListOf(contact), *e)};
-    return v;
+    if (e->type == DbvtUtf8)
+        return Value{DbvtText, 0, AnsiText(*list, *e)};
+    return ValueOf(*list, *e);
 }
 
 std::optional<Value> Host::FindStored(HANDLE contact, const char* module, const char* setting) const
 {
-    const SettingEntry* e = EntryOf(contact, module, setting);
+    return FindStoredKey(contact, names_.Lookup(module, setting));
+}
+
+std::optional<Value> Host::FindStoredKey(HANDLE contact, uint32_t key) const
+{
+    const SettingList* list = key == NameTable::None ? nullptr : ListOf(contact);
+    const SettingEntry* e = list == nullptr ? nullptr : list->Find(key);
     if (e == nullptr)
         return std::nullopt;
-    return ValueOf(*ListOf(contact), *e);
+    return ValueOf(*list, *e);
 }
 
 void Host::ForEachSetting(HANDLE contact, const std::function<void(const SettingView&)>& visit) const
@@ -242,18 +266,35 @@ void Host::HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t w
 }
 
 
-// As the messenger's database answers: a read asking for UTF-8 gets it
-// (an ANSI text converted from the code page); one asking for an ANSI text
-// gets a UTF-8 text in the code page, with ? for what it lacks; one asking
-// for no type gets the ANSI text when the UTF-8 text fits the code page, its
-// 16-bit text otherwise.
+void Host::FetchAhead(long position)
+{
+    if (position < 0 || position == lastRead_)
+        return;
+    const long step = position - lastRead_, count = static_cast<long>(contacts_.size());
+    lastRead_ = position;
+    // Two steps on, the contact's entry, so that its list can be fetched at
+    // the next contact's read; one step on, its list, whose entry the read
+    // of the contact before fetched.
+    const long next = position + step, after = next + step;
+    if (after >= 0 && after < count)
+        __builtin_prefetch(&contacts_[static_cast<size_t>(after)]);
+    if (next >= 0 && next < count)
+        contacts_[static_cast<size_t>(next)].settings.FetchAhead();
+}
+
+// As the messenger's database answers, whatever type is asked: an ANSI
+// text as it is stored; a UTF-8 text in the code page when every letter fits
+// it, else in 16-bit characters.
 INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
 {
     const DBCONTACTGETSETTING* request = reinterpret_cast<const DBCONTACTGETSETTING*>(l);
     if (request == nullptr || request->module == nullptr || request->setting == nullptr || request->value == nullptr)
         return 1;
     HANDLE contact = reinterpret_cast<HANDLE>(w);
-    const SettingEntry* v = EntryOf(contact, request->module, request->setting);
+    if (contact != nullptr)
+        FetchAhead(PositionOf(contact));
+    const SettingList* list = nullptr;
+    const SettingEntry* v = EntryOf(contact, request->module, request->setting, &list);
     if (v == nullptr)
         return 1;
     DBVARIANT* out = request->value;
@@ -265,10 +306,7 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     case DbvtDword: out->dwordValue = v->value; break;
     case DbvtText:
     case DbvtUtf8: {
-        // As the messenger's database answers, whatever type is asked: an
-        // ANSI text as it is stored, a UTF-8 one in the code page when every
-        // letter fits, else in 16-bit characters.
-        std::string_view text = ListOf(contact)->Text(*v);
+        std::string_view text = list->Text(*v);
         if (v->type == DbvtText) {
             // By far the most frequent read: copied as it is.
             char* copy = new char[text.size() + 1];

@@ -37,6 +37,7 @@ void Host::Reset()
     for (RecentService& r : recentServices_)
         r = RecentService{};
     lastPosition_ = -1;
+    lastRead_ = -1;
     hooks_.clear();
     nextHook_ = 1;
     static_cast<HostSpy&>(*this) = HostSpy{};

@@ -77,11 +77,22 @@ public:
     void SetWord(HANDLE contact, const char* module, const char* setting, WORD v);
     void SetDword(HANDLE contact, const char* module, const char* setting, DWORD v);
     void SetText(HANDLE contact, const char* module, const char* setting, const std::string& v);
+    // For a store reading a profile back: the key of a setting's name, made
+    // when it is new, and a value stored under it, telling no one; the text
+    // (of length bytes) is copied. False when the contact is missing or the
+    // text too long.
+    uint32_t NameKey(const char* module, const char* setting) { return names_.Intern(module, setting); }
+    bool SetLoaded(HANDLE contact, uint32_t key, BYTE type, DWORD number, const char* text, size_t length);
     // A copy of the setting's value, or nothing when the setting or the
     // contact is missing. A UTF-8 text is given as an ANSI read gives it, in
     // the code page; FindStored gives it as it is kept.
     std::optional<Value> Find(HANDLE contact, const char* module, const char* setting) const;
     std::optional<Value> FindStored(HANDLE contact, const char* module, const char* setting) const;
+    // A setting's name resolved once, for reads of it in many contacts:
+    // NameTable::None when no owner ever had it. FindKey reads as Find does.
+    uint32_t SettingKey(const char* module, const char* setting) const { return names_.Lookup(module, setting); }
+    std::optional<Value> FindKey(HANDLE contact, uint32_t key) const;
+    std::optional<Value> FindStoredKey(HANDLE contact, uint32_t key) const;
 
     // The system's ANSI code page, which texts are read and converted in
     // (off Windows also what the plug-in's CP_ACP means); the system's own
@@ -151,9 +162,18 @@ private:
     // The contact of a handle by its position in contacts_; -1 when there is none.
     long PositionOf(HANDLE h) const;
     mutable long lastPosition_ = -1;     // the last one found: the next call is mostly for the same contact
+    // Before a read of a contact's setting through the service: fetches
+    // ahead the settings of the contact a step on, the step being the one
+    // from the contact read before (a run of lines goes through the contacts
+    // at a mostly even step, group by group in an export).
+    void FetchAhead(long position);
+    long lastRead_ = -1;
     // The settings of a handle: the global ones for null; null for no contact.
     const SettingList* ListOf(HANDLE h) const;
     const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting) const;
+    // The same, with the owner's list (null when there is no such owner).
+    const SettingEntry* EntryOf(HANDLE contact, const char* module, const char* setting,
+                                const SettingList** list) const;
     Value ValueOf(const SettingList& list, const SettingEntry& entry) const;
     // A stored text as an ANSI read gives it: a UTF-8 one in the code page, with ? for what it lacks.
     std::string AnsiText(const SettingList& list, const SettingEntry& entry) const;

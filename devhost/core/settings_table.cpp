@@ -8,11 +8,46 @@ namespace devhost {
 
 namespace {
 
-constexpr size_t JoinedSize = 256;   // a pair joined on the stack for a look-up; longer ones on the heap
 constexpr uint32_t FirstEntries = 4;
 constexpr uint32_t FirstTextBytes = 48;
+constexpr size_t FirstSlots = 64;
+
+// FNV-1a over the module's bytes, a NUL, and the setting's bytes: the pair as joined.
+uint32_t HashOf(const char* module, const char* setting)
+{
+    uint32_t h = 2166136261u;
+    for (const char* p = module; *p != '\0'; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    h = h * 16777619u;
+    for (const char* p = setting; *p != '\0'; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    return h;
+}
 
 }  // namespace
+
+uint32_t NameTable::Find(const char* module, const char* setting) const
+{
+    if (slots_.empty())
+        return None;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = HashOf(module, setting) & mask; slots_[i] != None; i = (i + 1) & mask)
+        if (SameText(Module(slots_[i]), module) && SameText(Setting(slots_[i]), setting))
+            return slots_[i];
+    return None;
+}
+
+void NameTable::Rehash()
+{
+    slots_.assign(slots_.empty() ? FirstSlots : slots_.size() * 2, None);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t key = 0; key < joined_.size(); ++key) {
+        size_t i = HashOf(Module(key), Setting(key)) & mask;
+        while (slots_[i] != None)
+            i = (i + 1) & mask;
+        slots_[i] = key;
+    }
+}
 
 uint32_t NameTable::Intern(const char* module, const char* setting)
 {
@@ -21,10 +56,19 @@ uint32_t NameTable::Intern(const char* module, const char* setting)
         return key;
     std::string joined = module;
     joined += '\0';
+    settingAt_.push_back(static_cast<uint32_t>(joined.size()));
     joined += setting;
     joined_.push_back(std::move(joined));
     key = static_cast<uint32_t>(joined_.size() - 1);
-    keys_.emplace(std::string_view(joined_.back()), key);
+    if ((joined_.size()) * 2 > slots_.size()) {
+        Rehash();
+        return key;
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t i = HashOf(module, setting) & mask;
+    while (slots_[i] != None)
+        i = (i + 1) & mask;
+    slots_[i] = key;
     return key;
 }
 
@@ -39,50 +83,38 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
             slot = i;
     older_[set] = static_cast<uint8_t>(slot == set * 2 ? 1 : 0);
     Recent& recent = recent_[slot];
-    size_t m = 0;
     if (recent.module == module && recent.setting == setting) {
         if (recent.key != None) {
-            if (strcmp(recent.storedModule, module) == 0 && strcmp(recent.storedSetting, setting) == 0)
+            if (SameText(recent.storedModule, module) && SameText(recent.storedSetting, setting))
                 return recent.key;
         } else if (recent.pairs == joined_.size()) {
-            m = strlen(module);
+            const size_t m = strlen(module);
             if (recent.absent.size() > m && memcmp(recent.absent.data(), module, m) == 0 && recent.absent[m] == '\0' &&
                 strcmp(recent.absent.c_str() + m + 1, setting) == 0)
                 return None;
         }
     }
-    if (m == 0)
-        m = strlen(module);
-    size_t s = strlen(setting);
-    char local[JoinedSize];
-    std::string heap;
-    char* joined = local;
-    if (m + 1 + s > sizeof local) {
-        heap.resize(m + 1 + s);
-        joined = heap.data();
-    }
-    memcpy(joined, module, m);
-    joined[m] = '\0';
-    memcpy(joined + m + 1, setting, s);
-    auto it = keys_.find(std::string_view(joined, m + 1 + s));
+    const uint32_t key = Find(module, setting);
     recent.module = module;
     recent.setting = setting;
-    if (it == keys_.end()) {
-        recent.key = None;
+    recent.key = key;
+    if (key == None) {
         recent.pairs = joined_.size();
-        recent.absent.assign(joined, m + 1 + s);
+        recent.absent.assign(module);
+        recent.absent += '\0';
+        recent.absent += setting;
         return None;
     }
-    recent.key = it->second;
-    recent.storedModule = Module(recent.key);
-    recent.storedSetting = Setting(recent.key);
-    return it->second;
+    recent.storedModule = Module(key);
+    recent.storedSetting = Setting(key);
+    return key;
 }
 
 void NameTable::Clear()
 {
-    keys_.clear();
+    slots_.clear();
     joined_.clear();
+    settingAt_.clear();
     for (Recent& r : recent_)
         r = Recent{};
     for (uint8_t& o : older_)

@@ -8,7 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "host/records.h"
 
@@ -21,6 +21,17 @@ inline bool IsTextType(BYTE type)
     return type == DbvtText || type == DbvtUtf8;
 }
 
+// Whether two NUL-ended texts are the same. The host compares the few short
+// names a caller passes call after call, where a loop in place beats a call
+// of the library's comparison.
+inline bool SameText(const char* a, const char* b)
+{
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0')
+            return true;
+    return false;
+}
+
 // The module and setting name pairs written so far; a pair's key is its number.
 class NameTable {
 public:
@@ -31,7 +42,7 @@ public:
     // The pair's key, or None when no setting of that name was ever written.
     uint32_t Lookup(const char* module, const char* setting) const;
     const char* Module(uint32_t key) const { return joined_[key].c_str(); }
-    const char* Setting(uint32_t key) const { return joined_[key].c_str() + joined_[key].find('\0') + 1; }
+    const char* Setting(uint32_t key) const { return joined_[key].c_str() + settingAt_[key]; }
     void Clear();
 
 private:
@@ -52,8 +63,16 @@ private:
     };
     static constexpr size_t RecentSlots = 64;
 
+    // The key of the pair, found in slots_ by a hash of its two texts.
+    uint32_t Find(const char* module, const char* setting) const;
+    // Makes slots_ twice as large (or its first size) and puts every key in again.
+    void Rehash();
+
     std::deque<std::string> joined_;     // "module", NUL, "setting"; a deque keeps them in place
-    std::unordered_map<std::string_view, uint32_t> keys_;   // views of joined_
+    std::vector<uint32_t> settingAt_;    // where each pair's setting starts in its joined text
+    // The keys by the hash of their pair, open addressing, None a free slot;
+    // at most half full, so that a probe ends soon.
+    std::vector<uint32_t> slots_;
     mutable Recent recent_[RecentSlots];        // two a set, by the texts' addresses
     mutable uint8_t older_[RecentSlots / 2] = {};   // which of a set's two was used longer ago
 };
@@ -92,6 +111,15 @@ public:
     const SettingEntry* begin() const;
     const SettingEntry* end() const;
     void Clear();
+    // Asks the processor to bring the list's first two cache lines (its
+    // header, its first entries and mostly its texts) in, without waiting.
+    void FetchAhead() const
+    {
+        if (block_ != nullptr) {
+            __builtin_prefetch(block_);
+            __builtin_prefetch(reinterpret_cast<const char*>(block_) + 64);
+        }
+    }
 
 private:
     struct Header {

@@ -50,14 +50,27 @@ bool SqliteStore::LoadContacts(Host& host, std::string* error)
         *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
         return false;
     }
+    // The columns' names resolved once; each value goes from SQLite's row
+    // into the host's table without a copy of its own.
+    uint32_t keys[ContactColumnCount];
+    for (int i = 0; i < ContactColumnCount; ++i)
+        keys[i] = host.NameKey(ContactColumns[i].module, ContactColumns[i].setting);
     int rc;
-    Value v;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         HANDLE contact = host.AddContactWithId(static_cast<DWORD>(sqlite3_column_int64(s, 0)));
         for (int i = 0; schema_ >= SchemaVersion && i < ContactColumnCount; ++i) {
-            const ContactColumn& c = ContactColumns[i];
-            if (sqlite3_column_type(s, i + 1) != SQLITE_NULL && ValueOf(s, -1, i + 1, i + 1, c.type, &v))
-                host.Set(contact, c.module, c.setting, v, false);
+            const BYTE type = ContactColumns[i].type;
+            if (sqlite3_column_type(s, i + 1) == SQLITE_NULL)
+                continue;
+            if (type == DbvtText) {
+                const void* bytes = sqlite3_column_blob(s, i + 1);
+                size_t size = static_cast<size_t>(sqlite3_column_bytes(s, i + 1));
+                host.SetLoaded(contact, keys[i], type, 0, static_cast<const char*>(bytes), bytes == nullptr ? 0 : size);
+            } else {
+                DWORD mask = type == DbvtByte ? 0xff : type == DbvtWord ? 0xffff : 0xffffffffu;
+                host.SetLoaded(contact, keys[i], type, static_cast<DWORD>(sqlite3_column_int64(s, i + 1)) & mask,
+                               nullptr, 0);
+            }
         }
     }
     sqlite3_finalize(s);

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "devhost/core/settings_table.h"
 #include "devhost/profile/sqlite_store.h"
 #include "host/names.h"
 
@@ -59,8 +60,10 @@ bool ForEachColumn(sqlite3* db, const ContactColumn& c, const std::string& sql)
 
 int ContactColumnOf(const char* module, const char* setting)
 {
+    // Asked for every setting a run writes: the first letter rules out most columns at once.
     for (int i = 0; i < ContactColumnCount; ++i)
-        if (strcmp(ContactColumns[i].setting, setting) == 0 && strcmp(ContactColumns[i].module, module) == 0)
+        if (ContactColumns[i].setting[0] == setting[0] && SameText(ContactColumns[i].setting, setting) &&
+            SameText(ContactColumns[i].module, module))
             return i;
     return -1;
 }

@@ -100,6 +100,9 @@ private:
     bool Prepare(const char* sql, sqlite3_stmt** statement);
     void Fail(const std::string& what);
     bool Step(sqlite3_stmt* statement, const std::string& what);
+    // As Step, for a statement whose every parameter is bound again before
+    // each run (a new contact's row, one a contact): its bindings are left.
+    bool StepFullyBound(sqlite3_stmt* statement, const char* what);
     // Open's steps once the connection holds the lock: the file's size, its
     // identity and schema (or a new schema), each refusal rolled back; then
     // the statements every write uses.
@@ -109,8 +112,11 @@ private:
     // of the earlier schema is upgraded. False after a failure.
     bool ReadyToWrite(bool change);
     void FinalizeStatements();
-    // The column a setting of contact id goes to with this value, or -1 for a row of settings.
-    int ColumnFor(DWORD id, const char* module, const char* setting, const Value& value) const;
+    // The column that keeps a setting of contact id of its usual type, or -1.
+    int UsualColumn(DWORD id, const char* module, const char* setting) const;
+    // The column the setting goes to with this value (usual from
+    // UsualColumn), or -1 for a row of settings.
+    static int ColumnFor(int usual, const Value& value);
     // Whether the profile holds the setting with this value already.
     bool Holds(DWORD id, const char* module, const char* setting, const Value& value);
     void WriteRow(DWORD id, const char* module, const char* setting, const Value& value);

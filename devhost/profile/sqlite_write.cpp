@@ -146,20 +146,32 @@ bool SqliteStore::Step(sqlite3_stmt* statement, const std::string& what)
     return ok;
 }
 
-int SqliteStore::ColumnFor(DWORD id, const char* module, const char* setting, const Value& value) const
+bool SqliteStore::StepFullyBound(sqlite3_stmt* statement, const char* what)
 {
-    if (id == 0 || schema_ < SchemaVersion)
-        return -1;
-    int column = ContactColumnOf(module, setting);
-    return column >= 0 && ContactColumns[column].type == value.type ? column : -1;
+    int rc = sqlite3_step(statement);
+    bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        Fail(what);
+    sqlite3_reset(statement);
+    return ok;
+}
+
+int SqliteStore::UsualColumn(DWORD id, const char* module, const char* setting) const
+{
+    return id == 0 || schema_ < SchemaVersion ? -1 : ContactColumnOf(module, setting);
+}
+
+int SqliteStore::ColumnFor(int usual, const Value& value)
+{
+    return usual >= 0 && ContactColumns[usual].type == value.type ? usual : -1;
 }
 
 void SqliteStore::FlushPending()
 {
     if (!pending_)
         return;
-    PendingRow row = std::move(*pending_);
-    pending_.reset();
+    // Bound in place: the row's texts stay until its statement has run.
+    const PendingRow& row = *pending_;
     sqlite3_bind_int64(insertRow_, 1, row.id);
     for (int i = 0; i < ContactColumnCount; ++i) {
         if (!row.set[i])
@@ -169,7 +181,8 @@ void SqliteStore::FlushPending()
         else
             sqlite3_bind_int64(insertRow_, i + 2, row.number[i]);
     }
-    Step(insertRow_, "a new contact");
+    StepFullyBound(insertRow_, "a new contact");
+    pending_.reset();
 }
 
 void SqliteStore::ContactAdded(DWORD id)
@@ -194,7 +207,7 @@ void SqliteStore::ContactAdded(DWORD id)
 
 bool SqliteStore::Holds(DWORD id, const char* module, const char* setting, const Value& value)
 {
-    int column = ColumnFor(id, module, setting, value);
+    int column = ColumnFor(UsualColumn(id, module, setting), value);
     if (column < 0) {
         BindSetting(sameSetting_, id, module, setting, value);
         return HasRow(sameSetting_);
@@ -229,14 +242,15 @@ void SqliteStore::SettingWritten(DWORD id, const char* module, const char* setti
         return;
     if (!ReadyToWrite(true))
         return;
-    int column = ColumnFor(id, module, setting, value);
+    const int usual = UsualColumn(id, module, setting);
+    const int column = ColumnFor(usual, value);
     if (pending_ && pending_->id == id && column >= 0) {
         pending_->set[column] = true;
         pending_->number[column] = value.number;
         pending_->text[column] = value.text;
         return;
     }
-    if (pending_ && pending_->id == id && ContactColumnOf(module, setting) >= 0)
+    if (pending_ && pending_->id == id && usual >= 0)
         FlushPending();   // a usual setting of another type: a row, and the column cleared below
     if (failed_)
         return;
@@ -251,7 +265,6 @@ void SqliteStore::SettingWritten(DWORD id, const char* module, const char* setti
         }
         return;
     }
-    int usual = id == 0 || schema_ < SchemaVersion ? -1 : ContactColumnOf(module, setting);
     if (usual >= 0)
         WriteColumn(id, usual, nullptr);
     if (!failed_)

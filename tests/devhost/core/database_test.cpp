@@ -1,7 +1,7 @@
 // The stand-in's compact database: settings found by their names whatever
 // texts hold them, values of every type replacing each other, many settings
-// on one owner, contacts whose ids do not count up, and services found by
-// their names.
+// on one owner, contacts whose ids do not count up, services found by their
+// names, and settings read and loaded under names resolved once.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,6 +120,52 @@ TEST_F(DatabaseTest, ContactsWithIdsThatDoNotCountUpAreFoundAndWalkedInTheirOrde
     EXPECT_EQ(Shown(host().Find(devhost::Host::HandleOf(6), "ICQ", "UIN")), "-");
     EXPECT_EQ(host().Call(SvcFindNext, reinterpret_cast<WPARAM>(devhost::Host::HandleOf(6)), 0), 0);
     EXPECT_EQ(devhost::Host::IdOf(host().AddContact()), 70001u);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts what a store would be told.
+struct CountingStore : devhost::Persistence {
+    int told = 0;
+    void ContactAdded(DWORD) override { ++told; }
+    void SettingWritten(DWORD, const char*, const char*, const devhost::Value&) override { ++told; }
+    void SafetyMode(int) override { ++told; }
+};
+
+TEST_F(DatabaseTest, SettingsByResolvedNamesAreTheSettingsOfThoseNames)
+{
+    HANDLE c = host().AddContact();
+    const uint32_t absent = host().SettingKey("ICQ", "UIN");   // resolved before any contact has it
+    CountingStore store;
+    host().SetPersistence(&store);
+    const uint32_t uin = host().NameKey("ICQ", "UIN"), nick = host().NameKey("CList", "MyHandle");
+    EXPECT_EQ(absent, devhost::NameTable::None);
+    EXPECT_EQ(host().NameKey("ICQ", "UIN"), uin);
+    EXPECT_EQ(host().SettingKey("CList", "MyHandle"), nick);
+    char text[] = "Bob";
+    EXPECT_TRUE(host().SetLoaded(c, uin, DbvtDword, 123456, nullptr, 0));
+    EXPECT_TRUE(host().SetLoaded(c, nick, DbvtText, 0, text, 3));
+    text[0] = 'X';   // the host keeps its own copy
+    EXPECT_FALSE(host().SetLoaded(devhost::Host::HandleOf(99), uin, DbvtDword, 1, nullptr, 0));
+    EXPECT_EQ(store.told, 0);
+    host().SetPersistence(nullptr);
+
+    // Other names made afterwards leave the keys as they were.
+    host().SetText(c, "Other", "name", "x");
+    EXPECT_EQ(Shown(host().Find(c, "ICQ", "UIN")), "4:123456");
+    EXPECT_EQ(Shown(host().FindKey(c, uin)), "4:123456");
+    EXPECT_EQ(Shown(host().FindKey(c, nick)), "255:[Bob]");
+    EXPECT_EQ(Shown(host().FindKey(c, devhost::NameTable::None)), "-");
+    EXPECT_EQ(Shown(host().FindKey(devhost::Host::HandleOf(99), uin)), "-");
+
+    // A UTF-8 text reads through a key as through its names: in the code page.
+    host().SetCodePage(1251);
+    const std::string utf8 = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD";   // Иван
+    ASSERT_TRUE(host().SetLoaded(c, nick, DbvtUtf8, 0, utf8.data(), utf8.size()));
+    EXPECT_EQ(Shown(host().FindKey(c, nick)), "255:[\xC8\xE2\xE0\xED]");
+    EXPECT_EQ(Shown(host().FindKey(c, nick)), Shown(host().Find(c, "CList", "MyHandle")));
 }
 
 }  // namespace
