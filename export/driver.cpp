@@ -161,8 +161,9 @@ void ShowWriteError(DWORD error)
     ShowMessage(text, Translate("Error"));
 }
 
-// Writes one contact and acts on the result; returns false when the export must end.
-bool Save(HANDLE contact, HANDLE file, int* saved)
+// Writes one contact and acts on the result, counting what is left out by
+// reason; returns false when the export must end.
+bool Save(HANDLE contact, HANDLE file, int* saved, RunLeftOut* left)
 {
     // Nothing is in the file before the first contact saved.
     switch (*saved == 0 ? WriteFirstContactLine(contact, file) : WriteContactLine(contact, file)) {
@@ -173,13 +174,50 @@ bool Save(HANDLE contact, HANDLE file, int* saved)
         ShowWriteError(GetLastError());
         return false;
     case LineTooLong:
+        ++left->tooLong;
         ReportRun(RunContactNotSaved);
         ShowMessage(Translate("One contact had too long nickname or groupname.\nThe contact was not saved."),
                     Translate("Error"));
         return true;
+    case LineNoIdentifier:
+        ++left->notInFormat;
+        return true;
+    case LineHidden:
+        ++left->hidden;
+        return true;
     default:
         return true;
     }
+}
+
+// Appends to summary, on a line of its own, what the export left out with
+// the count of each reason; nothing when it left out no contact.
+void AddLeftOutLine(char* summary, size_t size, const RunLeftOut& left)
+{
+    const struct {
+        int count;
+        const char* format;
+    } reasons[] = {
+        {left.notInFormat, left.cdb ? TranslateFormat("%d neither ICQ nor Jabber") : TranslateFormat("%d not ICQ")},
+        {left.hidden, TranslateFormat("%d hidden")},
+        {left.tooLong, TranslateFormat("%d with too long names")},
+    };
+    char list[ExportSummarySize] = "";
+    for (const auto& reason : reasons) {
+        if (reason.count == 0)
+            continue;
+        char part[ExportSummarySize];
+        FormatBounded(part, sizeof part, reason.format, reason.count);
+        char joined[ExportSummarySize];
+        FormatBounded(joined, sizeof joined, list[0] == '\0' ? "%s%s" : "%s, %s", list, part);
+        FormatBounded(list, sizeof list, "%s", joined);
+    }
+    if (list[0] == '\0')
+        return;
+    char line[ExportSummarySize], text[ExportSummarySize];
+    FormatBounded(line, sizeof line, TranslateFormat("Left out: %s"), list);
+    FormatBounded(text, sizeof text, "%s\n%s", summary, line);
+    FormatBounded(summary, size, "%s", text);
 }
 
 }  // namespace
@@ -193,6 +231,7 @@ int ExportContacts(int fromStartup)
 
     BeginNameConversion(FileCodePage());
     int saved = 0;
+    RunLeftOut left = {};
     bool going = true;
     bool complete = RunUnlessOutOfMemory([&] {
         std::vector<ExportEntry> contacts = ReadContacts();
@@ -205,7 +244,7 @@ int ExportContacts(int fromStartup)
         BeginExportLookups();
         for (const std::vector<size_t>& members : byGroup) {
             for (size_t i : members)
-                if (!(going = Save(contacts[i].contact, file, &saved)))
+                if (!(going = Save(contacts[i].contact, file, &saved, &left)))
                     break;
             if (!going)
                 break;
@@ -215,7 +254,7 @@ int ExportContacts(int fromStartup)
             if (!going)
                 break;
             if (!e.handled)
-                going = Save(e.contact, file, &saved);
+                going = Save(e.contact, file, &saved, &left);
         }
     });
     EndExportLookups();
@@ -247,14 +286,17 @@ int ExportContacts(int fromStartup)
     }
 
     int total = static_cast<int>(CallHost(SvcGetCount, 0, 0));
+    left.cdb = CdbFormat() != 0;
     char summary[ExportSummarySize], caption[ExportSummarySize];
     if (saved == 0) {
         FormatBounded(summary, sizeof summary, "%s", Translate("No contacts found."));
+        AddLeftOutLine(summary, sizeof summary, left);
         if (kept) {
-            char keptLine[ExportSummarySize];
+            char keptLine[ExportSummarySize], text[ExportSummarySize];
             FormatBounded(keptLine, sizeof keptLine,
                           TranslateFormat("%s was left as it was: it still holds the earlier export."), out.target);
-            FormatBounded(summary, sizeof summary, "%s\n%s", Translate("No contacts found."), keptLine);
+            FormatBounded(text, sizeof text, "%s\n%s", summary, keptLine);
+            FormatBounded(summary, sizeof summary, "%s", text);
         }
         FormatBounded(caption, sizeof caption, "%s", Translate("Error"));
     } else {
@@ -262,8 +304,10 @@ int ExportContacts(int fromStartup)
                       TranslateFormat(saved == 1 ? "%d contact saved\nThere are %d contacts in the database"
                                                  : "%d contacts saved\nThere are %d contacts in the database"),
                       saved, total);
+        AddLeftOutLine(summary, sizeof summary, left);
         FormatBounded(caption, sizeof caption, "%s", Translate("Backup done"));
     }
+    ReportLeftOut(left);
     // No contact saved is a failure: the box says so under the caption "Error".
     ReportRun(saved == 0 ? RunFailed : RunExported, saved, total);
     ShowMessage(summary, caption);

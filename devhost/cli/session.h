@@ -103,9 +103,11 @@ private:
     RunOutcome outcome_ = RunFailed;
     int outcomeCount_ = 0;       // contacts imported or saved
     int outcomeTotal_ = 0;       // contacts in the database
+    RunLeftOut leftOut_ = {};    // what the export before the summary left out
 
     static void LineReported(int lineNumber, LineProblemKind kind);
     static void RunReported(RunOutcome outcome, int count, int total);
+    static void LeftOutReported(const RunLeftOut& left);
     static Session* watching_;
 };
 

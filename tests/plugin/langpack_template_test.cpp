@@ -142,6 +142,11 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     Export(target);                                      // no new file can be made
     for (HANDLE h : running)
         CloseHandle(h);
+    Export(TempPath("no/such/folder/x.clb"));            // the file cannot be created
+    host().SetText(host().AddContact(), "CList", "MyHandle", "of no protocol");
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 1);
+    Export(TempPath("many.cdb"));                        // left out: neither ICQ nor Jabber
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
     // Names that a named code page cannot hold: one, then two.
     host().SetDword(nullptr, ModuleName, FileCodePageSetting, 1253);
     host().SetText(tooLong, "CList", "MyHandle", "Caf\xe9");
