@@ -43,7 +43,7 @@ set(QUORBEL_TEST_SUPPORT
 set(QUORBEL_TEST_PLUGIN
   tests/plugin/load_test.cpp tests/plugin/options_page_test.cpp tests/plugin/langpack_template_test.cpp
   tests/plugin/langpack_example_test.cpp tests/plugin/round_trip_test.cpp)
-set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp)
+set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp tests/import/list_hold_test.cpp)
 set(QUORBEL_TEST_EXPORT tests/export/driver_test.cpp tests/export/writer_test.cpp tests/export/writer_reads_test.cpp)
 set(QUORBEL_TEST_UI tests/ui/chooser_test.cpp)
 set(QUORBEL_TEST_CLB tests/clb/reader_test.cpp)
@@ -66,7 +66,7 @@ set(QUORBEL_TEST_WINDOWS_SOURCES
 set(QUORBEL_TEST_NATIVE_SOURCES
   tests/support/child_process.h tests/support/child_process_native_test.cpp
   tests/plugin/allocation_failure_native_test.cpp
-  tests/ui/chooser_record_native_test.cpp
+  tests/ui/chooser_record_native_test.cpp tests/ui/progress_window_native_test.cpp
   tests/export/writer_calls_native_test.cpp
   tests/win32/dialog_template_native_test.cpp tests/win32/file_faults_native_test.cpp
   tests/devhost/text/codepage_native_test.cpp

@@ -18,6 +18,7 @@
 #include "host/sizes.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
+#include "ui/progress_window.h"
 
 namespace {
 
@@ -220,9 +221,8 @@ void AddLeftOutLine(char* summary, size_t size, const RunLeftOut& left)
     FormatBounded(summary, size, "%s", text);
 }
 
-}  // namespace
-
-int ExportContacts(int fromStartup)
+// The export itself, while no other import or export runs.
+int RunExport(int fromStartup)
 {
     ExportFile out;
     if (!(fromStartup ? OpenStartupFile(&out) : OpenChosenFile(&out)))
@@ -313,5 +313,20 @@ int ExportContacts(int fromStartup)
     ShowMessage(summary, caption);
     ShowLostNames(true);
     EndNameConversion();
+    return 0;
+}
+
+}  // namespace
+
+int ExportContacts(int fromStartup)
+{
+    // A line problem's box or an import's progress window lets the menu be
+    // used while that run goes on; a second run then would share its names'
+    // conversion.
+    RunProgress run;
+    if (!BeginRun(&run))
+        return 0;
+    RunExport(fromStartup);
+    EndRun(&run);
     return 0;
 }

@@ -12,6 +12,10 @@
 #include "tests/support/fixture.h"
 #include "tests/support/full_device.h"
 #include "tests/support/langpack_template.h"
+#include "ui/progress_window.h"
+#ifndef _WIN32
+#include "win32/top_windows.h"
+#endif
 
 using testing_support::LangpackTemplatePath;
 using testing_support::LangpackTemplateTexts;
@@ -154,7 +158,24 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     host().SetText(nameless, "CList", "MyHandle", "Caf\xe9");
     Export(TempPath("greek.clb"));
 
+    // The progress window of a long import: natively on a clock that runs
+    // fast; under Wine an import would have to take two seconds, and only
+    // its percentage is asked for.
+    char progress[ProgressTextSize];
+    ProgressText(0, 0, progress, sizeof progress);
     std::set<std::string> expected = LangpackTemplateTexts();
+#ifdef _WIN32
+    ProgressText(1, 2, progress, sizeof progress);
+    EXPECT_EQ(expected.erase("Importing contacts"), 1u);
+#else
+    static DWORD now = 0;
+    ModelSetClock([] { return now += 100; });
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += "g;" + std::to_string(5000 + i) + ";n;\n";
+    Import(many);
+    ModelSetClock(nullptr);
+#endif
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(expected.erase("Insufficient memory available"), 1u);
     std::vector<std::string> unlisted, unused;
