@@ -99,7 +99,7 @@ set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOU
   tests/messenger/hand.cpp tests/messenger/dat_events.cpp tests/messenger/lib.sh tests/messenger/messenger_test.sh
   tests/messenger/dat_profile_test.sh tests/messenger/open_profile_test.sh tests/messenger/contacts.clb
   tests/messenger/expected.cdb tests/messenger/expected.clb tests/messenger/file_codepage_test.sh
-  tests/messenger/expected-1251.cdb tests/devhost/profile/profile-schema1.db)
+  tests/messenger/expected-1251.cdb tests/messenger/big_import_test.sh tests/devhost/profile/profile-schema1.db)
 if(WIN32)
   list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
 else()
@@ -241,6 +241,12 @@ if(WIN32)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/file_codepage_test.sh "${QUORBEL_MESSENGER_DIR}"
                    $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-codepage-test)
   set_tests_properties(messenger_file_codepage PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # A big import from the menu, with its progress window, and the export's
+  # failure and summary boxes, in the real messenger.
+  add_test(NAME messenger_big_import
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/big_import_test.sh "${QUORBEL_MESSENGER_DIR}"
+                   $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-big-import-test)
+  set_tests_properties(messenger_big_import PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 900)
   # quorbel (a native program) on the messenger's own profiles, judged by the messenger.
   set(QUORBEL_NATIVE_PROGRAM ${CMAKE_SOURCE_DIR}/build/native-sanitize/quorbel CACHE FILEPATH
       "The native quorbel for the messenger's profile test")

@@ -337,7 +337,11 @@ TEST_F(ExportDriverTest, AFileThatCannotBeCreatedIsToldWithItsPathAndReason)
         std::vector<DWORD> errors;   // the system's codes it may be told with
     } rows[] = {
         // Windows says the path is not found, POSIX that the file is not.
+        // (Windows' own save dialog takes no path in a folder that is not
+        // there; the stand-in's does.)
+#ifndef _WIN32
         {"menu, no such folder", 0, TempPath("no/such/folder/x.cdb"), {ERROR_PATH_NOT_FOUND, ERROR_FILE_NOT_FOUND}},
+#endif
         {"start-up, no such folder", 1, TempPath("gone/backup.cdb"), {ERROR_PATH_NOT_FOUND, ERROR_FILE_NOT_FOUND}},
         {"start-up, a folder by that name", 1, TempPath("a folder"), {ERROR_ACCESS_DENIED, ERROR_DIRECTORY}},
     };

@@ -5,6 +5,7 @@
 
 #include "devhost/core/plugin_loader.h"
 #include "devhost/desktop/options_dialog.h"
+#include "export/export.h"
 #include "host/names.h"
 #include "plugin/info.h"
 #include "plugin/module.h"
@@ -146,7 +147,10 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     Export(target);                                      // no new file can be made
     for (HANDLE h : running)
         CloseHandle(h);
-    Export(TempPath("no/such/folder/x.clb"));            // the file cannot be created
+    // The file cannot be created (at start-up: the save dialog takes no
+    // path in a folder that is not there).
+    host().SetText(nullptr, ModuleName, ExportPathSetting, TempPath("no/such/folder/x.clb"));
+    ExportContacts(ExportStartupFile);
     host().SetText(host().AddContact(), "CList", "MyHandle", "of no protocol");
     host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 1);
     Export(TempPath("many.cdb"));                        // left out: neither ICQ nor Jabber
