@@ -2,13 +2,15 @@
 # The main-menu import of big CLB files in the real messenger, under Wine,
 # timed from the open dialog's answer to the summary box:
 #
-#   bash bench/messenger_import.sh [MESSENGER_DIR [N...]]
+#   [QUORBEL_BENCH_RUNS=R] bash bench/messenger_import.sh [MESSENGER_DIR [N...]]
 #
 # MESSENGER_DIR defaults to $QUORBEL_MESSENGER_DIR, else ../shared/messenger;
 # the sizes to 5000 10000 100000 lines. Each size gets a new profile with an
 # ICQ account in one Wine prefix (tests/messenger/lib.sh), and a file of N
-# contacts in 90 groups, a third of them nested. Prints one line per size,
-# then the ratio of the last size to the one before it. The DLL and the
+# contacts in 90 groups, a third of them nested. Each size is imported R
+# times (1 unless told), each time into a new profile, and its median time
+# printed, one line per size; then the ratio of the last size's median to
+# the one's before it. The machine's other work moves single runs a lot. The DLL and the
 # hand are the win32 build's (build/win32; QUORBEL_DLL and QUORBEL_HAND
 # name others). Leaves its work in build/win32/messenger-bench (or
 # QUORBEL_BENCH_WORK), the prefix removed at the end.
@@ -62,12 +64,15 @@ events_at_least() {
     done
 }
 
+runs=${QUORBEL_BENCH_RUNS:-1}
 declare -A took
-for n in "${sizes[@]}"; do
-    clb "$n" "$files/in-$n.clb"
-    messenger_profile "bench$n"
-    messenger_account_ini "bench$n"
-    messenger_ini "bench$n" <<'EOF'
+# import N RUN: one timed import of N lines into a new profile; its time in
+# seconds in $took_now.
+import_once() {
+    local n=$1 r=$2 started ended try summary
+    messenger_profile "bench$n-$r"
+    messenger_account_ini "bench$n-$r"
+    messenger_ini "bench$n-$r" <<'EOF'
 [K_Quorbel]
 ImportMenu=b1
 EOF
@@ -95,10 +100,20 @@ EOF
         exit 1
     fi
     ended=$(now)
-    took[$n]=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b - a }')
+    took_now=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b - a }')
     summary=$(tail -n 1 "$MESSENGER_RUN/events.log" | cut -f3)
-    printf '%7d lines: %8s s  (%s)\n' "$n" "${took[$n]}" "$summary"
     messenger_exit 120 || echo "size $n: the messenger did not exit cleanly" >&2
+}
+
+for n in "${sizes[@]}"; do
+    clb "$n" "$files/in-$n.clb"
+    times=()
+    for ((r = 1; r <= runs; r++)); do
+        import_once "$n" "$r"
+        times+=("$took_now")
+    done
+    took[$n]=$(printf '%s\n' "${times[@]}" | LC_ALL=C sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+    printf '%7d lines: %8s s, the median of %s  (%s)\n' "$n" "${took[$n]}" "${times[*]}" "$summary"
 done
 
 count=${#sizes[@]}

@@ -19,6 +19,8 @@ constexpr int LabelMargin = 12;
 // Painting messages taken in one look: each is handled as it is taken, so
 // a window that repaints without end cannot keep the run waiting.
 constexpr int PaintsPerLook = 32;
+// Time, in ms, that the end of a run gives to what was posted meanwhile.
+constexpr DWORD PostedTime = 1000;
 
 DWORD ReadSoFar(HANDLE file)
 {
@@ -53,6 +55,19 @@ void LetPaintingThrough()
 {
     MSG message;
     for (int i = 0; i < PaintsPerLook && PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        DispatchMessageA(&message);
+}
+
+// Handles what was posted while the run held the thread, while the run
+// still counts as running: a command the user picked meanwhile (the tray
+// icon's menu works inside the run's looks, as it does inside a box) is
+// refused, not started once the run is over. Bounded in time, since a timer
+// of another window may come due again and again.
+void HandlePosted()
+{
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (GetTickCount() - start < PostedTime && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
         DispatchMessageA(&message);
 }
 
@@ -127,11 +142,16 @@ void StepRun(RunProgress* run)
 
 void EndRun(RunProgress* run)
 {
+    // Only the window's looks take messages sent by other windows (the tray
+    // icon's menu among them) without taking what they post.
+    const bool looked = run->window != nullptr;
     if (run->window != nullptr)
         DestroyWindow(run->window);
     run->window = run->label = nullptr;
     if (run->busy) {
         DropInput();
+        if (looked)
+            HandlePosted();
         SetCursor(run->previousCursor != nullptr ? run->previousCursor : LoadCursorA(nullptr, IDC_ARROW));
     }
     run->busy = false;

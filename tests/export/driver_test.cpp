@@ -366,9 +366,10 @@ TEST_F(ExportDriverTest, AFileThatCannotBeCreatedIsToldWithItsPathAndReason)
         const std::string rest = box.substr(told.size());
         const size_t end = rest.find(" cannot be created.\nThe system's reason: ");
         ASSERT_NE(end, std::string::npos) << box;
-        std::string shown = rest.substr(0, end);
+        std::string shown = rest.substr(0, end), given = row.path;
         std::replace(shown.begin(), shown.end(), '\\', '/');
-        EXPECT_NE(shown.find(row.path.substr(row.path.find("quorbel-test"))), std::string::npos) << shown;
+        std::replace(given.begin(), given.end(), '\\', '/');
+        EXPECT_NE(shown.find(given.substr(given.find("quorbel-test"))), std::string::npos) << shown;
         const std::string reason = rest.substr(rest.find(": ", end) + 2);
         bool known = false;
         for (DWORD e : row.errors)

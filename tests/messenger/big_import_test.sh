@@ -77,7 +77,7 @@ EOF
     sleep 1
     # The reason is Wine's, in the locale's language: only said to be there.
     told="box${tab}Error${tab}Nothing was exported: $missing cannot be created.\\nThe system's reason: "
-    box=$(messenger_events | grep -F "${told}")
+    box=$(messenger_events | grep -aF "${told}")
     if [ -n "$box" ] && [ "${#box}" -gt "${#told}" ] && [ "$(messenger_events | wc -l)" -eq 2 ]; then
         messenger_pass "start $start, the export's folder is gone: told with the path and a reason"
     else
