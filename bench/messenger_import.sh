@@ -66,10 +66,10 @@ events_at_least() {
 
 runs=${QUORBEL_BENCH_RUNS:-1}
 declare -A took
-# import N RUN: one timed import of N lines into a new profile; its time in
-# seconds in $took_now.
+# import_once N RUN: one timed import of N lines into a new profile; its time
+# in seconds in $took_now, its summary box in $summary.
 import_once() {
-    local n=$1 r=$2 started ended try summary
+    local n=$1 r=$2 started ended try
     messenger_profile "bench$n-$r"
     messenger_account_ini "bench$n-$r"
     messenger_ini "bench$n-$r" <<'EOF'
