@@ -9,8 +9,10 @@
 # ICQ account in one Wine prefix (tests/messenger/lib.sh), and a file of N
 # contacts in 90 groups, a third of them nested. Each size is imported R
 # times (1 unless told), each time into a new profile, and its median time
-# printed, one line per size; then the ratio of the last size's median to
-# the one's before it. The machine's other work moves single runs a lot. The DLL and the
+# printed, one line per size, with the time the messenger then took to
+# close when asked (what the contact list still does after the summary
+# delays it); then the ratio of the last size's median to the one's before
+# it. The machine's other work moves single runs a lot. The DLL and the
 # hand are the win32 build's (build/win32; QUORBEL_DLL and QUORBEL_HAND
 # name others). Leaves its work in build/win32/messenger-bench (or
 # QUORBEL_BENCH_WORK), the prefix removed at the end.
@@ -65,6 +67,8 @@ events_at_least() {
 }
 
 runs=${QUORBEL_BENCH_RUNS:-1}
+# median NUMBER...: the middle one (of an even count, the lower middle one).
+median() { printf '%s\n' "$@" | LC_ALL=C sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 declare -A took
 # import_once N RUN: one timed import of N lines into a new profile; its time
 # in seconds in $took_now, its summary box in $summary.
@@ -102,18 +106,23 @@ EOF
     ended=$(now)
     took_now=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b - a }')
     summary=$(tail -n 1 "$MESSENGER_RUN/events.log" | cut -f3)
-    messenger_exit 120 || echo "size $n: the messenger did not exit cleanly" >&2
+    # What the contact list still does after the summary shows in how long
+    # the messenger takes to close: it closes once its thread is free.
+    messenger_exit "$limit" || echo "size $n: the messenger did not exit cleanly" >&2
+    closed_now=$(awk -v a="$ended" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
 }
 
 for n in "${sizes[@]}"; do
     clb "$n" "$files/in-$n.clb"
-    times=()
+    times=() closes=()
     for ((r = 1; r <= runs; r++)); do
         import_once "$n" "$r"
         times+=("$took_now")
+        closes+=("$closed_now")
     done
-    took[$n]=$(printf '%s\n' "${times[@]}" | LC_ALL=C sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-    printf '%7d lines: %8s s, the median of %s  (%s)\n' "$n" "${took[$n]}" "${times[*]}" "$summary"
+    took[$n]=$(median "${times[@]}")
+    printf '%7d lines: %8s s, the median of %s; then closed in %s s, the median of %s  (%s)\n' \
+        "$n" "${took[$n]}" "${times[*]}" "$(median "${closes[@]}")" "${closes[*]}" "$summary"
 done
 
 count=${#sizes[@]}

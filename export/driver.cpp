@@ -195,20 +195,21 @@ bool Save(HANDLE contact, HANDLE file, int* saved, RunLeftOut* left)
 // the count of each reason; nothing when it left out no contact.
 void AddLeftOutLine(char* summary, size_t size, const RunLeftOut& left)
 {
+    // Each translated as it is used: the host's text may last only until its next translation.
     const struct {
         int count;
         const char* format;
     } reasons[] = {
-        {left.notInFormat, left.cdb ? TranslateFormat("%d neither ICQ nor Jabber") : TranslateFormat("%d not ICQ")},
-        {left.hidden, TranslateFormat("%d hidden")},
-        {left.tooLong, TranslateFormat("%d with too long names")},
+        {left.notInFormat, left.cdb ? Translatable("%d neither ICQ nor Jabber") : Translatable("%d not ICQ")},
+        {left.hidden, Translatable("%d hidden")},
+        {left.tooLong, Translatable("%d with too long names")},
     };
     char list[ExportSummarySize] = "";
     for (const auto& reason : reasons) {
         if (reason.count == 0)
             continue;
         char part[ExportSummarySize];
-        FormatBounded(part, sizeof part, reason.format, reason.count);
+        FormatBounded(part, sizeof part, TranslateFormat(reason.format), reason.count);
         char joined[ExportSummarySize];
         FormatBounded(joined, sizeof joined, list[0] == '\0' ? "%s%s" : "%s, %s", list, part);
         FormatBounded(list, sizeof list, "%s", joined);

@@ -3,6 +3,14 @@
 
 #include "host/link.h"
 #include "host/names.h"
+#include "ui/progress_window.h"
+
+namespace {
+
+// At most this many ms for what the list posted while it was held.
+constexpr DWORD ReleaseTime = 60000;
+
+}  // namespace
 
 void HoldContactList(ListHold* hold, DWORD fileSize)
 {
@@ -19,8 +27,12 @@ void HoldContactList(ListHold* hold, DWORD fileSize)
 
 void ReleaseContactList(ListHold* hold)
 {
-    if (hold->hidOffline)
+    // What the list posted itself for the contacts added is handled while it
+    // holds few of them: in the whole list each would cost a search of it.
+    if (hold->hidOffline) {
+        HandlePostedMessages(ReleaseTime);
         CallHost(SvcSetHideOffline, 0, 0);
+    }
     hold->hidOffline = false;
     CallHost(SvcListEndRebuild, 0, 0);
 }

@@ -58,17 +58,10 @@ void LetPaintingThrough()
         DispatchMessageA(&message);
 }
 
-// Handles what was posted while the run held the thread, while the run
-// still counts as running: a command the user picked meanwhile (the tray
-// icon's menu works inside the run's looks, as it does inside a box) is
-// refused, not started once the run is over. Bounded in time, since a timer
-// of another window may come due again and again.
-void HandlePosted()
+bool IsInput(UINT message)
 {
-    const DWORD start = GetTickCount();
-    MSG message;
-    while (GetTickCount() - start < PostedTime && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
-        DispatchMessageA(&message);
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
 }
 
 // Drops what the user clicked and typed while the run held the thread: a
@@ -84,6 +77,26 @@ void DropInput()
 }
 
 }  // namespace
+
+void HandlePostedMessages(DWORD limit)
+{
+    // Posted messages only, input and timers left: a timer of another window
+    // may come due again and again.
+    const UINT ranges[][2] = {{0, WM_TIMER - 1}, {WM_TIMER + 1, 0xFFFFFFFFu}};
+    const DWORD start = GetTickCount();
+    MSG message;
+    bool any = true;
+    while (any && GetTickCount() - start < limit) {
+        any = false;
+        for (const auto& range : ranges)
+            while (GetTickCount() - start < limit &&
+                   PeekMessageA(&message, nullptr, range[0], range[1], PM_REMOVE | PM_QS_POSTMESSAGE)) {
+                any = true;
+                if (!IsInput(message.message))
+                    DispatchMessageA(&message);
+            }
+    }
+}
 
 void ProgressText(DWORD read, DWORD size, char* out, size_t outSize)
 {
@@ -138,6 +151,7 @@ void StepRun(RunProgress* run)
         UpdateWindow(run->label);
     }
     LetPaintingThrough();
+    HandlePostedMessages(ProgressStepTime);
 }
 
 void EndRun(RunProgress* run)
@@ -151,7 +165,7 @@ void EndRun(RunProgress* run)
     if (run->busy) {
         DropInput();
         if (looked)
-            HandlePosted();
+            HandlePostedMessages(PostedTime);
         SetCursor(run->previousCursor != nullptr ? run->previousCursor : LoadCursorA(nullptr, IDC_ARROW));
     }
     run->busy = false;

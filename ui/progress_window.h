@@ -42,6 +42,11 @@ void StepRun(RunProgress* run);
 // given meanwhile are dropped and the cursor is put back.
 void EndRun(RunProgress* run);
 
+// Handles the messages posted to the thread's windows (not the clicks and
+// keys, nor timers) for at most limit ms, or until none is left: what the
+// contact list posted for each contact the run added, while it is small.
+void HandlePostedMessages(DWORD limit);
+
 // True while an import or an export runs.
 bool RunInProgress();
 

@@ -151,7 +151,8 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     // path in a folder that is not there).
     host().SetText(nullptr, ModuleName, ExportPathSetting, TempPath("no/such/folder/x.clb"));
     ExportContacts(ExportStartupFile);
-    host().SetText(host().AddContact(), "CList", "MyHandle", "of no protocol");
+    host().SetText(host().AddContact(), "CList", "MyHandle", "of no protocol");   // left out
+    host().SetByte(Icq(77, "hidden"), "CList", "Hidden", 1);                     // left out
     host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 1);
     Export(TempPath("many.cdb"));                        // left out: neither ICQ nor Jabber
     host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
