@@ -46,6 +46,10 @@ constexpr char MyHandleSetting[] = "MyHandle";       // text: the nickname the u
 constexpr char HiddenSetting[] = "Hidden";           // byte: left out of the contact list
 // On the null contact: the contact list hides offline contacts.
 constexpr char HideOfflineSetting[] = "HideOffline";  // byte
+// Of the plug-in's module, on the null contact: 1 while a big import has the
+// contact list hide offline contacts, so that a start after a crash in the
+// middle of one shows them again.
+constexpr char ListHeldSetting[] = "ListHeld";        // byte
 // Of the contact's protocol module: the nickname the protocol gives it.
 constexpr char NickSetting[] = "Nick";
 constexpr char JabberModule[] = "JABBER";

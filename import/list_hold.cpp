@@ -21,6 +21,9 @@ void HoldContactList(ListHold* hold, DWORD fileSize)
     DWORD hiding = 0;
     if (ReadNumberSetting(nullptr, ClistModule, HideOfflineSetting, &hiding) == 0 && (hiding & 0xff) != 0)
         return;   // the list shows no offline contact already
+    // Noted first: whatever ends the messenger from here on, its next start
+    // shows the offline contacts again.
+    WriteByteSetting(nullptr, ModuleName, ListHeldSetting, 1);
     CallHost(SvcSetHideOffline, 1, 0);
     hold->hidOffline = true;
 }
@@ -32,7 +35,18 @@ void ReleaseContactList(ListHold* hold)
     if (hold->hidOffline) {
         HandlePostedMessages(ReleaseTime);
         CallHost(SvcSetHideOffline, 0, 0);
+        WriteByteSetting(nullptr, ModuleName, ListHeldSetting, 0);
     }
     hold->hidOffline = false;
     CallHost(SvcListEndRebuild, 0, 0);
+}
+
+void ShowListLeftHeld()
+{
+    DWORD held = 0;
+    if (ReadNumberSetting(nullptr, ModuleName, ListHeldSetting, &held) != 0 || (held & 0xff) == 0 ||
+        !HostLink->ServiceExists(SvcSetHideOffline))
+        return;
+    CallHost(SvcSetHideOffline, 0, 0);
+    WriteByteSetting(nullptr, ModuleName, ListHeldSetting, 0);
 }

@@ -26,3 +26,7 @@ void HoldContactList(ListHold* hold, DWORD fileSize);
 // Shows the offline contacts again when HoldContactList hid them; then the
 // list is rebuilt from the database.
 void ReleaseContactList(ListHold* hold);
+
+// Shows the offline contacts again where a big import hid them and did not
+// come to its end (the messenger ended in the middle of it); run at start.
+void ShowListLeftHeld();

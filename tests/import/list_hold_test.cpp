@@ -16,11 +16,24 @@ std::vector<WPARAM> HideOfflineCalls;
 // show its offline contacts again.
 size_t ContactsWhenShown = 0;
 size_t ContactsWhenHidden = 0;
+// The plug-in's note that the list is held, when the list was told to hide
+// its offline contacts.
+std::string NoteWhenHidden;
+
+// The plug-in's note that the list is held, "(missing)" when there is none.
+std::string HeldNote()
+{
+    auto note = devhost::Host::Get().Find(nullptr, ModuleName, ListHeldSetting);
+    return note ? std::to_string(note->number) : "(missing)";
+}
 
 INT_PTR SetHideOffline(WPARAM w, LPARAM)
 {
     HideOfflineCalls.push_back(w);
     (w == 0 ? ContactsWhenShown : ContactsWhenHidden) = devhost::Host::Get().Contacts().size();
+    if (w == 1) {
+        NoteWhenHidden = HeldNote();
+    }
     // As the contact list keeps it.
     devhost::Host::Get().SetByte(nullptr, "CList", "HideOffline", static_cast<BYTE>(w));
     return 0;
@@ -70,11 +83,44 @@ TEST_F(ListHoldTest, ABigImportHidesOfflineContactsWhileItRunsAndShowsThemAfter)
         if (!row.calls.empty()) {
             EXPECT_EQ(ContactsWhenHidden, 0u) << "hidden before the first contact";
             EXPECT_EQ(ContactsWhenShown, static_cast<size_t>(row.lines)) << "shown again after the last contact";
+            EXPECT_EQ(NoteWhenHidden, "1") << "noted before the list hides them";
+            EXPECT_EQ(HeldNote(), "0") << "the note taken back at the end";
         }
         // The list's rebuild is held from before the first contact to after the last.
         EXPECT_EQ(host().rebuildOrder, (std::vector<std::string>{"begin", "end"}));
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0].substr(0, 5), "Done|");
+    }
+}
+
+// A start after a messenger that ended in the middle of a big import shows
+// the offline contacts again; any other start leaves the list as it is.
+TEST_F(ListHoldTest, AStartAfterAnImportCutShortShowsOfflineContactsAgain)
+{
+    struct {
+        const char* name;
+        int note;                    // the plug-in's note; -1: not set
+        bool service;
+        std::vector<WPARAM> calls;
+        const char* noteAfter;
+    } rows[] = {
+        {"an import cut short", 1, true, {0}, "0"},
+        {"an import that came to its end", 0, true, {}, "0"},
+        {"no big import ever", -1, true, {}, "(missing)"},
+        {"a contact list without the service", 1, false, {}, "1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartAgain();
+        HideOfflineCalls.clear();
+        if (row.service)
+            host().CreateService(SvcSetHideOffline, SetHideOffline);
+        host().SetByte(nullptr, "CList", "HideOffline", 1);
+        if (row.note >= 0)
+            host().SetByte(nullptr, ModuleName, ListHeldSetting, static_cast<BYTE>(row.note));
+        ShowListLeftHeld();
+        EXPECT_EQ(HideOfflineCalls, row.calls);
+        EXPECT_EQ(HeldNote(), row.noteAfter);
     }
 }
 
