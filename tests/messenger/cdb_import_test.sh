@@ -58,19 +58,6 @@ AM_BaseProto=sJABBER
 INI
 }
 
-# check_events WHAT: this start's boxes and dialogs are standard input's.
-check_events() {
-    local expected actual
-    expected=$(cat)
-    actual=$(messenger_events)
-    if [ "$actual" = "$expected" ]; then
-        messenger_pass "$1: the boxes shown"
-    else
-        messenger_fail "$1: the boxes shown differ (expected, then shown):"
-        printf '%s\n--\n%s\n' "$expected" "$actual"
-    fi
-}
-
 # run WHAT FILE: a start whose start-up work writes FILE (in the files
 # folder): waits for it and for as many boxes as standard input lists,
 # checks them, that the messenger still runs and that it exits cleanly.
@@ -81,20 +68,8 @@ run() {
     messenger_wait_file "$files/$2" 40
     messenger_wait_events "$(printf '%s\n' "$events" | wc -l)" 20
     if messenger_running; then messenger_pass "$what: the messenger still runs"; else messenger_fail "$what: the messenger is gone"; fi
-    check_events "$what" <<<"$events"
+    messenger_check_events "$what" <<<"$events"
     if messenger_exit 30; then messenger_pass "$what: it exited cleanly"; else messenger_fail "$what: it did not exit cleanly"; fi
-}
-
-# same_lines WHAT EXPECTED ACTUAL: the same lines, in any order, byte for byte.
-same_lines() {
-    if [ ! -f "$3" ]; then
-        messenger_fail "$1: $3 was not written"
-    elif cmp -s <(LC_ALL=C sort "$2") <(LC_ALL=C sort "$3"); then
-        messenger_pass "$1: $(basename "$3") holds the lines of $(basename "$2") byte for byte"
-    else
-        messenger_fail "$1: $3 differs from $2:"
-        diff <(LC_ALL=C sort "$2" | iconv -f cp1251 -t utf-8) <(LC_ALL=C sort "$3" | iconv -f cp1251 -t utf-8) | head -20
-    fi
 }
 
 files=$MESSENGER_WORK/files
@@ -119,7 +94,7 @@ run "start-up import of a CDB list" start1.cdb <<EOF
 $summary
 $no_messaging
 EOF
-same_lines "start-up import of a CDB list" "$files/expected.cdb" "$files/start1.cdb"
+messenger_same_lines "start-up import of a CDB list" "$files/expected.cdb" "$files/start1.cdb"
 
 # 2. The next start: the Jabber protocol meets its new contacts; the list
 # with every group open, and the export again.
@@ -144,7 +119,7 @@ if messenger_wait_file "$files/start2.cdb" 40 && messenger_wait_events 1 20 && m
 else
     messenger_fail "the next start: the contact list did not come up"
 fi
-check_events "the next start" <<<"$no_messaging"
+messenger_check_events "the next start" <<<"$no_messaging"
 if messenger_exit 30; then messenger_pass "the next start: it exited cleanly"; else messenger_fail "the next start: it did not exit cleanly"; fi
 if cmp -s "$files/start1.cdb" "$files/start2.cdb"; then
     messenger_pass "the next start: the export is the same; the Jabber protocol kept its contacts"
@@ -173,7 +148,7 @@ if messenger_wait_events 1 40 && messenger_wait_window '^Miranda IM$' 30; then
         xdotool key Escape Escape 2>/dev/null
     done
 fi
-check_events "main-menu import of a CDB list" <<EOF
+messenger_check_events "main-menu import of a CDB list" <<EOF
 $no_messaging
 dialog${tab}Open${tab}K_Quorbel.clb${tab}Contactlist backup (*.clb)
 $summary
@@ -186,7 +161,7 @@ FormatGSICQ=b1
 ExportPath=s$(path menu.cdb)
 INI
 run "export after the main-menu import" menu.cdb <<<"$no_messaging"
-same_lines "export after the main-menu import" "$files/expected.cdb" "$files/menu.cdb"
+messenger_same_lines "export after the main-menu import" "$files/expected.cdb" "$files/menu.cdb"
 
 # 5. A profile of the messenger made by quorbel's import of the list.
 q() { "$quorbel" --codepage 1251 "$@" 2>>"$MESSENGER_WORK/quorbel.err"; }
@@ -213,7 +188,7 @@ FormatGSICQ=b1
 ExportPath=s$(path made.cdb)
 INI
 run "quorbel's profile in the messenger" made.cdb <<<"$no_messaging"
-same_lines "quorbel's profile in the messenger" "$files/expected.cdb" "$files/made.cdb"
+messenger_same_lines "quorbel's profile in the messenger" "$files/expected.cdb" "$files/made.cdb"
 
 messenger_cleanup
 messenger_verdict || exit 1

@@ -46,7 +46,7 @@ no_messaging="box${tab}Miranda IM${tab}No messaging plugins loaded. Please insta
 # files folder): waits for them and for as many boxes as standard input
 # lists, checks the boxes, that the messenger still runs and that it exits.
 run() {
-    local what=$1 events actual f
+    local what=$1 events f
     shift
     events=$(cat)
     messenger_start
@@ -55,26 +55,8 @@ run() {
     done
     messenger_wait_events "$(printf '%s\n' "$events" | wc -l)" 20
     if messenger_running; then messenger_pass "$what: the messenger still runs"; else messenger_fail "$what: the messenger is gone"; fi
-    actual=$(messenger_events)
-    if [ "$actual" = "$events" ]; then
-        messenger_pass "$what: the boxes shown"
-    else
-        messenger_fail "$what: the boxes shown differ (expected, then shown):"
-        printf '%s\n--\n%s\n' "$events" "$actual"
-    fi
+    messenger_check_events "$what" <<<"$events"
     if messenger_exit 30; then messenger_pass "$what: it exited cleanly"; else messenger_fail "$what: it did not exit cleanly"; fi
-}
-
-# same_lines WHAT EXPECTED ACTUAL: the same lines, in any order, byte for byte.
-same_lines() {
-    if [ ! -f "$3" ]; then
-        messenger_fail "$1: $3 was not written"
-    elif cmp -s <(LC_ALL=C sort "$2") <(LC_ALL=C sort "$3"); then
-        messenger_pass "$1: $(basename "$3") holds the lines of $(basename "$2") byte for byte"
-    else
-        messenger_fail "$1: $3 differs from $2:"
-        diff <(LC_ALL=C sort "$2" | od -An -c) <(LC_ALL=C sort "$3" | od -An -c) | head -20
-    fi
 }
 
 
@@ -110,7 +92,7 @@ box${tab}8x${tab}Invalid UIN on line 6
 box${tab}Done${tab}6 contacts imported\nThere are 6 contacts in the database
 $no_messaging
 EOF
-same_lines "CLB export under windows-1252" "$files/good.clb" "$files/west.clb"
+messenger_same_lines "CLB export under windows-1252" "$files/good.clb" "$files/west.clb"
 # A setting's name, type 253 and the length, then the UTF-8 bytes.
 holds "the nickname Иван as UTF-8" '\x08MyHandle\xfd\x08\x00\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd'
 holds "the group Друзья\\Школа as UTF-8" '\x05Group\xfd\x17\x00\xd0\x94\xd1\x80\xd1\x83\xd0\xb7\xd1\x8c\xd1\x8f\x5c\xd0\xa8\xd0\xba\xd0\xbe\xd0\xbb\xd0\xb0'
@@ -219,7 +201,7 @@ EOF
 # Ольга and Лена, Дима and Zo? in windows-1251.
 LC_ALL=C sed -e 's/\xce\xeb\xfc\xe3\xe0;/\xcb\xe5\xed\xe0;/' -e 's/\xc4\xe8\xec\xe0;/Zo?;/' "$files/good.clb" \
     >"$files/renamed-expected.clb"
-same_lines "CLB export after a group opened and a contact renamed" "$files/renamed-expected.clb" "$files/renamed.clb"
+messenger_same_lines "CLB export after a group opened and a contact renamed" "$files/renamed-expected.clb" "$files/renamed.clb"
 
 # 5. The default export of that profile, whose names and groups the contact
 # list now keeps as it writes them, on a Russian system: the names in
@@ -238,7 +220,7 @@ $no_messaging
 EOF
 LC_ALL=C sed -e 's/\xce\xeb\xfc\xe3\xe0;/\xcb\xe5\xed\xe0;/' -e 's/\xc4\xe8\xec\xe0;/Zo?;/' "$here/expected-1251.cdb" \
     >"$files/renamed-default-expected.cdb"
-same_lines "default CDB export after the contact list's work" "$files/renamed-default-expected.cdb" "$files/renamed-default.cdb"
+messenger_same_lines "default CDB export after the contact list's work" "$files/renamed-default-expected.cdb" "$files/renamed-default.cdb"
 
 # 6. A new profile, on a Western system: a windows-1251 file imported as
 # UTF-8. Each line that is no UTF-8 is a problem of its own and is not
@@ -298,7 +280,7 @@ box${tab}Warning${tab}code page 65000 is not available here; names were written 
 $no_messaging
 EOF
 printf 'Friends;22222222;Bob;\r\nFriends;11111111;Anna;\r\n' >"$files/utf7-expected.clb"
-same_lines "CLB export with code page 65000 named" "$files/utf7-expected.clb" "$files/utf7.clb"
+messenger_same_lines "CLB export with code page 65000 named" "$files/utf7-expected.clb" "$files/utf7.clb"
 
 messenger_cleanup
 messenger_verdict || exit 1

@@ -134,6 +134,33 @@ messenger_same_file() {
     fi
 }
 
+# messenger_same_lines WHAT EXPECTED ACTUAL: as messenger_same_file, the
+# lines in any order.
+messenger_same_lines() {
+    if [ ! -f "$3" ]; then
+        messenger_fail "$1: $3 was not written"
+    elif cmp -s <(LC_ALL=C sort "$2") <(LC_ALL=C sort "$3"); then
+        messenger_pass "$1: $(basename "$3") holds the lines of $(basename "$2") byte for byte"
+    else
+        messenger_fail "$1: $3 differs from $2:"
+        diff <(LC_ALL=C sort "$2" | od -An -c) <(LC_ALL=C sort "$3" | od -An -c) | head -20
+    fi
+}
+
+# messenger_check_events WHAT: one check, that this start's boxes and
+# dialogs are standard input's, as the hand wrote them.
+messenger_check_events() {
+    local expected actual
+    expected=$(cat)
+    actual=$(messenger_events)
+    if [ "$actual" = "$expected" ]; then
+        messenger_pass "$1: the boxes shown"
+    else
+        messenger_fail "$1: the boxes shown differ (expected, then shown):"
+        printf '%s\n--\n%s\n' "$expected" "$actual"
+    fi
+}
+
 # messenger_begin [OPTION...] WORK MESSENGER_DIR HAND_EXE [PLUGIN_DLL...]: the
 # start of every test and script: 77 when the test is skipped (no messenger
 # folder given, or what an option names is not there; it says why), 1 when

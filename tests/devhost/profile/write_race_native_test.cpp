@@ -51,19 +51,35 @@ protected:
     {
         const std::string path = TempPath(name);
         unlink(path.c_str());
-        OpenStatus status;
-        std::string error;
-        auto made = OpenProfileStore(path, 1000, 1252, &status, &error);
-        EXPECT_NE(made, nullptr) << error;
-        host().Reset();
-        EXPECT_TRUE(made->LoadInto(host(), &error)) << error;
-        host().AddContact();
-        EXPECT_TRUE(made->Close()) << made->Failure();
+        auto made = OpenToWrite(path, 1000);
+        if (made != nullptr) {
+            EXPECT_TRUE(made->Close()) << made->Failure();
+        }
         host().SetPersistence(nullptr);
         return path;
     }
 
     size_t ContactsIn(const std::string& bytes) { return Parse(bytes).contacts.size(); }
+
+    // The store of the profile at path, loaded into the host and a contact
+    // added, so that its next write changes the file; null, with the
+    // failure said, when it cannot be opened or read.
+    std::unique_ptr<profile::ProfileStore> OpenToWrite(const std::string& path, int busyMs = 100)
+    {
+        OpenStatus status;
+        std::string error;
+        auto store = OpenProfileStore(path, busyMs, 1252, &status, &error);
+        EXPECT_NE(store, nullptr) << error;
+        if (store == nullptr)
+            return store;
+        host().Reset();
+        if (!store->LoadInto(host(), &error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        host().AddContact();
+        return store;
+    }
 };
 
 // At each step a program opens the profile and appends to it: before the
@@ -86,13 +102,8 @@ TEST_F(WriteRaceTest, AProgramThatOpensTheProfileAtAnyStepOfAWriteKeepsWhatItWri
         SCOPED_TRACE(s.name);
         const std::string path = MakeProfile("me.dat");
         const std::string before = ReadFileBytes(path);
-        OpenStatus status;
-        std::string error;
-        auto store = OpenProfileStore(path, 1000, 1252, &status, &error);
-        ASSERT_NE(store, nullptr) << error;
-        host().Reset();
-        ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
-        host().AddContact();
+        auto store = OpenToWrite(path, 1000);
+        ASSERT_NE(store, nullptr);
         std::unique_ptr<Opener> opener;
         bool seen = false;
         DatStore::SetWriteStepHook([&](WriteStep step) {
@@ -133,13 +144,8 @@ TEST_F(WriteRaceTest, AProgramThatOnlyReadsTheProfileDuringAWriteIsWaitedFor)
 {
     for (WriteStep step : {WriteStep::BeforeCopy, WriteStep::BeforeRename}) {
         const std::string path = MakeProfile("me.dat");
-        OpenStatus status;
-        std::string error;
-        auto store = OpenProfileStore(path, 2000, 1252, &status, &error);
-        ASSERT_NE(store, nullptr) << error;
-        host().Reset();
-        ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
-        host().AddContact();
+        auto store = OpenToWrite(path, 2000);
+        ASSERT_NE(store, nullptr);
         std::unique_ptr<Opener> opener;
         DatStore::SetWriteStepHook([&](WriteStep now) {
             if (now == step && opener == nullptr) {
@@ -175,13 +181,8 @@ TEST_F(WriteRaceTest, AHolderTheProcessSearchCannotNameStillStopsTheWrite)
         EXPECT_EQ(ReadFileBytes(path), before);
     }
     // Opened once it was free, and held by such a program before the write.
-    OpenStatus status;
-    std::string error;
-    auto store = OpenProfileStore(path, 100, 1252, &status, &error);
-    ASSERT_NE(store, nullptr) << error;
-    host().Reset();
-    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
-    host().AddContact();
+    auto store = OpenToWrite(path);
+    ASSERT_NE(store, nullptr);
     Holder holder(path, "unnamed", Hold::Open);
     ASSERT_TRUE(holder.Ready());
     EXPECT_FALSE(store->Close());
@@ -299,13 +300,8 @@ TEST_F(WriteRaceTest, AProfileCutShortWhileItIsReadIsRefused)
 TEST_F(WriteRaceTest, AProfileChangedBeforeTheWriteIsNotWrittenOver)
 {
     const std::string path = MakeProfile("me.dat");
-    OpenStatus status;
-    std::string error;
-    auto store = OpenProfileStore(path, 100, 1252, &status, &error);
-    ASSERT_NE(store, nullptr) << error;
-    host().Reset();
-    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
-    host().AddContact();
+    auto store = OpenToWrite(path);
+    ASSERT_NE(store, nullptr);
     {
         Opener other(path, Marker);
         ASSERT_TRUE(other.Finished(10));
@@ -322,13 +318,8 @@ TEST_F(WriteRaceTest, AProfileChangedBeforeTheWriteIsNotWrittenOver)
 TEST_F(WriteRaceTest, AWriteAfterTheNewProfileIsInPlaceIsKept)
 {
     const std::string path = MakeProfile("me.dat");
-    OpenStatus status;
-    std::string error;
-    auto store = OpenProfileStore(path, 100, 1252, &status, &error);
-    ASSERT_NE(store, nullptr) << error;
-    host().Reset();
-    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
-    host().AddContact();
+    auto store = OpenToWrite(path);
+    ASSERT_NE(store, nullptr);
     DatStore::SetWriteStepHook([&](WriteStep step) {
         if (step == WriteStep::AfterRename) {
             Opener other(path, Marker);
@@ -345,11 +336,8 @@ TEST_F(WriteRaceTest, AWriteAfterTheNewProfileIsInPlaceIsKept)
     EXPECT_EQ(ReadFileBytes(path), written);
     EXPECT_EQ(written.substr(written.size() - (sizeof Marker - 1)), Marker);
 
-    store = OpenProfileStore(path, 100, 1252, &status, &error);
-    ASSERT_NE(store, nullptr) << error;
-    host().Reset();
-    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
-    host().AddContact();
+    store = OpenToWrite(path);
+    ASSERT_NE(store, nullptr);
     testing_support::WriteFileBytes(path + ".backup", "a backup put back");
     ASSERT_EQ(rename((path + ".backup").c_str(), path.c_str()), 0);
     EXPECT_FALSE(store->Close());
@@ -384,13 +372,8 @@ TEST_F(WriteRaceTest, TheNewProfileKeepsTheAccessListAndExtendedAttributes)
                      << ")";
     struct stat old;
     stat(path.c_str(), &old);
-    OpenStatus status;
-    std::string error;
-    auto store = OpenProfileStore(path, 100, 1252, &status, &error);
-    ASSERT_NE(store, nullptr) << error;
-    host().Reset();
-    ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
-    host().AddContact();
+    auto store = OpenToWrite(path);
+    ASSERT_NE(store, nullptr);
     ASSERT_TRUE(store->Close()) << store->Failure();
     host().SetPersistence(nullptr);
     struct stat now;
