@@ -337,6 +337,12 @@ public:
     // overwrite the other. The file's own bounds are each record's check.
     bool Overlapping(Fault* fault)
     {
+        // Sound profiles are the rule: the question is answered first in
+        // the walk's order sorted by offsets (a radix sort, stable); only a
+        // profile that fails it is sorted as before, so that the refusal
+        // names the same two records it always named.
+        if (!AnyOverlap())
+            return false;
         std::sort(extents_.begin(), extents_.end(),
                   [](const Span& a, const Span& b) { return a.at < b.at; });
         for (size_t i = 1; i < extents_.size(); ++i) {
@@ -350,12 +356,45 @@ public:
         return false;
     }
 
+    // Room for the records a walk of that many contacts notes, mostly.
+    void Expect(size_t records)
+    {
+        if (!bits_.empty())
+            extents_.reserve(records);
+    }
+
 private:
     struct Span {
         uint32_t at;
         uint64_t end;
         const char* what;
     };
+
+    // Whether two noted records share bytes, in any order.
+    bool AnyOverlap() const
+    {
+        const size_t n = extents_.size();
+        if (n < 2)
+            return false;
+        // The spans' numbers by offset, two passes of 16 bits.
+        std::vector<uint32_t> order(n), other(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = static_cast<uint32_t>(i);
+        for (int shift = 0; shift < 32; shift += 16) {
+            std::vector<uint32_t> count(65537, 0);
+            for (uint32_t i : order)
+                ++count[((extents_[i].at >> shift) & 0xFFFF) + 1];
+            for (size_t d = 1; d < count.size(); ++d)
+                count[d] += count[d - 1];
+            for (uint32_t i : order)
+                other[count[(extents_[i].at >> shift) & 0xFFFF]++] = i;
+            order.swap(other);
+        }
+        for (size_t i = 1; i < n; ++i)
+            if (extents_[order[i]].at < extents_[order[i - 1]].end)
+                return true;
+        return false;
+    }
     uint32_t limit_;
     std::vector<bool> bits_;
     std::unordered_set<uint32_t> few_;
@@ -452,6 +491,8 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink)
         return false;
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, used.size / ContactSize));
+    // A contact and its few settings blocks, and before a write its events.
+    seen.Expect(out->contacts.capacity() * (sink == nullptr || !*sink ? 16 : 4) + out->modules.size() + 8);
     for (uint32_t c = out->header.ofsFirstContact; c != 0;) {
         if (!seen.First(c))
             return Refuse(fault, FaultStatus::Damaged, c, "the contact list loops (at offset " + std::to_string(c) + ")");

@@ -346,17 +346,18 @@ std::string DatStore::ChangedRefusal() const
            "nothing of this run was stored, the profile holds what that program left";
 }
 
-bool DatStore::HostValue(const dat::Block& block, const dat::Setting& s, Value* v)
+bool DatStore::HostValue(const dat::Block& block, const dat::Setting& s, BYTE* type, DWORD* number)
 {
+    *number = 0;
     switch (s.type) {
-    case dat::TypeByte: *v = {DbvtByte, dat::NumberOf(s), {}}; return true;
-    case dat::TypeWord: *v = {DbvtWord, dat::NumberOf(s), {}}; return true;
-    case dat::TypeDword: *v = {DbvtDword, dat::NumberOf(s), {}}; return true;
-    case dat::TypeAnsi: *v = {DbvtText, 0, s.value}; return true;
+    case dat::TypeByte: *type = DbvtByte; *number = dat::NumberOf(s); return true;
+    case dat::TypeWord: *type = DbvtWord; *number = dat::NumberOf(s); return true;
+    case dat::TypeDword: *type = DbvtDword; *number = dat::NumberOf(s); return true;
+    case dat::TypeAnsi: *type = DbvtText; return true;
     case dat::TypeUtf8: {
         // The host keeps the text as UTF-8, as the messenger's database
         // does, and gives an ANSI read of it in the code page.
-        *v = {DbvtUtf8, 0, s.value};
+        *type = DbvtUtf8;
         // Only names and groups are shown or written by a command; the
         // other modules' texts stay in the file unseen.
         bool fits = true;
@@ -400,12 +401,44 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
         chain = ContactChain(bytes_, loaded_.header);
     for (auto c = chain.rbegin(); c != chain.rend(); ++c)
         host.AddContactWithId(*c);
+    // Each name a block holds is asked of needs and given its key once: the
+    // same names come contact after contact, mostly in the same order, so
+    // the search starts after the name found last. A key is made when the
+    // name's first value the host holds is stored, as a store by name makes it.
+    struct Name {
+        bool global;
+        uint32_t module;
+        std::string setting;
+        bool wanted;
+        uint32_t key;
+    };
+    std::vector<Name> names;
+    size_t after = 0;
+    auto nameOf = [&](bool global, const dat::Block& block, const dat::Setting& s) -> Name& {
+        for (size_t n = 0, i = after; n < names.size(); ++n, i = i + 1 == names.size() ? 0 : i + 1) {
+            Name& known = names[i];
+            if (known.module == block.record.ofsModuleName && known.global == global && known.setting == s.name) {
+                after = i + 1 == names.size() ? 0 : i + 1;
+                return known;
+            }
+        }
+        names.push_back({global, block.record.ofsModuleName, s.name,
+                         needs == nullptr || needs(global, block.module, s.name), NameTable::None});
+        after = 0;
+        return names.back();
+    };
     dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
-        bool global = contact.at == user;
-        Value v;
-        if ((needs != nullptr && !needs(global, block.module, s.name)) || !HostValue(block, s, &v))
+        const bool global = contact.at == user;
+        Name& name = nameOf(global, block, s);
+        BYTE type = 0;
+        DWORD number = 0;
+        if (!name.wanted || !HostValue(block, s, &type, &number))
             return;
-        host.Set(global ? nullptr : Host::HandleOf(contact.at), block.module.c_str(), s.name.c_str(), v, false);
+        if (name.key == NameTable::None)
+            name.key = host.NameKey(block.module.c_str(), s.name.c_str());
+        const bool text = type == DbvtText || type == DbvtUtf8;
+        host.SetLoaded(global ? nullptr : Host::HandleOf(contact.at), name.key, type, number,
+                       text ? s.value.data() : "", text ? s.value.size() : 0);
     };
     // Opened for reading only, this walk is the one that checks the profile.
     dat::Profile walked;
