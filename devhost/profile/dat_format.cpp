@@ -278,7 +278,11 @@ uint32_t ReserveFor(uint32_t space)
 
 std::string EncodeSettings(const SettingsRecord& r, const std::vector<Setting>& settings)
 {
-    std::string out = Encode(SettingsSignature, r, SettingsFields);
+    std::string out;
+    // The whole block at once: it is written block after block in an import.
+    out.reserve(SettingsFixedSize + size_t{r.cbBlob});
+    Put32(&out, SettingsSignature);
+    PutFields(r, SettingsFields, &out);
     for (const Setting& s : settings) {
         out.push_back(static_cast<char>(s.name.size()));
         out += s.name;
@@ -406,7 +410,8 @@ private:
 // into block, whose space the next one reuses.
 bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
                        const std::unordered_map<uint32_t, std::string>& modules, Seen* seen, const Contact* contact,
-                       const SettingSink* sink, Block& block, std::vector<Block>* out, Fault* fault)
+                       const SettingSink* sink, Block& block, std::vector<Block>* out, Fault* fault,
+                       std::vector<BlockPlace>* places = nullptr)
 {
     for (uint32_t b = first; b != 0;) {
         if (!seen->First(b))
@@ -425,6 +430,8 @@ bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
                           "the settings block " + At(b) + " names a module (at offset " +
                               std::to_string(block.record.ofsModuleName) + ") that is not in the module list");
         block.module = name->second;
+        if (places != nullptr)
+            places->push_back({owner, b});
         b = block.record.ofsNext;
         if (sink == nullptr)
             out->push_back(block);
@@ -436,7 +443,8 @@ bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
 }
 
 bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<uint32_t, std::string>& modules,
-                             Seen* seen, const SettingSink* sink, Block& scratch, Contact* out, Fault* fault)
+                             Seen* seen, const SettingSink* sink, Block& scratch, Contact* out, Fault* fault,
+                             std::vector<BlockPlace>* places)
 {
     out->at = ofs;
     out->blocksRead = sink == nullptr;
@@ -444,7 +452,7 @@ bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<u
         return false;
     seen->Extent(ofs, ContactSize, "contact");
     return ReadChainOfBlocks(used, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, scratch,
-                             &out->blocks, fault);
+                             &out->blocks, fault, places);
 }
 
 }  // namespace
@@ -461,8 +469,9 @@ bool ReadBlocks(View used, uint32_t first, const std::unordered_map<uint32_t, st
 namespace {
 
 // The walk of ReadProfile, CheckProfile and WalkProfile: without a sink the
-// contacts keep their blocks; an empty sink only checks the settings.
-bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink)
+// contacts keep their blocks; an empty sink only checks the settings, and
+// notes the blocks' places in places when it is given.
+bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std::vector<BlockPlace>* places = nullptr)
 {
     *out = Profile{};
     if (!ReadHeader(file, &out->header, fault))
@@ -487,7 +496,9 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink)
         return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::ofsUser), "its header names no user contact");
     seen.First(out->header.ofsUser);
     Block scratch;
-    if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, scratch, &out->user, fault))
+    if (places != nullptr)
+        places->clear();
+    if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, scratch, &out->user, fault, places))
         return false;
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, used.size / ContactSize));
@@ -497,7 +508,7 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink)
         if (!seen.First(c))
             return Refuse(fault, FaultStatus::Damaged, c, "the contact list loops (at offset " + std::to_string(c) + ")");
         Contact contact;
-        if (!ReadContactWithSettings(used, c, modules, &seen, sink, scratch, &contact, fault))
+        if (!ReadContactWithSettings(used, c, modules, &seen, sink, scratch, &contact, fault, places))
             return false;
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));
@@ -531,6 +542,12 @@ bool CheckProfile(View file, Profile* out, Fault* fault)
 {
     const SettingSink checkOnly;
     return ReadAll(file, out, fault, &checkOnly);
+}
+
+bool CheckProfile(View file, Profile* out, Fault* fault, std::vector<BlockPlace>* blocks)
+{
+    const SettingSink checkOnly;
+    return ReadAll(file, out, fault, &checkOnly, blocks);
 }
 
 bool WalkProfile(View file, Profile* out, Fault* fault, const SettingSink& sink)

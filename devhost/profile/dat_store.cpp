@@ -307,8 +307,9 @@ bool DatStore::Read(Refusal* why)
         bytes_ = {map_.Data(), map_.Size()};
     }
     // Opened for reading only, the profile is checked by the one walk that
-    // loads it; else every setting is checked now, before a change is made,
-    // and the load reads them again for the host.
+    // loads it; else the whole profile, its history too, is checked now,
+    // before a change is made, and that walk notes where the settings blocks
+    // lie, so that the load reads only them.
     dat::Fault fault;
     if (!dat::ReadHeader(bytes_, &loaded_.header, &fault)) {
         *why = Refused(path_, fault);
@@ -317,7 +318,8 @@ bool DatStore::Read(Refusal* why)
     checked_ = !readOnly_;
     if (!checked_)
         return true;
-    const bool fine = dat::CheckProfile(bytes_, &loaded_, &fault);
+    const bool fine = dat::CheckProfile(bytes_, &loaded_, &fault, &blocks_);
+    blocksNoted_ = fine;
     if (ChangedSinceRead()) {
         *why = {OpenStatus::Failed, ChangedRefusal()};
         return false;
@@ -440,10 +442,40 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
         host.SetLoaded(global ? nullptr : Host::HandleOf(contact.at), name.key, type, number,
                        text ? s.value.data() : "", text ? s.value.size() : 0);
     };
-    // Opened for reading only, this walk is the one that checks the profile.
     dat::Profile walked;
     dat::Fault fault;
-    const bool walkedWell = dat::WalkProfile(bytes_, &walked, &fault, give);
+    bool walkedWell = true;
+    if (checked_ && blocksNoted_) {
+        // The walk at open checked it all: its blocks are read where it found them.
+        std::unordered_map<uint32_t, std::string> modules;
+        for (const auto& m : loaded_.modules)
+            modules.emplace(m.first, m.second);
+        const dat::View used = dat::UsedSpace(bytes_, loaded_.header);
+        dat::Contact owner;
+        dat::Block block;
+        for (const dat::BlockPlace& place : blocks_) {
+            owner.at = place.owner;
+            block.at = place.at;
+            auto name = modules.end();
+            walkedWell = dat::ReadSettings(used, place.at, &block.record, &block.settings, &fault) &&
+                         (name = modules.find(block.record.ofsModuleName)) != modules.end();
+            if (!walkedWell) {
+                fault.message = "the settings block at offset " + std::to_string(place.at) + " reads otherwise than "
+                                "when the profile was opened";
+                break;
+            }
+            block.module = name->second;
+            for (const dat::Setting& s : block.settings)
+                give(owner, block, s);
+        }
+        walked = std::move(loaded_);
+    } else {
+        // Opened for reading only, this walk is the one that checks the profile.
+        walkedWell = dat::WalkProfile(bytes_, &walked, &fault, give);
+    }
+    // A load after this one walks the profile as it then is.
+    blocksNoted_ = false;
+    blocks_ = {};
     if (ChangedSinceRead()) {
         *error = ChangedRefusal();
         return false;

@@ -161,6 +161,9 @@ private:
     DatRun how_;
     bool readOnly_ = false;
     bool checked_ = false;         // the whole profile was checked when it was opened
+    // Where that check found the settings blocks, until the first load reads them.
+    std::vector<dat::BlockPlace> blocks_;
+    bool blocksNoted_ = false;
     bool failed_ = false;
     std::string failure_;
     std::string closeNote_;
