@@ -313,28 +313,38 @@ uint32_t NumberOf(const Setting& s)
 
 namespace {
 
-// The offsets already met, one bit per byte of the used space (or, for a
-// short walk, a set): a record met twice is a chain that loops, or two
-// chains that share a record.
+// The offsets already met: a record met twice is a chain that loops, or two
+// chains that share a record. A whole walk keeps them in a table of its own
+// (open addressing, at most half full), sized for the records it meets, not
+// for the bytes of the file; a short walk in a set. A whole walk also notes
+// each record's space, for Overlapping.
 class Seen {
 public:
-    explicit Seen(uint32_t limit, bool sparse = false) : limit_(limit), bits_(sparse ? 0 : limit) {}
+    explicit Seen(uint32_t limit, bool sparse = false) : limit_(limit), whole_(!sparse) {}
     bool First(uint32_t ofs)
     {
-        if (ofs >= limit_)
+        if (ofs >= limit_ || ofs == 0)
             return true;   // outside: the record's own check says so
-        if (bits_.empty())
+        if (!whole_)
             return few_.insert(ofs).second;
-        if (bits_[ofs])
-            return false;
-        bits_[ofs] = true;
-        return true;
+        if ((count_ + 1) * 2 > table_.size())
+            Grow();
+        const size_t mask = table_.size() - 1;
+        for (size_t i = Slot(ofs, mask);; i = (i + 1) & mask) {
+            if (table_[i] == ofs)
+                return false;
+            if (table_[i] == 0) {
+                table_[i] = ofs;
+                ++count_;
+                return true;
+            }
+        }
     }
 
     // Notes the space a record takes, for Overlapping.
     void Extent(uint32_t at, uint64_t size, const char* what)
     {
-        if (!bits_.empty())
+        if (whole_)
             extents_.push_back({at, at + size, what});
     }
     // Whether two of the records noted share bytes: a write into one would
@@ -363,7 +373,7 @@ public:
     // Room for the records a walk of that many contacts notes, mostly.
     void Expect(size_t records)
     {
-        if (!bits_.empty())
+        if (whole_)
             extents_.reserve(records);
     }
 
@@ -399,8 +409,26 @@ private:
                 return true;
         return false;
     }
+    static size_t Slot(uint32_t ofs, size_t mask) { return (ofs * size_t{0x9E3779B1u} >> 7) & mask; }
+    void Grow()
+    {
+        std::vector<uint32_t> old(table_.empty() ? 1024 : table_.size() * 2, 0);
+        old.swap(table_);
+        const size_t mask = table_.size() - 1;
+        for (uint32_t ofs : old) {
+            if (ofs == 0)
+                continue;
+            size_t i = Slot(ofs, mask);
+            while (table_[i] != 0)
+                i = (i + 1) & mask;
+            table_[i] = ofs;
+        }
+    }
+
     uint32_t limit_;
-    std::vector<bool> bits_;
+    bool whole_;
+    std::vector<uint32_t> table_;   // the offsets met; 0, never a record's, marks a free slot
+    size_t count_ = 0;
     std::unordered_set<uint32_t> few_;
     std::vector<Span> extents_;
 };
