@@ -344,8 +344,15 @@ public:
     // Notes the space a record takes, for Overlapping.
     void Extent(uint32_t at, uint64_t size, const char* what)
     {
-        if (whole_)
-            extents_.push_back({at, at + size, what});
+        if (!whole_)
+            return;
+        // The kind as a number, so that a span takes 16 bytes.
+        uint32_t kind = 0;
+        while (kind < kinds_.size() && kinds_[kind] != what)
+            ++kind;
+        if (kind == kinds_.size())
+            kinds_.push_back(what);
+        extents_.push_back({at, kind, at + size});
     }
     // Whether two of the records noted share bytes: a write into one would
     // overwrite the other. The file's own bounds are each record's check.
@@ -362,8 +369,8 @@ public:
         for (size_t i = 1; i < extents_.size(); ++i) {
             if (extents_[i].at < extents_[i - 1].end) {
                 Refuse(fault, FaultStatus::Damaged, extents_[i - 1].at,
-                       std::string("the ") + extents_[i - 1].what + " " + At(extents_[i - 1].at) + " reaches over the " +
-                           extents_[i].what + " " + At(extents_[i].at));
+                       std::string("the ") + kinds_[extents_[i - 1].kind] + " " + At(extents_[i - 1].at) +
+                           " reaches over the " + kinds_[extents_[i].kind] + " " + At(extents_[i].at));
                 return true;
             }
         }
@@ -380,8 +387,8 @@ public:
 private:
     struct Span {
         uint32_t at;
+        uint32_t kind;               // its index in kinds_
         uint64_t end;
-        const char* what;
     };
 
     // Whether two noted records share bytes, in any order.
@@ -390,18 +397,20 @@ private:
         const size_t n = extents_.size();
         if (n < 2)
             return false;
-        // The spans' numbers by offset, two passes of 16 bits.
+        // The spans' numbers by offset, three passes of 11 bits.
+        constexpr int Bits = 11;
+        constexpr uint32_t Digit = (1u << Bits) - 1;
         std::vector<uint32_t> order(n), other(n);
         for (size_t i = 0; i < n; ++i)
             order[i] = static_cast<uint32_t>(i);
-        for (int shift = 0; shift < 32; shift += 16) {
-            std::vector<uint32_t> count(65537, 0);
+        for (int shift = 0; shift < 32; shift += Bits) {
+            uint32_t count[Digit + 2] = {};
             for (uint32_t i : order)
-                ++count[((extents_[i].at >> shift) & 0xFFFF) + 1];
-            for (size_t d = 1; d < count.size(); ++d)
+                ++count[((extents_[i].at >> shift) & Digit) + 1];
+            for (size_t d = 1; d < Digit + 2; ++d)
                 count[d] += count[d - 1];
             for (uint32_t i : order)
-                other[count[(extents_[i].at >> shift) & 0xFFFF]++] = i;
+                other[count[(extents_[i].at >> shift) & Digit]++] = i;
             order.swap(other);
         }
         for (size_t i = 1; i < n; ++i)
@@ -430,6 +439,7 @@ private:
     std::vector<uint32_t> table_;   // the offsets met; 0, never a record's, marks a free slot
     size_t count_ = 0;
     std::unordered_set<uint32_t> few_;
+    std::vector<const char*> kinds_;   // what each kind of record is called
     std::vector<Span> extents_;
 };
 
