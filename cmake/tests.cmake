@@ -43,7 +43,8 @@ set(QUORBEL_TEST_SUPPORT
 set(QUORBEL_TEST_PLUGIN
   tests/plugin/load_test.cpp tests/plugin/options_page_test.cpp tests/plugin/langpack_template_test.cpp
   tests/plugin/langpack_example_test.cpp tests/plugin/round_trip_test.cpp)
-set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp tests/import/cdb_import_test.cpp)
+set(QUORBEL_TEST_IMPORT tests/import/driver_test.cpp tests/import/contacts_test.cpp tests/import/cdb_import_test.cpp
+  tests/import/list_hold_test.cpp)
 set(QUORBEL_TEST_EXPORT tests/export/driver_test.cpp tests/export/writer_test.cpp tests/export/writer_reads_test.cpp)
 set(QUORBEL_TEST_UI tests/ui/chooser_test.cpp)
 set(QUORBEL_TEST_CLB tests/clb/reader_test.cpp tests/clb/cdb_reader_test.cpp)
@@ -66,7 +67,7 @@ set(QUORBEL_TEST_WINDOWS_SOURCES
 set(QUORBEL_TEST_NATIVE_SOURCES
   tests/support/child_process.h tests/support/child_process_native_test.cpp
   tests/plugin/allocation_failure_native_test.cpp
-  tests/ui/chooser_record_native_test.cpp
+  tests/ui/chooser_record_native_test.cpp tests/ui/progress_window_native_test.cpp
   tests/export/writer_calls_native_test.cpp
   tests/win32/dialog_template_native_test.cpp tests/win32/file_faults_native_test.cpp
   tests/devhost/text/codepage_native_test.cpp
@@ -76,7 +77,7 @@ set(QUORBEL_TEST_NATIVE_SOURCES
 set(QUORBEL_TEST_PROFILE
   tests/devhost/profile/sqlite_store_native_test.cpp tests/devhost/profile/dat_store_native_test.cpp
   tests/devhost/profile/stores_native_test.cpp tests/devhost/profile/open_elsewhere_native_test.cpp
-  tests/devhost/profile/write_race_native_test.cpp)
+  tests/devhost/profile/write_race_native_test.cpp tests/devhost/profile/config_file_native_test.cpp)
 set(QUORBEL_TEST_CLI
   tests/devhost/cli/import_native_test.cpp tests/devhost/cli/export_native_test.cpp
   tests/devhost/cli/convert_native_test.cpp tests/devhost/cli/streams_native_test.cpp
@@ -102,7 +103,7 @@ set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOU
   tests/messenger/dat_profile_test.sh tests/messenger/open_profile_test.sh tests/messenger/contacts.clb
   tests/messenger/expected.cdb tests/messenger/expected.clb tests/messenger/file_codepage_test.sh
   tests/messenger/expected-1251.cdb tests/messenger/cdb_import_test.sh tests/messenger/contacts-1251.cdb
-  tests/devhost/profile/profile-schema1.db)
+  tests/messenger/big_import_test.sh tests/devhost/profile/profile-schema1.db)
 if(WIN32)
   list(APPEND QUORBEL_TEST_SOURCES ${QUORBEL_TEST_WINDOWS_SOURCES})
 else()
@@ -244,6 +245,12 @@ if(WIN32)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/file_codepage_test.sh "${QUORBEL_MESSENGER_DIR}"
                    $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-codepage-test)
   set_tests_properties(messenger_file_codepage PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # A big import from the menu, with its progress window, and the export's
+  # failure and summary boxes, in the real messenger.
+  add_test(NAME messenger_big_import
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/messenger/big_import_test.sh "${QUORBEL_MESSENGER_DIR}"
+                   $<TARGET_FILE:K_Quorbel> $<TARGET_FILE:messenger_hand> ${CMAKE_BINARY_DIR}/messenger-big-import-test)
+  set_tests_properties(messenger_big_import PROPERTIES LABELS messenger SKIP_RETURN_CODE 77 TIMEOUT 900)
   # quorbel (a native program) on the messenger's own profiles, judged by the messenger.
   set(QUORBEL_NATIVE_PROGRAM ${CMAKE_SOURCE_DIR}/build/native-sanitize/quorbel CACHE FILEPATH
       "The native quorbel for the messenger's profile test")

@@ -18,6 +18,7 @@
 #include "host/sizes.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
+#include "ui/progress_window.h"
 
 namespace {
 
@@ -154,8 +155,9 @@ void ShowWriteError(DWORD error)
     ShowMessage(text, Translate("Error"));
 }
 
-// Writes one contact and acts on the result; returns false when the export must end.
-bool Save(HANDLE contact, HANDLE file, int* saved)
+// Writes one contact and acts on the result, counting what is left out by
+// reason; returns false when the export must end.
+bool Save(HANDLE contact, HANDLE file, int* saved, RunLeftOut* left)
 {
     // Nothing is in the file before the first contact saved.
     switch (*saved == 0 ? WriteFirstContactLine(contact, file) : WriteContactLine(contact, file)) {
@@ -166,18 +168,55 @@ bool Save(HANDLE contact, HANDLE file, int* saved)
         ShowWriteError(GetLastError());
         return false;
     case LineTooLong:
+        ++left->tooLong;
         ReportRun(RunContactNotSaved);
         ShowMessage(Translate("One contact had too long nickname or groupname.\nThe contact was not saved."),
                     Translate("Error"));
+        return true;
+    case LineNoIdentifier:
+        ++left->notInFormat;
+        return true;
+    case LineHidden:
+        ++left->hidden;
         return true;
     default:
         return true;
     }
 }
 
-}  // namespace
+// Appends to summary, on a line of its own, what the export left out with
+// the count of each reason; nothing when it left out no contact.
+void AddLeftOutLine(char* summary, size_t size, const RunLeftOut& left)
+{
+    // Each translated as it is used: the host's text may last only until its next translation.
+    const struct {
+        int count;
+        const char* format;
+    } reasons[] = {
+        {left.notInFormat, left.cdb ? Translatable("%d neither ICQ nor Jabber") : Translatable("%d not ICQ")},
+        {left.hidden, Translatable("%d hidden")},
+        {left.tooLong, Translatable("%d with too long names")},
+    };
+    char list[ExportSummarySize] = "";
+    for (const auto& reason : reasons) {
+        if (reason.count == 0)
+            continue;
+        char part[ExportSummarySize];
+        FormatBounded(part, sizeof part, TranslateFormat(reason.format), reason.count);
+        char joined[ExportSummarySize];
+        FormatBounded(joined, sizeof joined, list[0] == '\0' ? "%s%s" : "%s, %s", list, part);
+        FormatBounded(list, sizeof list, "%s", joined);
+    }
+    if (list[0] == '\0')
+        return;
+    char line[ExportSummarySize], text[ExportSummarySize];
+    FormatBounded(line, sizeof line, TranslateFormat("Left out: %s"), list);
+    FormatBounded(text, sizeof text, "%s\n%s", summary, line);
+    FormatBounded(summary, size, "%s", text);
+}
 
-int ExportContacts(int fromStartup)
+// The export itself, while no other import or export runs.
+int RunExport(int fromStartup)
 {
     ExportFile out;
     if (!(fromStartup ? OpenStartupFile(&out) : OpenChosenFile(&out)))
@@ -186,6 +225,7 @@ int ExportContacts(int fromStartup)
 
     BeginExportNameConversion(FileCodePage());
     int saved = 0;
+    RunLeftOut left = {};
     bool going = true;
     bool complete = RunUnlessOutOfMemory([&] {
         std::vector<ExportEntry> contacts = ReadContacts();
@@ -198,7 +238,7 @@ int ExportContacts(int fromStartup)
         BeginExportLookups();
         for (const std::vector<size_t>& members : byGroup) {
             for (size_t i : members)
-                if (!(going = Save(contacts[i].contact, file, &saved)))
+                if (!(going = Save(contacts[i].contact, file, &saved, &left)))
                     break;
             if (!going)
                 break;
@@ -208,7 +248,7 @@ int ExportContacts(int fromStartup)
             if (!going)
                 break;
             if (!e.handled)
-                going = Save(e.contact, file, &saved);
+                going = Save(e.contact, file, &saved, &left);
         }
     });
     EndExportLookups();
@@ -241,14 +281,17 @@ int ExportContacts(int fromStartup)
     }
 
     int total = static_cast<int>(CallHost(SvcGetCount, 0, 0));
+    left.cdb = CdbFormat() != 0;
     char summary[ExportSummarySize], caption[ExportSummarySize];
     if (saved == 0) {
         FormatBounded(summary, sizeof summary, "%s", Translate("No contacts found."));
+        AddLeftOutLine(summary, sizeof summary, left);
         if (kept) {
-            char keptLine[ExportSummarySize];
+            char keptLine[ExportSummarySize], text[ExportSummarySize];
             FormatBounded(keptLine, sizeof keptLine,
                           TranslateFormat("%s was left as it was: it still holds the earlier export."), out.target);
-            FormatBounded(summary, sizeof summary, "%s\n%s", Translate("No contacts found."), keptLine);
+            FormatBounded(text, sizeof text, "%s\n%s", summary, keptLine);
+            FormatBounded(summary, sizeof summary, "%s", text);
         }
         FormatBounded(caption, sizeof caption, "%s", Translate("Error"));
     } else {
@@ -256,13 +299,30 @@ int ExportContacts(int fromStartup)
                       TranslateFormat(saved == 1 ? "%d contact saved\nThere are %d contacts in the database"
                                                  : "%d contacts saved\nThere are %d contacts in the database"),
                       saved, total);
+        AddLeftOutLine(summary, sizeof summary, left);
         FormatBounded(caption, sizeof caption, "%s", Translate("Backup done"));
     }
+    ReportLeftOut(left);
     // No contact saved is a failure: the box says so under the caption "Error".
     AppendCodePageNotes(summary, sizeof summary, true);
     ReportRun(saved == 0 ? RunFailed : RunExported, saved, total);
     ShowMessage(summary, caption);
     ShowLostNames(true);
     EndNameConversion();
+    return 0;
+}
+
+}  // namespace
+
+int ExportContacts(int fromStartup)
+{
+    // A line problem's box or an import's progress window lets the menu be
+    // used while that run goes on; a second run then would share its names'
+    // conversion.
+    RunProgress run;
+    if (!BeginRun(&run))
+        return 0;
+    RunExport(fromStartup);
+    EndRun(&run);
     return 0;
 }

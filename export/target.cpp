@@ -45,6 +45,22 @@ void ShowNoNewFile(const char* target, DWORD error)
     ShowMessage(text, Translate("Error"));
 }
 
+// Tells the user that the export's file cannot be made at path at all (its
+// folder is not there, or the path names something that cannot be written),
+// and the system's reason, as a failed write is told: an automatic backup
+// that stops must not stop unseen.
+void ShowNotCreated(const char* path, DWORD error)
+{
+    char reason[ExportReasonSize];
+    SystemReason(error, reason, sizeof reason);
+    char first[MessageSize], second[MessageSize], text[MessageSize];
+    FormatBounded(first, sizeof first, TranslateFormat("Nothing was exported: %s cannot be created."), path);
+    FormatBounded(second, sizeof second, TranslateFormat("The system's reason: %s"), reason);
+    FormatBounded(text, sizeof text, "%s\n%s", first, second);
+    ReportRun(RunFailed);
+    ShowMessage(text, Translate("Error"));
+}
+
 // Makes the new file under the first of the target's names that is free;
 // false with the system's error code in *error when none can be made.
 bool CreateNewFile(ExportFile* out, const char* filePart, DWORD* error)
@@ -113,19 +129,30 @@ bool OpenExportFile(ExportFile* out, const char* target)
             return true;
         }
         CloseHandle(existing);
-    } else if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
-        return false;   // there, but not to be written (a folder, a file in use or write-protected)
+    } else {
+        DWORD refused = GetLastError();
+        if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
+            // There, but not to be written: a folder, a file in use or write-protected.
+            ShowNotCreated(target, refused);
+            return false;
+        }
     }
 
     char* filePart = nullptr;
     DWORD length = RealFullPath(target, out->target, sizeof out->target, &filePart);
-    if (length == 0 || length >= sizeof out->target || filePart == nullptr)
-        return false;   // no folder to make a file in
+    if (length == 0 || length >= sizeof out->target || filePart == nullptr) {
+        // No folder to make a file in, or a path too long to name one.
+        DWORD error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+        ShowNotCreated(target, error != 0 ? error : ERROR_PATH_NOT_FOUND);
+        return false;
+    }
     out->targetExists = GetFileAttributesA(out->target) != INVALID_FILE_ATTRIBUTES;
     DWORD error = 0;
     if (CreateNewFile(out, filePart, &error))
         return true;
-    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND)
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND)
+        ShowNotCreated(out->target, error);
+    else
         ShowNoNewFile(out->target, error);
     return false;
 }

@@ -25,9 +25,10 @@ struct ExportFile {
 // output) is written directly. Otherwise the new file is made in the folder
 // where the target really lives, with the target's attributes, under one of
 // the target's own names (ExportNewFileName); what an earlier killed export
-// left under those names goes first. When no new file can be made there, a
-// message says why; a folder that does not exist is passed over in silence,
-// as a file that cannot be created is.
+// left under those names goes first. Whenever nothing can be written (a
+// folder that does not exist, a target that cannot be written, no new file
+// beside it), a message names the path and the system's reason; only an
+// empty or null target is passed over in silence.
 bool OpenExportFile(ExportFile* out, const char* target);
 
 // Closes the file and puts it in the target's place; false when that fails,

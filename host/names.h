@@ -16,6 +16,8 @@ constexpr char SvcGetCount[] = "DB/Contact/GetCount";
 constexpr char SvcSetSafetyMode[] = "DB/SetSafetyMode";
 constexpr char SvcListBeginRebuild[] = "CLUI/ListBeginRebuild";
 constexpr char SvcListEndRebuild[] = "CLUI/ListEndRebuild";
+// wParam 1: the contact list hides offline contacts; 0: it shows them again.
+constexpr char SvcSetHideOffline[] = "CList/SetHideOffline";
 constexpr char SvcGroupGetName2[] = "CList/GroupGetName2";
 constexpr char SvcGetContactDisplayName[] = "CList/GetContactDisplayName";
 constexpr char SvcLoadSkinIcon[] = "Skin/Icons/Load";
@@ -42,6 +44,12 @@ constexpr char ClistModule[] = "CList";
 constexpr char GroupSetting[] = "Group";             // text: the full name of the contact's group
 constexpr char MyHandleSetting[] = "MyHandle";       // text: the nickname the user gave
 constexpr char HiddenSetting[] = "Hidden";           // byte: left out of the contact list
+// On the null contact: the contact list hides offline contacts.
+constexpr char HideOfflineSetting[] = "HideOffline";  // byte
+// Of the plug-in's module, on the null contact: 1 while a big import has the
+// contact list hide offline contacts, so that a start after a crash in the
+// middle of one shows them again.
+constexpr char ListHeldSetting[] = "ListHeld";        // byte
 // Of the contact's protocol module: the nickname the protocol gives it.
 constexpr char NickSetting[] = "Nick";
 constexpr char JabberModule[] = "JABBER";

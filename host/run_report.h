@@ -16,17 +16,33 @@ enum RunOutcome {
     RunProtocolsPassedOver,      // count MMP and total MSN lines of a CDB list were passed over
 };
 
+// The contacts an export left out, by reason, told before its summary.
+struct RunLeftOut {
+    int notInFormat;             // no identifier the format holds: not ICQ (CLB), neither ICQ nor Jabber (CDB)
+    int hidden;                  // hidden, and hidden contacts are not exported
+    int tooLong;                 // names too long for a line
+    bool cdb;                    // the export was a CDB list
+};
+
 #if QUORBEL_RUN_REPORTS
 // Told of each outcome just before its message box; null unless the host
 // sets it.
 inline void (*RunWatcher)(RunOutcome outcome, int count, int total) = nullptr;
+inline void (*LeftOutWatcher)(const RunLeftOut& left) = nullptr;
 
 inline void ReportRun(RunOutcome outcome, int count = 0, int total = 0)
 {
     if (RunWatcher != nullptr)
         RunWatcher(outcome, count, total);
 }
+
+inline void ReportLeftOut(const RunLeftOut& left)
+{
+    if (LeftOutWatcher != nullptr)
+        LeftOutWatcher(left);
+}
 #else
 // The DLL: nothing links it in, so there is no one to tell.
 inline void ReportRun(RunOutcome, int = 0, int = 0) {}
+inline void ReportLeftOut(const RunLeftOut&) {}
 #endif

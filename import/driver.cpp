@@ -15,8 +15,10 @@
 #include "host/sizes.h"
 #include "import/cdb_import.h"
 #include "import/contacts.h"
+#include "import/list_hold.h"
 #include "settings/settings.h"
 #include "ui/chooser.h"
+#include "ui/progress_window.h"
 
 int AddRecord(const ClbRecord& record, int lineNumber)
 {
@@ -65,12 +67,20 @@ HANDLE OpenStartupFile()
 
 int ImportContacts(int fromStartup)
 {
-    HANDLE file = fromStartup ? OpenStartupFile() : OpenChosenFile();
-    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+    RunProgress run;
+    if (!BeginRun(&run))
         return 0;
+    HANDLE file = fromStartup ? OpenStartupFile() : OpenChosenFile();
+    if (file == nullptr || file == INVALID_HANDLE_VALUE) {
+        EndRun(&run);
+        return 0;
+    }
 
+    StartProgress(&run, file);
     BeginNameConversion(FileCodePage());
     CallHost(SvcSetSafetyMode, 0, 0);
+    ListHold hold;
+    HoldContactList(&hold, run.fileSize);
     int imported = 0;
     CdbImportCounts cdb = {};
     bool complete = RunUnlessOutOfMemory([&] {
@@ -91,13 +101,14 @@ int ImportContacts(int fromStartup)
                 imported += AddRecord(record, lineNumber);
             else if (ClbRestOfLineUnread(result))
                 SkipRestOfLine(&input);
+            StepRun(&run);
         }
     });
     // Whatever the import added stays; the database and the list are put right for it.
     EndImportLookups();
     CallHost(SvcSetSafetyMode, 1, 0);
-    CallHost(SvcListBeginRebuild, 0, 0);
-    CallHost(SvcListEndRebuild, 0, 0);
+    ReleaseContactList(&hold);
+    EndRun(&run);
     if (!complete) {
         ReportRun(RunFailed);
         ShowMessage(Translate("Insufficient memory available"), Translate("Error"));

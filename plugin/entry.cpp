@@ -5,6 +5,7 @@
 #include "host/link.h"
 #include "host/names.h"
 #include "import/import.h"
+#include "import/list_hold.h"
 #include "plugin/info.h"
 #include "plugin/module.h"
 #include "plugin/options.h"
@@ -38,6 +39,7 @@ extern "C" int Load(PLUGINLINK* link)
         AddMenuCommand(SvcImportMenuCommand, OnImportMenuCommand, ImportMenuPosition, "Quorbel Import contacts");
     OptionsHook = HostLink->HookEvent(EvtOptionsInitialise, OnOptionsInitialise);
     ModulesLoadedHook = HostLink->HookEvent(EvtModulesLoaded, OnModulesLoaded);
+    ShowListLeftHeld();
     // Each runs to its end here; the import first, so the export holds what it added.
     if (StartupImportOn())
         ImportContacts(ImportStartupFile);

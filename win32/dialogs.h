@@ -29,15 +29,9 @@
 
 #include "win32/windows.h"
 
-#define WM_SETFONT 0x0030
 #define EN_UPDATE 0x0400
 
-#define WS_POPUP 0x80000000u
-#define WS_CHILD 0x40000000u
-#define WS_VISIBLE 0x10000000u
 #define WS_DISABLED 0x08000000u
-#define WS_CAPTION 0x00C00000u
-#define WS_BORDER 0x00800000u
 #define WS_SYSMENU 0x00080000u
 #define WS_GROUP 0x00020000u
 #define WS_TABSTOP 0x00010000u

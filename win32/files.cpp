@@ -492,3 +492,46 @@ BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flag
 
 BOOL MoveFileA(LPCSTR existing, LPCSTR newName) { return NativeFileCalls.moveFile(existing, newName); }
 BOOL DeleteFileA(LPCSTR path) { return NativeFileCalls.deleteFile(path); }
+
+DWORD GetFileSize(HANDLE file, LPDWORD high)
+{
+    NativeFile* f = FileOf(file);
+    struct stat st;
+    if (f == nullptr || fstat(f->fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    unsigned long long size = static_cast<unsigned long long>(st.st_size);
+    if (high != nullptr)
+        *high = static_cast<DWORD>(size >> 32);
+    return static_cast<DWORD>(size);
+}
+
+// The position of a handle that reads, as its reader has taken the bytes;
+// a move drops what the buffer held. Handles that write are not moved: the
+// plug-in only ever asks how far a file has been read.
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method)
+{
+    NativeFile* f = FileOf(file);
+    if (f == nullptr || !f->buffered || (high != nullptr && *high != 0) || method > FILE_END) {
+        SetLastError(f == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    off_t at;
+    if (method == FILE_CURRENT && distance == 0) {
+        at = lseek(f->fd, 0, SEEK_CUR);
+        if (at >= 0)
+            at -= static_cast<off_t>(f->filled - f->position);
+    } else {
+        off_t from = method == FILE_CURRENT ? -static_cast<off_t>(f->filled - f->position) : 0;
+        at = lseek(f->fd, distance + from, method == FILE_BEGIN ? SEEK_SET : method == FILE_END ? SEEK_END : SEEK_CUR);
+        f->position = f->filled = 0;
+    }
+    if (at < 0 || static_cast<unsigned long long>(at) > 0xFFFFFFFEull) {
+        SetLastError(at < 0 ? ERROR_INVALID_PARAMETER : ERROR_FILE_TOO_LARGE);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (high != nullptr)
+        *high = 0;
+    return static_cast<DWORD>(at);
+}

@@ -173,6 +173,13 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* 
                    DWORD creation, DWORD attributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED* overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAPPED* overlapped);
+#define INVALID_FILE_SIZE 0xFFFFFFFFu
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+#define FILE_BEGIN 0u
+#define FILE_CURRENT 1u
+#define FILE_END 2u
+DWORD GetFileSize(HANDLE file, LPDWORD high);
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method);
 BOOL CloseHandle(HANDLE object);
 DWORD GetFileType(HANDLE file);
 DWORD GetFileAttributesA(LPCSTR path);
@@ -198,6 +205,62 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWS
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int chars, LPSTR out, int outBytes,
                         LPCSTR defaultChar, BOOL* usedDefault);
 int wvsprintfA(LPSTR out, LPCSTR format, va_list args);
+
+// The plug-in's own windows, the thread's message queue, the cursor and the
+// clock (win32/top_windows.cpp): the progress window of a long import.
+typedef struct HCURSOR__* HCURSOR;
+typedef struct HMENU__* HMENU;
+typedef void* HGDIOBJ;
+struct POINT {
+    LONG x, y;
+};
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+#define WM_SETFONT 0x0030
+#define WS_POPUP 0x80000000u
+#define WS_CHILD 0x40000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_CAPTION 0x00C00000u
+#define WS_BORDER 0x00800000u
+#define WS_EX_TOPMOST 0x00000008u
+#define WS_EX_TOOLWINDOW 0x00000080u
+#define SS_CENTER 0x00000001u
+#define SW_SHOWNOACTIVATE 4
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define DEFAULT_GUI_FONT 17
+#define PM_NOREMOVE 0x0000u
+#define PM_REMOVE 0x0001u
+#define PM_QS_POSTMESSAGE 0x00980000u
+#define WM_PAINT 0x000F
+#define WM_TIMER 0x0113
+#define WM_KEYFIRST 0x0100
+#define WM_KEYLAST 0x0109
+#define WM_MOUSEFIRST 0x0200
+#define WM_MOUSELAST 0x020E
+#define WM_NCMOUSEMOVE 0x00A0
+#define WM_NCMBUTTONDBLCLK 0x00A9
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+BOOL DestroyWindow(HWND window);
+BOOL SetWindowTextA(HWND window, LPCSTR text);
+BOOL ShowWindow(HWND window, int how);
+BOOL UpdateWindow(HWND window);
+BOOL PeekMessageA(MSG* message, HWND window, UINT first, UINT last, UINT remove);
+LRESULT DispatchMessageA(const MSG* message);
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+int GetSystemMetrics(int index);
+HGDIOBJ GetStockObject(int object);
+DWORD GetTickCount();
 
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);

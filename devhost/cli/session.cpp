@@ -1,6 +1,7 @@
 // The plug-in loaded as the messenger loads it, and used as a user uses it.
 #include "devhost/cli/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -57,12 +58,37 @@ void Session::RunReported(RunOutcome outcome, int count, int total)
     s->outcomeTotal_ = total;
 }
 
+void Session::LeftOutReported(const RunLeftOut& left)
+{
+    if (watching_ != nullptr)
+        watching_->leftOut_ = left;
+}
+
+// The contacts an export left out, by reason, as one line; empty when none was.
+static std::string LeftOutLine(const RunLeftOut& left)
+{
+    const struct {
+        int count;
+        const char* reason;
+    } reasons[] = {
+        {left.notInFormat, left.cdb ? "neither ICQ nor Jabber" : "not ICQ (a CLB file holds ICQ contacts only)"},
+        {left.hidden, "hidden"},
+        {left.tooLong, "with too long names"},
+    };
+    std::string line;
+    for (const auto& r : reasons)
+        if (r.count > 0)
+            line += (line.empty() ? "left out: " : ", ") + std::to_string(r.count) + " " + r.reason;
+    return line;
+}
+
 void Session::WatchBoxes(bool summariesToOutput)
 {
     devhost::DesktopReset();
     watching_ = this;
     LineProblemWatcher = LineReported;
     RunWatcher = RunReported;
+    LeftOutWatcher = LeftOutReported;
     devhost::OnMessageBox([this, summariesToOutput](const devhost::BoxSeen& box) {
         // What the box is comes from the plug-in's report before it, never
         // from its caption or text: a language pack may turn any of them
@@ -104,6 +130,14 @@ void Session::WatchBoxes(bool summariesToOutput)
             // speak of the files.
             fprintf(out, "%d %s %s %s\n", outcomeCount_, outcomeCount_ == 1 ? "contact" : "contacts",
                     imported ? "read from" : "written to", (imported ? convertedFrom_ : convertedTo_).c_str());
+            // The Jabber contacts of a CDB list that a CLB file cannot hold
+            // are said once, by the conversion's line on what it lost.
+            RunLeftOut left = leftOut_;
+            if (!left.cdb)
+                left.notInFormat -= std::min(left.notInFormat, jabberImported_);
+            std::string leftOut = imported ? std::string() : LeftOutLine(left);
+            if (!leftOut.empty())
+                fprintf(out, "%s\n", leftOut.c_str());
             fflush(out);
             return;
         }
@@ -212,6 +246,7 @@ int Session::End(int result)
     devhost::OnMessageBox(nullptr);
     LineProblemWatcher = nullptr;
     RunWatcher = nullptr;
+    LeftOutWatcher = nullptr;
     watching_ = nullptr;
     fflush(stdout);
     plugin_.End();

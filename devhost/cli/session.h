@@ -116,9 +116,11 @@ private:
     // shown in the command line's words (a dry run, a conversion).
     void SayCdbCounts(FILE* out) const;
     std::string PassedOverText() const;
+    RunLeftOut leftOut_ = {};    // what the export before the summary left out
 
     static void LineReported(int lineNumber, LineProblemKind kind);
     static void RunReported(RunOutcome outcome, int count, int total);
+    static void LeftOutReported(const RunLeftOut& left);
     static Session* watching_;
 };
 

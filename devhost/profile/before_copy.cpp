@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devhost/profile/config_file.h"
 #include "devhost/profile/paths.h"
 #include "devhost/profile/profile_store.h"
 
@@ -116,9 +117,9 @@ bool Record(const std::string& key, const State* state)
     const std::string file = LastChangesPath();
     if (file.empty())
         return false;
-    std::ostringstream kept;
-    {
-        std::ifstream in(file);
+    return RewriteConfigFile(file, [&](const std::string& held) {
+        std::ostringstream kept;
+        std::istringstream in(held);
         std::string line;
         struct stat st;
         while (std::getline(in, line)) {
@@ -126,20 +127,10 @@ bool Record(const std::string& key, const State* state)
             if (tab != std::string::npos && !IsLineOf(line, key) && stat(line.c_str() + tab + 1, &st) == 0)
                 kept << line << '\n';
         }
-    }
-    if (state != nullptr)
-        kept << Line(*state, key) << '\n';
-    std::error_code ec;
-    std::filesystem::create_directories(FolderOf(file), ec);
-    const std::string tmp = file + ".tmp";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << kept.str();
-    out.close();
-    if (ec || !out || rename(tmp.c_str(), file.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+        if (state != nullptr)
+            kept << Line(*state, key) << '\n';
+        return kept.str();
+    });
 }
 
 void SyncFolder(const std::string& folder)

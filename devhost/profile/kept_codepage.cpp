@@ -10,6 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "devhost/profile/config_file.h"
 #include "devhost/profile/paths.h"
 #include "devhost/text/user_codepage.h"
 #include "host/names.h"
@@ -79,23 +80,17 @@ bool KeepCodePage(const std::string& path, int to, std::string* error)
     // Every other profile's line stays; this one's is replaced. The default
     // is kept too: the profile's code page was set.
     const std::string key = Key(path);
-    std::ostringstream kept;
-    {
-        std::ifstream in(file);
+    const bool kept = RewriteConfigFile(file, [&](const std::string& held) {
+        std::ostringstream lines;
+        std::istringstream in(held);
         std::string line;
         while (std::getline(in, line))
             if (!IsLineOf(line, key))
-                kept << line << '\n';
-    }
-    kept << to << '\t' << key << '\n';
-    std::error_code ec;
-    std::filesystem::create_directories(FolderOf(file), ec);
-    const std::string tmp = file + ".tmp";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << kept.str();
-    out.close();
-    if (ec || !out || rename(tmp.c_str(), file.c_str()) != 0) {
-        unlink(tmp.c_str());
+                lines << line << '\n';
+        lines << to << '\t' << key << '\n';
+        return lines.str();
+    });
+    if (!kept) {
         *error = "cannot keep the code page in " + file + "; give --codepage " + std::to_string(to) +
                  " with each command instead";
         return false;

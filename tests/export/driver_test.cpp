@@ -229,8 +229,8 @@ TEST_F(ExportDriverTest, SummariesAndSilentSkips)
         std::string box;
     } rows[] = {
         {"none", 0, 0, "Error|No contacts found.\n" + TempPath("old.cdb") + KeptLine},
-        {"all hidden", 0, 2, "Error|No contacts found.\n" + TempPath("old.cdb") + KeptLine},
-        {"one", 1, 1, "Backup done|1 contact saved\nThere are 2 contacts in the database"},
+        {"all hidden", 0, 2, "Error|No contacts found.\nLeft out: 2 hidden\n" + TempPath("old.cdb") + KeptLine},
+        {"one", 1, 1, "Backup done|1 contact saved\nThere are 2 contacts in the database\nLeft out: 1 hidden"},
         {"three", 3, 0, "Backup done|3 contacts saved\nThere are 3 contacts in the database"},
     };
     for (const auto& row : rows) {
@@ -295,7 +295,8 @@ TEST_F(ExportDriverTest, AnExportThatSavesNothingKeepsTheEarlierFile)
         EXPECT_EQ(Files(), std::vector<std::string>{"old.cdb"});
         std::vector<std::string> boxes;
         if (!row.fromStartup)
-            boxes.push_back(row.earlier ? "Error|No contacts found.\n" + path + KeptLine : "Error|No contacts found.");
+            boxes.push_back(row.earlier ? "Error|No contacts found.\nLeft out: 1 hidden\n" + path + KeptLine
+                                        : "Error|No contacts found.\nLeft out: 1 hidden");
         EXPECT_EQ(Boxes(), boxes);
     }
 }
@@ -308,11 +309,116 @@ TEST_F(ExportDriverTest, NothingHappensWithoutAFile)
     ExportContacts(1);                               // not a text
     devhost::CancelFileDialog();
     ExportContacts(0);
-    devhost::AnswerFileDialog(TempPath("no/such/folder/x.cdb"));
-    ExportContacts(0);
     host().SetText(nullptr, ModuleName, ExportPathSetting, "");
     ExportContacts(1);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The system's text for error, without its line end.
+std::string SystemText(DWORD error)
+{
+    char reason[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason, sizeof reason,
+                   nullptr);
+    std::string text(reason);
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    return text;
+}
+
+// An automatic backup that can no longer be written must say so at every
+// start, as the menu's export does, with the path and the system's reason.
+TEST_F(ExportDriverTest, AFileThatCannotBeCreatedIsToldWithItsPathAndReason)
+{
+    std::filesystem::create_directory(folder_ + "/a folder");
+    struct {
+        const char* name;
+        int fromStartup;
+        std::string path;
+        std::vector<DWORD> errors;   // the system's codes it may be told with
+    } rows[] = {
+        // Windows says the path is not found, POSIX that the file is not.
+        // (Windows' own save dialog takes no path in a folder that is not
+        // there; the stand-in's does.)
+#ifndef _WIN32
+        {"menu, no such folder", 0, TempPath("no/such/folder/x.cdb"), {ERROR_PATH_NOT_FOUND, ERROR_FILE_NOT_FOUND}},
+#endif
+        {"start-up, no such folder", 1, TempPath("gone/backup.cdb"), {ERROR_PATH_NOT_FOUND, ERROR_FILE_NOT_FOUND}},
+        {"start-up, a folder by that name", 1, TempPath("a folder"), {ERROR_ACCESS_DENIED, ERROR_DIRECTORY}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartAgain();
+        Icq(1, "a");
+        // Twice: each start that meets it says it again.
+        for (int run = 0; run < 2; ++run) {
+            if (row.fromStartup)
+                host().SetText(nullptr, ModuleName, ExportPathSetting, row.path);
+            else
+                devhost::AnswerFileDialog(row.path);
+            EXPECT_EQ(ExportContacts(row.fromStartup), 0);
+        }
+        ASSERT_EQ(Boxes().size(), 2u);
+        EXPECT_EQ(Boxes()[0], Boxes()[1]);
+        const std::string told = "Error|Nothing was exported: ";
+        const std::string box = Boxes()[0];
+        ASSERT_EQ(box.substr(0, told.size()), told);
+        // The path as given or as the system names it in full; then the reason.
+        const std::string rest = box.substr(told.size());
+        const size_t end = rest.find(" cannot be created.\nThe system's reason: ");
+        ASSERT_NE(end, std::string::npos) << box;
+        std::string shown = rest.substr(0, end), given = row.path;
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        std::replace(given.begin(), given.end(), '\\', '/');
+        EXPECT_NE(shown.find(given.substr(given.find("quorbel-test"))), std::string::npos) << shown;
+        const std::string reason = rest.substr(rest.find(": ", end) + 2);
+        bool known = false;
+        for (DWORD e : row.errors)
+            known = known || (!SystemText(e).empty() && reason == SystemText(e));
+        EXPECT_TRUE(known) << "the system's reason: " << reason;
+        EXPECT_FALSE(std::filesystem::is_regular_file(row.path)) << "nothing is made";
+    }
+}
+
+// One line under the summary, only when contacts were left out: the count
+// of each reason, the reasons in one order.
+TEST_F(ExportDriverTest, TheSummarySaysWhatWasLeftOutAndWhy)
+{
+    struct {
+        const char* name;
+        bool cdb;
+        bool includeHidden;
+        std::string box;
+    } rows[] = {
+        {"CLB", false, false,
+         "Backup done|2 contacts saved\nThere are 7 contacts in the database\n"
+         "Left out: 3 not ICQ, 1 hidden, 1 with too long names"},
+        {"CLB with hidden contacts", false, true,
+         "Backup done|3 contacts saved\nThere are 7 contacts in the database\n"
+         "Left out: 3 not ICQ, 1 with too long names"},
+        // The CDB list holds the Jabber contacts; only the one of neither protocol stays out.
+        {"CDB", true, false,
+         "Backup done|4 contacts saved\nThere are 7 contacts in the database\n"
+         "Left out: 1 neither ICQ nor Jabber, 1 hidden, 1 with too long names"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartAgain();
+        host().SetByte(nullptr, ModuleName, FormatGsicqSetting, row.cdb ? 1 : 0);
+        host().SetByte(nullptr, ModuleName, IncHiddenContactsSetting, row.includeHidden ? 1 : 0);
+        Icq(1, "a", "Friends");
+        Icq(2, "b");
+        host().SetByte(Icq(3, "hidden", "Friends"), "CList", "Hidden", 1);
+        Icq(4, std::string(490, 'n'));
+        for (const char* jid : {"ann@x.org", "bob@x.org"}) {
+            HANDLE j = host().AddContact();
+            host().SetText(j, "JABBER", "jid", jid);
+        }
+        host().SetText(host().AddContact(), "CList", "MyHandle", "no protocol");
+        devhost::AnswerFileDialog(TempPath("out"));
+        ExportContacts(0);
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back(), row.box);
+    }
 }
 
 TEST_F(ExportDriverTest, TooLongContactIsReportedAndTheExportGoesOn)
@@ -323,7 +429,8 @@ TEST_F(ExportDriverTest, TooLongContactIsReportedAndTheExportGoesOn)
     EXPECT_EQ(ExportFromMenu(), "General;2;b;\r\n");
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            "Error|One contact had too long nickname or groupname.\nThe contact was not saved.",
-                           "Backup done|1 contact saved\nThere are 2 contacts in the database"}));
+                           "Backup done|1 contact saved\nThere are 2 contacts in the database\n"
+                           "Left out: 1 with too long names"}));
 }
 
 TEST_F(ExportDriverTest, FailedWriteEndsTheExportWithOneBoxAndNoSummary)
@@ -364,7 +471,8 @@ TEST_F(ExportDriverTest, JabberOnlyInCdb)
     Clb();
     // Nothing to save as CLB: the CDB export stays.
     EXPECT_EQ(ExportFromMenu(), ";ann@x.org;Ann;1;0;0;JABBER;\r\n");
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|No contacts found.\n" + TempPath("out.clb") + KeptLine});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|No contacts found.\nLeft out: 1 not ICQ\n" + TempPath("out.clb") +
+                                                KeptLine});
 }
 
 TEST_F(ExportDriverTest, ClbExportImportsBackIntoAnEmptyDatabase)

@@ -128,6 +128,40 @@ TEST_F(ShippedDllTest, ItsWriteFailureSaysTheSystemsReason)
     DeleteFileA(target.c_str());
 }
 
+// A start-up export into a folder that is gone says so at every start, with
+// the path and the real FormatMessageA's reason; the menu's summary says
+// what it left out.
+TEST_F(ShippedDllTest, ItsExportSaysWhatItCouldNotCreateAndWhatItLeftOut)
+{
+    const std::string target = PlatformPath(QUORBEL_BINARY_DIR "/no-such-folder/backup.clb");
+    char reason[512] = "";
+    ASSERT_NE(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_PATH_NOT_FOUND,
+                             0, reason, sizeof reason, nullptr),
+              0u);
+    std::string told(reason);
+    told.erase(told.find_last_not_of("\r\n") + 1);
+    host().SetByte(nullptr, "K_Quorbel", "FormatGSICQ", 0);
+    host().SetText(nullptr, "K_Quorbel", "ExportPath", target);
+    host().SetByte(nullptr, "K_Quorbel", "StartupExport", 1);
+    Icq(7, "Anna");
+    host().SetByte(Icq(8, "Ben"), "CList", "Hidden", 1);
+    host().SetText(host().AddContact(), "JABBER", "jid", "carl@x.org");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        devhost::DesktopReset();
+        plugin.End();
+        ASSERT_TRUE(plugin.LoadDll(PlatformPath(QUORBEL_BINARY_DIR "/K_Quorbel.dll"))) << plugin.Problem();
+        ASSERT_EQ(plugin.Start(host()), 0);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Nothing was exported: " + target +
+                                                    " cannot be created.\nThe system's reason: " + told});
+    }
+    devhost::DesktopReset();
+    RunMenuCommand(SvcExportMenuCommand, TempPath("out.clb"));
+    EXPECT_EQ(ReadFileBytes(TempPath("out.clb")), "General;7;Anna;\r\n");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Backup done|1 contact saved\nThere are 3 contacts in the database\n"
+                                                "Left out: 1 not ICQ, 1 hidden"});
+}
+
 // Through a link to a file on another file system (/dev/shm), as Wine shows
 // a Unix link: the file it names gets the export and the link stays a link.
 TEST_F(ShippedDllTest, ItsExportThroughALinkWritesTheFileItNames)

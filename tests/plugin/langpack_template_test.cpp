@@ -5,6 +5,7 @@
 
 #include "devhost/core/plugin_loader.h"
 #include "devhost/desktop/options_dialog.h"
+#include "export/export.h"
 #include "host/names.h"
 #include "plugin/info.h"
 #include "plugin/module.h"
@@ -12,6 +13,10 @@
 #include "tests/support/fixture.h"
 #include "tests/support/full_device.h"
 #include "tests/support/langpack_template.h"
+#include "ui/progress_window.h"
+#ifndef _WIN32
+#include "win32/top_windows.h"
+#endif
 
 using testing_support::LangpackTemplatePath;
 using testing_support::LangpackTemplateTexts;
@@ -152,6 +157,15 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     Export(target);                                      // no new file can be made
     for (HANDLE h : running)
         CloseHandle(h);
+    // The file cannot be created (at start-up: the save dialog takes no
+    // path in a folder that is not there).
+    host().SetText(nullptr, ModuleName, ExportPathSetting, TempPath("no/such/folder/x.clb"));
+    ExportContacts(ExportStartupFile);
+    host().SetText(host().AddContact(), "CList", "MyHandle", "of no protocol");   // left out
+    host().SetByte(Icq(77, "hidden"), "CList", "Hidden", 1);                     // left out
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 1);
+    Export(TempPath("many.cdb"));                        // left out: neither ICQ nor Jabber
+    host().SetByte(nullptr, ModuleName, FormatGsicqSetting, 0);
     // Names that a named code page cannot hold: one, then two.
     host().SetDword(nullptr, ModuleName, FileCodePageSetting, 1253);
     host().SetText(tooLong, "CList", "MyHandle", "Caf\xe9");
@@ -173,7 +187,24 @@ TEST_F(TemplateCoverageTest, TheTemplateIsWhatThePluginTranslates)
     Import("g;7;\xe9;\n");
     Import("g;8;\xe9;\ng;9;\xe9;\n");
 
+    // The progress window of a long import: natively on a clock that runs
+    // fast; under Wine an import would have to take two seconds, and only
+    // its percentage is asked for.
+    char progress[ProgressTextSize];
+    ProgressText(0, 0, progress, sizeof progress);
     std::set<std::string> expected = LangpackTemplateTexts();
+#ifdef _WIN32
+    ProgressText(1, 2, progress, sizeof progress);
+    EXPECT_EQ(expected.erase("Importing contacts"), 1u);
+#else
+    static DWORD now = 0;
+    ModelSetClock([] { return now += 100; });
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += "g;" + std::to_string(5000 + i) + ";n;\n";
+    Import(many);
+    ModelSetClock(nullptr);
+#endif
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(expected.erase("Insufficient memory available"), 1u);
     std::vector<std::string> unlisted, unused;

@@ -39,7 +39,8 @@ TEST_F(CliTest, ConvertWritesTheOtherFormatOnAProfileOfItsOwn)
     std::string longer = WriteTemp("long.clb", "Friends;42;" + std::string(480, 'n') + ";\r\nFriends;43;Bob;\r\n");
     Outcome o = Quorbel({"convert", longer, TempPath("long.cdb")});
     EXPECT_EQ(o.exit, 1);
-    EXPECT_EQ(o.out, "2 contacts read from " + longer + "\n1 contact written to " + TempPath("long.cdb") + "\n");
+    EXPECT_EQ(o.out, "2 contacts read from " + longer + "\n1 contact written to " + TempPath("long.cdb") +
+                         "\nleft out: 1 with too long names\n");
     EXPECT_NE(o.err.find("[Error] One contact had too long nickname or groupname."), std::string::npos) << o.err;
     // Nothing of it reached the user's profile, nor made a default one.
     EXPECT_EQ(ReadFileBytes(Profile()), profileBytes);

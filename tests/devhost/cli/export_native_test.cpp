@@ -59,8 +59,10 @@ TEST_F(CliTest, ExportWritesBothFormatsByteForByte)
         args.push_back(TempPath("out"));
         Outcome o = Ok(args);
         int lines = static_cast<int>(std::count(c.file.begin(), c.file.end(), '\n'));
+        // A CLB file holds ICQ contacts only: the Jabber one is said to be left out.
+        std::string leftOut = lines < 4 ? "              Left out: 1 not ICQ\n" : "";
         EXPECT_EQ(o.out, "[Backup done] " + std::to_string(lines) +
-                             " contacts saved\n              There are 4 contacts in the database\n");
+                             " contacts saved\n              There are 4 contacts in the database\n" + leftOut);
         EXPECT_EQ(ReadFileBytes(TempPath("out")), c.file);
         // The flag was for that export only.
         EXPECT_EQ(Ok({"options", "--json"}).out, options);

@@ -232,7 +232,7 @@ TEST_F(CliRunReportTest, SummariesAndExitStatusesHoldWhateverTheBoxesSay)
          {"--langpack", oneWord, "export", target}, 1, "", "[Box] No contacts found.\n"},
         {"a conversion counts what was read and what was saved", "d.db",
          {"--langpack", oneWord, "convert", tooLong, target}, 1,
-         "2 contacts read from " + tooLong + "\n1 contact written to " + target + "\n",
+         "2 contacts read from " + tooLong + "\n1 contact written to " + target + "\nleft out: 1 with too long names\n",
          "[Box] One contact had too long nickname or groupname.\n"},
         {"a refused line's box is no error box, whatever its caption", "e.db",
          {"--langpack", lineCaption, "import", clb}, ExitLineProblems,
