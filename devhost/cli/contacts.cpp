@@ -96,23 +96,32 @@ bool DisplayName(Host& host, HANDLE h, Name* out)
     return true;
 }
 
-std::vector<ContactRow> ContactRows(Host& host)
+// The shown settings' names, resolved once for all the contacts.
+struct ShownKeys {
+    uint32_t uin, jid, proto, nick, group;
+};
+
+ShownKeys KeysOf(const Host& host)
 {
-    std::vector<ContactRow> rows;
-    rows.reserve(static_cast<size_t>(host.ContactCount()));
-    // The shown settings' names, resolved once for all the contacts.
-    const uint32_t uinKey = host.SettingKey(IcqModule, UinSetting), jidKey = host.SettingKey(JabberModule, JidSetting),
-                   protoKey = host.SettingKey(ProtocolModule, ProtocolSetting),
-                   nickKey = host.SettingKey(ClistModule, MyHandleSetting),
-                   groupKey = host.SettingKey(ClistModule, GroupSetting);
+    return {host.SettingKey(IcqModule, UinSetting), host.SettingKey(JabberModule, JidSetting),
+            host.SettingKey(ProtocolModule, ProtocolSetting), host.SettingKey(ClistModule, MyHandleSetting),
+            host.SettingKey(ClistModule, GroupSetting)};
+}
+
+// Calls row for each contact's row in the host's order; a row is made
+// when it is needed, so that a listing does not hold them all at once.
+template <typename Row>
+void ForEachContactRow(Host& host, Row row)
+{
+    const ShownKeys keys = KeysOf(host);
     for (HANDLE h : host.Contacts()) {
         ContactRow r;
         r.handle = Host::IdOf(h);
-        auto uin = host.FindKey(h, uinKey);
-        auto jid = host.FindKey(h, jidKey);
-        auto proto = host.FindKey(h, protoKey);
-        auto nick = host.FindStoredKey(h, nickKey);
-        auto group = host.FindStoredKey(h, groupKey);
+        auto uin = host.FindKey(h, keys.uin);
+        auto jid = host.FindKey(h, keys.jid);
+        auto proto = host.FindKey(h, keys.proto);
+        auto nick = host.FindStoredKey(h, keys.nick);
+        auto group = host.FindStoredKey(h, keys.group);
         r.hasUin = uin.has_value() && uin->type != DbvtText && uin->number != 0;
         r.uin = r.hasUin ? uin->number : 0;
         r.hasJid = jid.has_value() && jid->type == DbvtText;
@@ -129,8 +138,15 @@ std::vector<ContactRow> ContactRows(Host& host)
             r.protocol = r.hasUin ? IcqModule : r.hasJid ? JabberModule : "-";
         bool useJid = r.hasJid && (r.protocol == JabberModule || !r.hasUin);
         r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
-        rows.push_back(std::move(r));
+        row(std::move(r));
     }
+}
+
+std::vector<ContactRow> ContactRows(Host& host)
+{
+    std::vector<ContactRow> rows;
+    rows.reserve(static_cast<size_t>(host.ContactCount()));
+    ForEachContactRow(host, [&](ContactRow&& r) { rows.push_back(std::move(r)); });
     return rows;
 }
 
@@ -272,8 +288,8 @@ bool GroupsShown(bool global, const std::string& module, const std::string&)
 
 int ListContacts(Host& host, bool json)
 {
-    std::vector<ContactRow> rows = ContactRows(host);
     if (json) {
+        std::vector<ContactRow> rows = ContactRows(host);
         printf("[");
         for (size_t i = 0; i < rows.size(); ++i) {
             const ContactRow& r = rows[i];
@@ -286,14 +302,15 @@ int ListContacts(Host& host, bool json)
         printf("%s]\n", rows.empty() ? "" : "\n");
         return ExitSuccess;
     }
-    if (rows.empty()) {
+    std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
+    table.reserve(static_cast<size_t>(host.ContactCount()) + 1);
+    ForEachContactRow(host, [&](ContactRow&& r) {
+        table.push_back({Shown(r.protocol), Shown(r.id), ShownName(r.nick), ShownName(r.group)});
+    });
+    if (table.size() == 1) {
         printf("The profile holds no contacts.\n");
         return ExitSuccess;
     }
-    std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
-    table.reserve(rows.size() + 1);
-    for (const ContactRow& r : rows)
-        table.push_back({Shown(r.protocol), Shown(r.id), ShownName(r.nick), ShownName(r.group)});
     PrintTable(table);
     return ExitSuccess;
 }

@@ -80,8 +80,14 @@ void Editor::NoteContact(uint32_t at)
 
 void Editor::NoteBlock(uint32_t owner, uint32_t at)
 {
-    if (changedBlocks_.empty() || changedBlocks_.back() != std::make_pair(owner, at))
-        changedBlocks_.emplace_back(owner, at);
+    // A new contact's few blocks take turns as its settings are written:
+    // a block among the last few noted is noted already.
+    constexpr size_t LookBack = 4;
+    const auto place = std::make_pair(owner, at);
+    const size_t from = changedBlocks_.size() > LookBack ? changedBlocks_.size() - LookBack : 0;
+    if (std::find(changedBlocks_.begin() + static_cast<std::ptrdiff_t>(from), changedBlocks_.end(), place) ==
+        changedBlocks_.end())
+        changedBlocks_.push_back(place);
 }
 
 void Editor::EncodeChanged() const

@@ -278,7 +278,11 @@ uint32_t ReserveFor(uint32_t space)
 
 std::string EncodeSettings(const SettingsRecord& r, const std::vector<Setting>& settings)
 {
-    std::string out = Encode(SettingsSignature, r, SettingsFields);
+    std::string out;
+    // The whole block at once: it is written block after block in an import.
+    out.reserve(SettingsFixedSize + size_t{r.cbBlob});
+    Put32(&out, SettingsSignature);
+    PutFields(r, SettingsFields, &out);
     for (const Setting& s : settings) {
         out.push_back(static_cast<char>(s.name.size()));
         out += s.name;
@@ -309,56 +313,133 @@ uint32_t NumberOf(const Setting& s)
 
 namespace {
 
-// The offsets already met, one bit per byte of the used space (or, for a
-// short walk, a set): a record met twice is a chain that loops, or two
-// chains that share a record.
+// The offsets already met: a record met twice is a chain that loops, or two
+// chains that share a record. A whole walk keeps them in a table of its own
+// (open addressing, at most half full), sized for the records it meets, not
+// for the bytes of the file; a short walk in a set. A whole walk also notes
+// each record's space, for Overlapping.
 class Seen {
 public:
-    explicit Seen(uint32_t limit, bool sparse = false) : limit_(limit), bits_(sparse ? 0 : limit) {}
+    explicit Seen(uint32_t limit, bool sparse = false) : limit_(limit), whole_(!sparse) {}
     bool First(uint32_t ofs)
     {
-        if (ofs >= limit_)
+        if (ofs >= limit_ || ofs == 0)
             return true;   // outside: the record's own check says so
-        if (bits_.empty())
+        if (!whole_)
             return few_.insert(ofs).second;
-        if (bits_[ofs])
-            return false;
-        bits_[ofs] = true;
-        return true;
+        if ((count_ + 1) * 2 > table_.size())
+            Grow();
+        const size_t mask = table_.size() - 1;
+        for (size_t i = Slot(ofs, mask);; i = (i + 1) & mask) {
+            if (table_[i] == ofs)
+                return false;
+            if (table_[i] == 0) {
+                table_[i] = ofs;
+                ++count_;
+                return true;
+            }
+        }
     }
 
     // Notes the space a record takes, for Overlapping.
     void Extent(uint32_t at, uint64_t size, const char* what)
     {
-        if (!bits_.empty())
-            extents_.push_back({at, at + size, what});
+        if (!whole_)
+            return;
+        // The kind as a number, so that a span takes 16 bytes.
+        uint32_t kind = 0;
+        while (kind < kinds_.size() && kinds_[kind] != what)
+            ++kind;
+        if (kind == kinds_.size())
+            kinds_.push_back(what);
+        extents_.push_back({at, kind, at + size});
     }
     // Whether two of the records noted share bytes: a write into one would
     // overwrite the other. The file's own bounds are each record's check.
     bool Overlapping(Fault* fault)
     {
+        // Sound profiles are the rule: the question is answered first in
+        // the walk's order sorted by offsets (a radix sort, stable); only a
+        // profile that fails it is sorted as before, so that the refusal
+        // names the same two records it always named.
+        if (!AnyOverlap())
+            return false;
         std::sort(extents_.begin(), extents_.end(),
                   [](const Span& a, const Span& b) { return a.at < b.at; });
         for (size_t i = 1; i < extents_.size(); ++i) {
             if (extents_[i].at < extents_[i - 1].end) {
                 Refuse(fault, FaultStatus::Damaged, extents_[i - 1].at,
-                       std::string("the ") + extents_[i - 1].what + " " + At(extents_[i - 1].at) + " reaches over the " +
-                           extents_[i].what + " " + At(extents_[i].at));
+                       std::string("the ") + kinds_[extents_[i - 1].kind] + " " + At(extents_[i - 1].at) +
+                           " reaches over the " + kinds_[extents_[i].kind] + " " + At(extents_[i].at));
                 return true;
             }
         }
         return false;
     }
 
+    // Room for the records a walk of that many contacts notes, mostly.
+    void Expect(size_t records)
+    {
+        if (whole_)
+            extents_.reserve(records);
+    }
+
 private:
     struct Span {
         uint32_t at;
+        uint32_t kind;               // its index in kinds_
         uint64_t end;
-        const char* what;
     };
+
+    // Whether two noted records share bytes, in any order.
+    bool AnyOverlap() const
+    {
+        const size_t n = extents_.size();
+        if (n < 2)
+            return false;
+        // The spans' numbers by offset, three passes of 11 bits.
+        constexpr int Bits = 11;
+        constexpr uint32_t Digit = (1u << Bits) - 1;
+        std::vector<uint32_t> order(n), other(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = static_cast<uint32_t>(i);
+        for (int shift = 0; shift < 32; shift += Bits) {
+            uint32_t count[Digit + 2] = {};
+            for (uint32_t i : order)
+                ++count[((extents_[i].at >> shift) & Digit) + 1];
+            for (size_t d = 1; d < Digit + 2; ++d)
+                count[d] += count[d - 1];
+            for (uint32_t i : order)
+                other[count[(extents_[i].at >> shift) & Digit]++] = i;
+            order.swap(other);
+        }
+        for (size_t i = 1; i < n; ++i)
+            if (extents_[order[i]].at < extents_[order[i - 1]].end)
+                return true;
+        return false;
+    }
+    static size_t Slot(uint32_t ofs, size_t mask) { return (ofs * size_t{0x9E3779B1u} >> 7) & mask; }
+    void Grow()
+    {
+        std::vector<uint32_t> old(table_.empty() ? 1024 : table_.size() * 2, 0);
+        old.swap(table_);
+        const size_t mask = table_.size() - 1;
+        for (uint32_t ofs : old) {
+            if (ofs == 0)
+                continue;
+            size_t i = Slot(ofs, mask);
+            while (table_[i] != 0)
+                i = (i + 1) & mask;
+            table_[i] = ofs;
+        }
+    }
+
     uint32_t limit_;
-    std::vector<bool> bits_;
+    bool whole_;
+    std::vector<uint32_t> table_;   // the offsets met; 0, never a record's, marks a free slot
+    size_t count_ = 0;
     std::unordered_set<uint32_t> few_;
+    std::vector<const char*> kinds_;   // what each kind of record is called
     std::vector<Span> extents_;
 };
 
@@ -367,7 +448,8 @@ private:
 // into block, whose space the next one reuses.
 bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
                        const std::unordered_map<uint32_t, std::string>& modules, Seen* seen, const Contact* contact,
-                       const SettingSink* sink, Block& block, std::vector<Block>* out, Fault* fault)
+                       const SettingSink* sink, Block& block, std::vector<Block>* out, Fault* fault,
+                       std::vector<BlockPlace>* places = nullptr)
 {
     for (uint32_t b = first; b != 0;) {
         if (!seen->First(b))
@@ -386,6 +468,8 @@ bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
                           "the settings block " + At(b) + " names a module (at offset " +
                               std::to_string(block.record.ofsModuleName) + ") that is not in the module list");
         block.module = name->second;
+        if (places != nullptr)
+            places->push_back({owner, b});
         b = block.record.ofsNext;
         if (sink == nullptr)
             out->push_back(block);
@@ -397,7 +481,8 @@ bool ReadChainOfBlocks(View used, uint32_t first, uint32_t owner,
 }
 
 bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<uint32_t, std::string>& modules,
-                             Seen* seen, const SettingSink* sink, Block& scratch, Contact* out, Fault* fault)
+                             Seen* seen, const SettingSink* sink, Block& scratch, Contact* out, Fault* fault,
+                             std::vector<BlockPlace>* places)
 {
     out->at = ofs;
     out->blocksRead = sink == nullptr;
@@ -405,7 +490,7 @@ bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<u
         return false;
     seen->Extent(ofs, ContactSize, "contact");
     return ReadChainOfBlocks(used, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, scratch,
-                             &out->blocks, fault);
+                             &out->blocks, fault, places);
 }
 
 }  // namespace
@@ -422,8 +507,9 @@ bool ReadBlocks(View used, uint32_t first, const std::unordered_map<uint32_t, st
 namespace {
 
 // The walk of ReadProfile, CheckProfile and WalkProfile: without a sink the
-// contacts keep their blocks; an empty sink only checks the settings.
-bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink)
+// contacts keep their blocks; an empty sink only checks the settings, and
+// notes the blocks' places in places when it is given.
+bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std::vector<BlockPlace>* places = nullptr)
 {
     *out = Profile{};
     if (!ReadHeader(file, &out->header, fault))
@@ -448,15 +534,19 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink)
         return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::ofsUser), "its header names no user contact");
     seen.First(out->header.ofsUser);
     Block scratch;
-    if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, scratch, &out->user, fault))
+    if (places != nullptr)
+        places->clear();
+    if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, scratch, &out->user, fault, places))
         return false;
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, used.size / ContactSize));
+    // A contact and its few settings blocks, and before a write its events.
+    seen.Expect(out->contacts.capacity() * (sink == nullptr || !*sink ? 16 : 4) + out->modules.size() + 8);
     for (uint32_t c = out->header.ofsFirstContact; c != 0;) {
         if (!seen.First(c))
             return Refuse(fault, FaultStatus::Damaged, c, "the contact list loops (at offset " + std::to_string(c) + ")");
         Contact contact;
-        if (!ReadContactWithSettings(used, c, modules, &seen, sink, scratch, &contact, fault))
+        if (!ReadContactWithSettings(used, c, modules, &seen, sink, scratch, &contact, fault, places))
             return false;
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));
@@ -490,6 +580,12 @@ bool CheckProfile(View file, Profile* out, Fault* fault)
 {
     const SettingSink checkOnly;
     return ReadAll(file, out, fault, &checkOnly);
+}
+
+bool CheckProfile(View file, Profile* out, Fault* fault, std::vector<BlockPlace>* blocks)
+{
+    const SettingSink checkOnly;
+    return ReadAll(file, out, fault, &checkOnly, blocks);
 }
 
 bool WalkProfile(View file, Profile* out, Fault* fault, const SettingSink& sink)

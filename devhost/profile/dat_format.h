@@ -266,6 +266,15 @@ bool ReadProfile(View file, Profile* out, Fault* fault);
 // As ReadProfile, but every setting is only checked, not copied: the
 // contacts keep no blocks (blocksRead false).
 bool CheckProfile(View file, Profile* out, Fault* fault);
+// Where a settings block lies, and whose it is.
+struct BlockPlace {
+    uint32_t owner;                  // the contact's offset
+    uint32_t at;
+};
+// As CheckProfile, and every settings block's place noted in blocks, in the
+// walk's order (the user's first, then the chain's), for a load that reads
+// their settings without walking the profile again.
+bool CheckProfile(View file, Profile* out, Fault* fault, std::vector<BlockPlace>* blocks);
 // As ReadProfile, but every setting is checked and handed to sink as it is
 // read, and the contacts keep no blocks (blocksRead false); an empty sink
 // only checks them, as CheckProfile.

@@ -307,8 +307,9 @@ bool DatStore::Read(Refusal* why)
         bytes_ = {map_.Data(), map_.Size()};
     }
     // Opened for reading only, the profile is checked by the one walk that
-    // loads it; else every setting is checked now, before a change is made,
-    // and the load reads them again for the host.
+    // loads it; else the whole profile, its history too, is checked now,
+    // before a change is made, and that walk notes where the settings blocks
+    // lie, so that the load reads only them.
     dat::Fault fault;
     if (!dat::ReadHeader(bytes_, &loaded_.header, &fault)) {
         *why = Refused(path_, fault);
@@ -317,7 +318,8 @@ bool DatStore::Read(Refusal* why)
     checked_ = !readOnly_;
     if (!checked_)
         return true;
-    const bool fine = dat::CheckProfile(bytes_, &loaded_, &fault);
+    const bool fine = dat::CheckProfile(bytes_, &loaded_, &fault, &blocks_);
+    blocksNoted_ = fine;
     if (ChangedSinceRead()) {
         *why = {OpenStatus::Failed, ChangedRefusal()};
         return false;
@@ -346,17 +348,18 @@ std::string DatStore::ChangedRefusal() const
            "nothing of this run was stored, the profile holds what that program left";
 }
 
-bool DatStore::HostValue(const dat::Block& block, const dat::Setting& s, Value* v)
+bool DatStore::HostValue(const dat::Block& block, const dat::Setting& s, BYTE* type, DWORD* number)
 {
+    *number = 0;
     switch (s.type) {
-    case dat::TypeByte: *v = {DbvtByte, dat::NumberOf(s), {}}; return true;
-    case dat::TypeWord: *v = {DbvtWord, dat::NumberOf(s), {}}; return true;
-    case dat::TypeDword: *v = {DbvtDword, dat::NumberOf(s), {}}; return true;
-    case dat::TypeAnsi: *v = {DbvtText, 0, s.value}; return true;
+    case dat::TypeByte: *type = DbvtByte; *number = dat::NumberOf(s); return true;
+    case dat::TypeWord: *type = DbvtWord; *number = dat::NumberOf(s); return true;
+    case dat::TypeDword: *type = DbvtDword; *number = dat::NumberOf(s); return true;
+    case dat::TypeAnsi: *type = DbvtText; return true;
     case dat::TypeUtf8: {
         // The host keeps the text as UTF-8, as the messenger's database
         // does, and gives an ANSI read of it in the code page.
-        *v = {DbvtUtf8, 0, s.value};
+        *type = DbvtUtf8;
         // Only names and groups are shown or written by a command; the
         // other modules' texts stay in the file unseen.
         bool fits = true;
@@ -400,17 +403,79 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
         chain = ContactChain(bytes_, loaded_.header);
     for (auto c = chain.rbegin(); c != chain.rend(); ++c)
         host.AddContactWithId(*c);
-    dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
-        bool global = contact.at == user;
-        Value v;
-        if ((needs != nullptr && !needs(global, block.module, s.name)) || !HostValue(block, s, &v))
-            return;
-        host.Set(global ? nullptr : Host::HandleOf(contact.at), block.module.c_str(), s.name.c_str(), v, false);
+    // Each name a block holds is asked of needs and given its key once: the
+    // same names come contact after contact, mostly in the same order, so
+    // the search starts after the name found last. A key is made when the
+    // name's first value the host holds is stored, as a store by name makes it.
+    struct Name {
+        bool global;
+        uint32_t module;
+        std::string setting;
+        bool wanted;
+        uint32_t key;
     };
-    // Opened for reading only, this walk is the one that checks the profile.
+    std::vector<Name> names;
+    size_t after = 0;
+    auto nameOf = [&](bool global, const dat::Block& block, const dat::Setting& s) -> Name& {
+        for (size_t n = 0, i = after; n < names.size(); ++n, i = i + 1 == names.size() ? 0 : i + 1) {
+            Name& known = names[i];
+            if (known.module == block.record.ofsModuleName && known.global == global && known.setting == s.name) {
+                after = i + 1 == names.size() ? 0 : i + 1;
+                return known;
+            }
+        }
+        names.push_back({global, block.record.ofsModuleName, s.name,
+                         needs == nullptr || needs(global, block.module, s.name), NameTable::None});
+        after = 0;
+        return names.back();
+    };
+    dat::SettingSink give = [&](const dat::Contact& contact, const dat::Block& block, const dat::Setting& s) {
+        const bool global = contact.at == user;
+        Name& name = nameOf(global, block, s);
+        BYTE type = 0;
+        DWORD number = 0;
+        if (!name.wanted || !HostValue(block, s, &type, &number))
+            return;
+        if (name.key == NameTable::None)
+            name.key = host.NameKey(block.module.c_str(), s.name.c_str());
+        const bool text = type == DbvtText || type == DbvtUtf8;
+        host.SetLoaded(global ? nullptr : Host::HandleOf(contact.at), name.key, type, number,
+                       text ? s.value.data() : "", text ? s.value.size() : 0);
+    };
     dat::Profile walked;
     dat::Fault fault;
-    const bool walkedWell = dat::WalkProfile(bytes_, &walked, &fault, give);
+    bool walkedWell = true;
+    if (checked_ && blocksNoted_) {
+        // The walk at open checked it all: its blocks are read where it found them.
+        std::unordered_map<uint32_t, std::string> modules;
+        for (const auto& m : loaded_.modules)
+            modules.emplace(m.first, m.second);
+        const dat::View used = dat::UsedSpace(bytes_, loaded_.header);
+        dat::Contact owner;
+        dat::Block block;
+        for (const dat::BlockPlace& place : blocks_) {
+            owner.at = place.owner;
+            block.at = place.at;
+            auto name = modules.end();
+            walkedWell = dat::ReadSettings(used, place.at, &block.record, &block.settings, &fault) &&
+                         (name = modules.find(block.record.ofsModuleName)) != modules.end();
+            if (!walkedWell) {
+                fault.message = "the settings block at offset " + std::to_string(place.at) + " reads otherwise than "
+                                "when the profile was opened";
+                break;
+            }
+            block.module = name->second;
+            for (const dat::Setting& s : block.settings)
+                give(owner, block, s);
+        }
+        walked = std::move(loaded_);
+    } else {
+        // Opened for reading only, this walk is the one that checks the profile.
+        walkedWell = dat::WalkProfile(bytes_, &walked, &fault, give);
+    }
+    // A load after this one walks the profile as it then is.
+    blocksNoted_ = false;
+    blocks_ = {};
     if (ChangedSinceRead()) {
         *error = ChangedRefusal();
         return false;

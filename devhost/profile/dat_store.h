@@ -139,7 +139,7 @@ private:
     // The setting as the host holds it; false for a type it does not hold.
     // A name or group in UTF-8 that the code page cannot hold is noted in
     // unheld_, for the one warning of the load.
-    bool HostValue(const dat::Block& block, const dat::Setting& s, Value* v);
+    bool HostValue(const dat::Block& block, const dat::Setting& s, BYTE* type, DWORD* number);
     void Unmap();
     // Gives the new file at out the old one's owner, group, mode and
     // extended attributes (a new profile's as a new file gets them); false,
@@ -161,6 +161,9 @@ private:
     DatRun how_;
     bool readOnly_ = false;
     bool checked_ = false;         // the whole profile was checked when it was opened
+    // Where that check found the settings blocks, until the first load reads them.
+    std::vector<dat::BlockPlace> blocks_;
+    bool blocksNoted_ = false;
     bool failed_ = false;
     std::string failure_;
     std::string closeNote_;

@@ -108,10 +108,14 @@ std::string KeepCodePageHint(const Host& host, const std::string& path, bool unh
     bool beyondAscii = unheld;
     for (const std::string& g : host.Groups())
         beyondAscii = beyondAscii || high(g);
+    // The names resolved once; the first text beyond ASCII answers.
+    const uint32_t keys[] = {host.SettingKey(ClistModule, MyHandleSetting), host.SettingKey(ClistModule, GroupSetting)};
     for (HANDLE h : host.Contacts()) {
-        for (const char* setting : {MyHandleSetting, GroupSetting}) {
-            auto v = host.Find(h, ClistModule, setting);
-            beyondAscii = beyondAscii || (v && v->type == DbvtText && high(v->text));
+        for (uint32_t key : keys) {
+            if (beyondAscii)
+                break;
+            auto v = host.FindKey(h, key);
+            beyondAscii = v && v->type == DbvtText && high(v->text);
         }
     }
     if (!beyondAscii)

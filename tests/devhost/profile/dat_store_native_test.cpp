@@ -470,3 +470,132 @@ TEST_F(NewDatProfileTest, KeepsTheCodePageItWasMadeIn)
 }
 
 }  // namespace
+
+namespace {
+
+// Two contacts whose blocks hold the same names in other orders, a name two
+// modules share (MyHandle), a name first met as a blob (Group), and a name
+// the user holds too (Nick).
+std::string SharedNamesProfile()
+{
+    std::string file(dat::HeaderSize, '\0');
+    auto append = [&](const std::string& bytes) {
+        const uint32_t at = static_cast<uint32_t>(file.size());
+        file += bytes;
+        return at;
+    };
+    auto block = [&](uint32_t module, uint32_t next, const std::vector<dat::Setting>& settings) {
+        return append(dat::EncodeSettings({next, module, dat::ReserveFor(dat::SettingsSpace(settings))}, settings));
+    };
+    dat::Header h;
+    h.ofsUser = append(dat::EncodeContact({}));
+    const uint32_t icq = append(dat::EncodeModule({0, "ICQ"}));
+    const uint32_t clist = append(dat::EncodeModule({icq, "CList"}));
+    h.ofsFirstModuleName = clist;
+    dat::ContactRecord user, older, newer;
+    user.ofsFirstSettings = block(icq, 0, {{"Nick", dat::TypeAnsi, "me"}});
+    const uint32_t olderAt = append(dat::EncodeContact({}));
+    older.ofsFirstSettings = block(clist, block(icq, 0, {{"MyHandle", dat::TypeAnsi, "icq handle"},
+                                                          {"Nick", dat::TypeAnsi, "a"},
+                                                          {"UIN", dat::TypeDword, dat::FixedValue(4, 1)}}),
+                                   {{"Group", dat::TypeBlob, "xx"}, {"MyHandle", dat::TypeAnsi, "A"}});
+    const uint32_t newerAt = append(dat::EncodeContact({}));
+    newer.ofsNext = olderAt;
+    newer.ofsFirstSettings =
+        block(icq, block(clist, 0, {{"MyHandle", dat::TypeAnsi, "B"}, {"Group", dat::TypeAnsi, "G"}}),
+              {{"UIN", dat::TypeDword, dat::FixedValue(4, 2)}, {"Nick", dat::TypeAnsi, "b"}});
+    file.replace(h.ofsUser, dat::ContactSize, dat::EncodeContact(user));
+    file.replace(olderAt, dat::ContactSize, dat::EncodeContact(older));
+    file.replace(newerAt, dat::ContactSize, dat::EncodeContact(newer));
+    h.ofsFirstContact = newerAt;
+    h.contactCount = 2;
+    h.ofsFileEnd = static_cast<uint32_t>(file.size());
+    file.replace(0, dat::HeaderSize, dat::EncodeHeader(h));
+    return file;
+}
+
+// Each owner's settings as the host walks them: the user's, then the
+// contacts' in the host's order.
+std::vector<std::string> HeldSettings(const Host& host)
+{
+    std::vector<std::string> held;
+    auto add = [&](const char* owner, HANDLE h) {
+        host.ForEachSetting(h, [&](const devhost::SettingView& v) {
+            const bool text = v.type == DbvtText || v.type == DbvtUtf8;
+            held.push_back(std::string(owner) + " " + v.module + "/" + v.setting + "=" +
+                           (text ? std::string(v.text) : std::to_string(v.number)));
+        });
+    };
+    add("user", nullptr);
+    for (HANDLE c : host.Contacts())
+        add(std::to_string(Host::IdOf(c)).c_str(), c);
+    return held;
+}
+
+}  // namespace
+
+// The filter is asked for each owner and module apart: the same setting
+// name may be shown for contacts and not for the user, or in one module
+// and not in another; a name first met with a type the host does not hold
+// is still given where it holds one.
+TEST_F(DatStoreTest, TheFilterIsAskedForEachModuleAndOwnerApart)
+{
+    const std::string bytes = SharedNamesProfile();
+    const std::string path = WriteTemp("names.dat", bytes);
+    const dat::Profile file = Parse(bytes);
+    ASSERT_EQ(file.contacts.size(), 2u);
+    const std::string newer = std::to_string(file.contacts[0].at), older = std::to_string(file.contacts[1].at);
+    OpenStatus status;
+    std::string error;
+    auto store = OpenProfileStore(path, 1000, 1252, &status, &error, Access::ReadOnly);
+    ASSERT_NE(store, nullptr) << error;
+    host().Reset();
+    auto shown = [](bool global, const std::string& module, const std::string& setting) {
+        return !global && (module == "CList" || (module == "ICQ" && setting == "Nick"));
+    };
+    ASSERT_TRUE(store->LoadShown(host(), shown, &error)) << error;
+    std::vector<std::string> held = HeldSettings(host());
+    std::sort(held.begin(), held.end());
+    std::vector<std::string> expected = {
+        older + " CList/MyHandle=A", older + " ICQ/Nick=a",
+        newer + " CList/Group=G", newer + " CList/MyHandle=B", newer + " ICQ/Nick=b",
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(held, expected);
+    EXPECT_TRUE(store->Close());
+}
+
+// Opened for a change, the profile is checked whole at open, and the load
+// reads the settings where that check found them: the host holds what a
+// read-only load gives, in the same order.
+TEST_F(DatStoreTest, AProfileOpenedForAChangeLoadsAsOneOpenedForReading)
+{
+    for (const std::string& bytes : {SharedNamesProfile(), original_}) {
+        const std::string path = WriteTemp("same.dat", bytes);
+        std::vector<std::string> loads[2];
+        for (Access access : {Access::ReadOnly, Access::ReadWrite}) {
+            SCOPED_TRACE(access == Access::ReadOnly ? "read only" : "read and write");
+            auto store = OpenInto(path, 1251, access);
+            loads[access == Access::ReadOnly ? 0 : 1] = HeldSettings(host());
+            EXPECT_TRUE(store->Close());
+        }
+        EXPECT_FALSE(loads[0].empty());
+        EXPECT_EQ(loads[1], loads[0]);
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
+    // Every setting of a type the host holds, the user's included; the blob is the file's only.
+    const std::string bytes = SharedNamesProfile();
+    const dat::Profile file = Parse(bytes);
+    const std::string newer = std::to_string(file.contacts[0].at), older = std::to_string(file.contacts[1].at);
+    auto store = OpenInto(WriteTemp("all.dat", bytes), 1252);
+    std::vector<std::string> all = HeldSettings(host());
+    EXPECT_TRUE(store->Close());
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> expected = {
+        "user ICQ/Nick=me",
+        older + " CList/MyHandle=A", older + " ICQ/MyHandle=icq handle", older + " ICQ/Nick=a", older + " ICQ/UIN=1",
+        newer + " CList/Group=G", newer + " CList/MyHandle=B", newer + " ICQ/Nick=b", newer + " ICQ/UIN=2",
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+}
