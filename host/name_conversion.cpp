@@ -27,6 +27,19 @@ NameConversion Run;
 // The names that lost characters, each once, by kind and stored text.
 std::unordered_set<std::string>* LostNames = nullptr;
 
+// Copies text into out as snprintf's "%s" does, cut to outSize - 1 bytes;
+// without the formatting, which an import pays for every name it reads.
+void CopyBounded(char* out, size_t outSize, const char* text)
+{
+    if (outSize == 0)
+        return;
+    size_t n = 0;
+    while (n + 1 < outSize && text[n] != '\0')
+        ++n;
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
 // A name on its way: its 16-bit characters.
 struct WideName {
     WCHAR text[NameWideChars];
@@ -203,7 +216,7 @@ void CountInvalidLine()
 bool FileNameToDatabase(const char* name, char* out, size_t outSize)
 {
     if (!ConvertingNames()) {
-        snprintf(out, outSize, "%s", name);
+        CopyBounded(out, outSize, name);
         return true;
     }
     WideName wide;

@@ -320,7 +320,7 @@ void SqliteStore::Shut()
     if (inTransaction_)
         Exec("ROLLBACK");
     inTransaction_ = false;
-    pending_.reset();
+    pending_.clear();
     FinalizeStatements();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -328,7 +328,8 @@ void SqliteStore::Shut()
 
 void SqliteStore::FinalizeStatements()
 {
-    for (sqlite3_stmt** s : {&insertContact_, &insertRow_, &writeSetting_, &deleteSetting_, &sameSetting_}) {
+    for (sqlite3_stmt** s :
+         {&insertContact_, &insertRow_, &insertRows_, &writeSetting_, &deleteSetting_, &sameSetting_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }

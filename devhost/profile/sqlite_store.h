@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devhost/profile/profile_store.h"
 
@@ -121,8 +122,10 @@ private:
     bool Holds(DWORD id, const char* module, const char* setting, const Value& value);
     void WriteRow(DWORD id, const char* module, const char* setting, const Value& value);
     void WriteColumn(DWORD id, int column, const Value* value);
-    // Writes the pending contact's row, if there is one.
+    // Writes the rows of the pending contacts, if there are any.
     void FlushPending();
+    // Whether contact id's row is among the pending ones, not in the profile yet.
+    bool IsPending(DWORD id) const;
     bool LoadContacts(Host& host, std::string* error);
     bool LoadSettings(Host& host, std::string* error);
     // Rolls back what is still open, and closes the connection.
@@ -131,6 +134,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertContact_ = nullptr;
     sqlite3_stmt* insertRow_ = nullptr;       // a contact's row with its usual settings
+    sqlite3_stmt* insertRows_ = nullptr;      // PendingBatch of them in one statement
     sqlite3_stmt* writeSetting_ = nullptr;
     sqlite3_stmt* deleteSetting_ = nullptr;
     sqlite3_stmt* sameSetting_ = nullptr;   // whether a setting holds a value already
@@ -141,7 +145,11 @@ private:
     bool inTransaction_ = false;
     bool readOnly_ = false;      // opened for reading only
     bool failed_ = false;
-    std::optional<PendingRow> pending_;
+    // New contacts of a transaction, written PendingBatch rows at a time:
+    // one statement for them all keeps SQLite's cursor on the table's last
+    // page instead of opening and seeking it for every contact.
+    static constexpr size_t PendingBatch = 64;
+    std::vector<PendingRow> pending_;
     std::string failure_;
 };
 

@@ -81,10 +81,16 @@ bool SqliteStore::PrepareStatements()
     // A profile of the earlier schema opened for reading has no columns.
     if (!ok || schema_ < SchemaVersion)
         return ok;
-    std::string values = "?1";
+    std::string values = "(?";
     for (int i = 0; i < ContactColumnCount; ++i)
-        values += ", ?" + std::to_string(i + 2);
-    ok = Prepare(("INSERT INTO contacts (id, " + ColumnList() + ") VALUES (" + values + ")").c_str(), &insertRow_);
+        values += ", ?";
+    values += ")";
+    std::string insert = "INSERT INTO contacts (id, " + ColumnList() + ") VALUES ";
+    ok = Prepare((insert + values).c_str(), &insertRow_);
+    std::string batch = insert + values;
+    for (size_t i = 1; i < PendingBatch; ++i)
+        batch += ", " + values;
+    ok = ok && Prepare(batch.c_str(), &insertRows_);
     for (int i = 0; ok && i < ContactColumnCount; ++i) {
         const char* column = ContactColumns[i].column;
         ok = Prepare(("UPDATE contacts SET " + std::string(column) + " = ?2 WHERE id = ?1").c_str(),
@@ -122,7 +128,7 @@ bool SqliteStore::ReadyToWrite(bool change)
 void SqliteStore::Fail(const std::string& what)
 {
     failed_ = true;
-    pending_.reset();
+    pending_.clear();
     failure_ = "could not store " + what + " in the profile " + path_ + ": " + sqlite3_errmsg(db_);
     if (inTransaction_) {
         // SQLite may have rolled back already after a full disk or an I/O error.
@@ -168,39 +174,60 @@ int SqliteStore::ColumnFor(int usual, const Value& value)
 
 void SqliteStore::FlushPending()
 {
-    if (!pending_)
-        return;
-    // Bound in place: the row's texts stay until its statement has run.
-    const PendingRow& row = *pending_;
-    sqlite3_bind_int64(insertRow_, 1, row.id);
-    for (int i = 0; i < ContactColumnCount; ++i) {
-        if (!row.set[i])
-            sqlite3_bind_null(insertRow_, i + 2);
-        else if (ContactColumns[i].type == DbvtText)
-            BindBytes(insertRow_, i + 2, row.text[i]);
-        else
-            sqlite3_bind_int64(insertRow_, i + 2, row.number[i]);
+    // Bound in place: the rows' texts stay until their statement has run.
+    auto bind = [](sqlite3_stmt* s, int first, const PendingRow& row) {
+        sqlite3_bind_int64(s, first, row.id);
+        for (int i = 0; i < ContactColumnCount; ++i) {
+            if (!row.set[i])
+                sqlite3_bind_null(s, first + i + 1);
+            else if (ContactColumns[i].type == DbvtText)
+                BindBytes(s, first + i + 1, row.text[i]);
+            else
+                sqlite3_bind_int64(s, first + i + 1, row.number[i]);
+        }
+    };
+    constexpr int RowParameters = ContactColumnCount + 1;
+    if (pending_.size() == PendingBatch) {
+        for (size_t r = 0; r < PendingBatch; ++r)
+            bind(insertRows_, static_cast<int>(r) * RowParameters + 1, pending_[r]);
+        StepFullyBound(insertRows_, "a new contact");
+    } else {
+        for (size_t r = 0; r < pending_.size() && !failed_; ++r) {
+            bind(insertRow_, 1, pending_[r]);
+            StepFullyBound(insertRow_, "a new contact");
+        }
     }
-    StepFullyBound(insertRow_, "a new contact");
-    pending_.reset();
+    pending_.clear();
+}
+
+bool SqliteStore::IsPending(DWORD id) const
+{
+    for (const PendingRow& row : pending_)
+        if (row.id == id)
+            return true;
+    return false;
 }
 
 void SqliteStore::ContactAdded(DWORD id)
 {
     if (!ReadyToWrite(true))
         return;
-    FlushPending();
-    if (failed_)
-        return;
-    // Inside a transaction nothing is kept before the commit, so the row can
-    // wait for its settings; outside one, each change is stored as it comes.
+    // Inside a transaction nothing is kept before the commit, so the rows can
+    // wait for their settings; outside one, each change is stored as it comes.
     if (inTransaction_ && !readOnly_) {
+        if (pending_.size() == PendingBatch)
+            FlushPending();
+        if (failed_)
+            return;
         // Assigned, not emplaced: clang cannot construct the nested row in place.
         PendingRow row;
         row.id = id;
-        pending_ = std::move(row);
+        pending_.push_back(std::move(row));
         return;
     }
+    FlushPending();
+    if (failed_)
+        return;
     sqlite3_bind_int64(insertContact_, 1, id);
     Step(insertContact_, "a new contact");
 }
@@ -244,14 +271,18 @@ void SqliteStore::SettingWritten(DWORD id, const char* module, const char* setti
         return;
     const int usual = UsualColumn(id, module, setting);
     const int column = ColumnFor(usual, value);
-    if (pending_ && pending_->id == id && column >= 0) {
-        pending_->set[column] = true;
-        pending_->number[column] = value.number;
-        pending_->text[column] = value.text;
+    if (!pending_.empty() && pending_.back().id == id && column >= 0) {
+        PendingRow& row = pending_.back();
+        row.set[column] = true;
+        row.number[column] = value.number;
+        row.text[column] = value.text;
         return;
     }
-    if (pending_ && pending_->id == id && usual >= 0)
-        FlushPending();   // a usual setting of another type: a row, and the column cleared below
+    // The column is written in the contact's row, which must be there: an
+    // earlier contact's setting, or a usual setting of another type (a row,
+    // and the column cleared below).
+    if (usual >= 0 && IsPending(id))
+        FlushPending();
     if (failed_)
         return;
     if (column >= 0) {

@@ -4,6 +4,7 @@
 // encode names, count what a code page lacks, and find a group whatever
 // type it is stored as. The system's code page is 1252 here, as in the
 // messenger's default locale.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -502,3 +503,33 @@ TEST_F(FileCodePageTest, OnAnAnsiCoreNamesAreConvertedToTheSystemsCodePage)
 }
 
 }  // namespace
+
+// With no code page named a name passes as its bytes, cut to the buffer it
+// goes into, and never written past it.
+TEST(UnconvertedNameTest, IsCopiedWhole)
+{
+    ASSERT_FALSE(ConvertingNames());
+    struct Case {
+        const char* name;
+        size_t size;
+        const char* expected;
+    } cases[] = {
+        {"Member 12", 16, "Member 12"},
+        {"Member 12", 10, "Member 12"},          // exactly fits with its NUL
+        {"Member 12", 9, "Member 1"},            // cut by one
+        {"Team 1\\Squad \xe9", 4, "Tea"},        // bytes beyond ASCII pass as they are
+        {"", 8, ""},
+        {"Member 12", 1, ""},
+    };
+    for (const Case& c : cases) {
+        char out[20];
+        memset(out, '#', sizeof out);
+        EXPECT_TRUE(FileNameToDatabase(c.name, out, c.size));
+        EXPECT_STREQ(out, c.expected) << c.name << " in " << c.size;
+        for (size_t i = c.size; i < sizeof out; ++i)
+            EXPECT_EQ(out[i], '#') << c.name << ": written past the buffer at " << i;
+    }
+    char untouched = '#';
+    EXPECT_TRUE(FileNameToDatabase("Member 12", &untouched, 0));
+    EXPECT_EQ(untouched, '#');
+}

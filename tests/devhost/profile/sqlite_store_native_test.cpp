@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -506,6 +507,62 @@ TEST_F(ProfileStoreTest, AUsualSettingChangesBetweenItsColumnAndARow)
         EXPECT_EQ(raw.Text("SELECT group_concat(id || ':' || ifnull(uin, '-') || ':' || ifnull(hidden, '-') || ':' || "
                            "ifnull(CAST(nick AS TEXT), '-'), ' ') FROM contacts"),
                   "1:12:-:Ann 2:-:-:-");
+    }
+}
+
+// With safety mode off new contacts' rows wait and go in together: every
+// count around a full set of them is kept, and a later setting of an earlier
+// contact (its column, a row of another type, a setting of its own) finds the
+// contact's row whether it is written already or still waiting.
+TEST_F(ProfileStoreTest, NewContactsWrittenTogetherKeepEverySettingWrittenAfterThem)
+{
+    for (int count : {1, 63, 64, 65, 150}) {
+        SCOPED_TRACE(std::to_string(count) + " contacts");
+        StartAgain();
+        remove(Path().c_str());
+        auto store = OpenInto(OpenStatus::Created);
+        SafetyMode(0);
+        std::vector<HANDLE> added;
+        for (int i = 0; i < count; ++i) {
+            HANDLE c = host().AddContact();
+            added.push_back(c);
+            host().SetDword(c, "ICQ", "UIN", 100000 + i);
+            host().SetText(c, "Protocol", "p", "ICQ");
+            host().SetText(c, "CList", "MyHandle", "Member " + std::to_string(i));
+            host().SetText(c, "CList", "Group", "Team\\Squad");
+        }
+        // The first contact, one from the middle, the one before the last and the last.
+        std::set<int> changed;
+        for (int i : {0, count / 2, count - 2, count - 1})
+            if (i >= 0)
+                changed.insert(i);
+        for (int i : changed) {
+            HANDLE c = added[static_cast<size_t>(i)];
+            host().SetText(c, "CList", "MyHandle", "Renamed " + std::to_string(i));
+            host().SetByte(c, "CList", "Hidden", 1);
+            host().SetText(c, "ICQ", "UIN", "as text");
+            host().SetDword(c, "ICQ", "UIN", 200000 + i);
+            host().SetText(c, "CList", "Group", "");
+            host().SetWord(c, "ICQ", "Status", 40);
+        }
+        SafetyMode(1);
+        std::string before = Dump(host());
+        ASSERT_TRUE(store->Close()) << store->Failure();
+        OpenInto()->Close();
+        EXPECT_EQ(Dump(host()), before);
+        RawDb raw(Path());
+        EXPECT_EQ(raw.Text("SELECT count(*) || ' ' || min(id) || ' ' || max(id) FROM contacts"),
+                  std::to_string(count) + " 1 " + std::to_string(count));
+        EXPECT_EQ(raw.Text("SELECT count(*) FROM contacts WHERE CAST(nick AS TEXT) = 'Member ' || (id - 1) AND "
+                           "uin = 100000 + id - 1 AND hidden IS NULL AND CAST(grp AS TEXT) = 'Team\\Squad'"),
+                  std::to_string(count - static_cast<int>(changed.size())));
+        EXPECT_EQ(raw.Text("SELECT count(*) FROM contacts WHERE CAST(nick AS TEXT) = 'Renamed ' || (id - 1) AND "
+                           "uin = 200000 + id - 1 AND hidden = 1 AND CAST(grp AS TEXT) = ''"),
+                  std::to_string(changed.size()));
+        EXPECT_EQ(raw.Text("SELECT group_concat(CAST(module AS TEXT) || '/' || CAST(name AS TEXT) || '=' || number, "
+                           "' ') FROM (SELECT DISTINCT module, name, number FROM settings WHERE contact != 0)"),
+                  "ICQ/Status=40");
+        EXPECT_EQ(raw.Text("SELECT count(*) FROM settings WHERE contact != 0"), std::to_string(changed.size()));
     }
 }
 
