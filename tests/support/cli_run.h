@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
@@ -26,6 +27,28 @@ using testing_support::FileExists;
 using testing_support::Finish;
 using testing_support::Outcome;
 using testing_support::ReadFileBytes;
+
+// The two kinds of profile a test runs the same commands on, by the file's
+// name: INSTANTIATE_TEST_SUITE_P(BothStores, Suite, BothStores(), StoreCaseName).
+struct StoreCase {
+    const char* name;
+    const char* file;
+};
+
+inline void PrintTo(const StoreCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+inline auto BothStores()
+{
+    return ::testing::Values(StoreCase{"SQLite", "profile.db"}, StoreCase{"Messenger", "me.dat"});
+}
+
+inline std::string StoreCaseName(const ::testing::TestParamInfo<StoreCase>& info)
+{
+    return info.param.name;
+}
 
 // The command line under test, started as a program of its own.
 inline Child Spawn(const std::vector<std::string>& args, const Env& env = {}, rlim_t fileLimit = 0, uid_t asUser = 0)

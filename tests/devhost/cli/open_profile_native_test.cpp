@@ -11,22 +11,13 @@
 namespace {
 
 using cli_tests::Spawn;
+using cli_tests::StoreCase;
 using testing_support::Child;
 using testing_support::Finish;
 using testing_support::Hold;
 using testing_support::Holder;
 using testing_support::Outcome;
 using testing_support::ReadFileBytes;
-
-struct StoreCase {
-    const char* name;
-    const char* file;
-};
-
-void PrintTo(const StoreCase& c, std::ostream* os)
-{
-    *os << c.file;
-}
 
 class OpenProfileTest : public HostTest, public ::testing::WithParamInterface<StoreCase> {
 protected:
@@ -139,7 +130,6 @@ TEST_P(OpenProfileTest, ProcessesOfTheOwnerThatCannotBeSeenIntoAreSaidSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, OpenProfileTest,
-                         ::testing::Values(StoreCase{"SQLite", "profile.db"}, StoreCase{"Messenger", "me.dat"}),
-                         [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+                         cli_tests::BothStores(), cli_tests::StoreCaseName);
 
 }  // namespace

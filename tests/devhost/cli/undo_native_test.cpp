@@ -15,21 +15,12 @@
 namespace {
 
 using cli_tests::Spawn;
+using cli_tests::StoreCase;
 using testing_support::Child;
 using testing_support::FileExists;
 using testing_support::Finish;
 using testing_support::Outcome;
 using testing_support::ReadFileBytes;
-
-struct StoreCase {
-    const char* name;
-    const char* file;
-};
-
-void PrintTo(const StoreCase& c, std::ostream* os)
-{
-    *os << c.file;
-}
 
 class UndoTest : public HostTest, public ::testing::WithParamInterface<StoreCase> {
 protected:
@@ -228,7 +219,6 @@ TEST_P(UndoTest, AProfileTheLastChangeMadeIsNotRemoved)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, UndoTest,
-                         ::testing::Values(StoreCase{"SQLite", "profile.db"}, StoreCase{"Messenger", "me.dat"}),
-                         [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+                         cli_tests::BothStores(), cli_tests::StoreCaseName);
 
 }  // namespace
