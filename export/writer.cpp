@@ -193,7 +193,10 @@ int WriteLine(HANDLE contact, HANDLE file, bool first)
     // as the database holds it, the field holds it in the file's code page.
     const bool converting = ConvertingNames();
     bool groupLost = false, nickLost = false;
-    char storedGroup[NameBufferSize] = "";
+    // Only an empty text to start with: zeroing the whole buffer for every
+    // line cost more than the rest of the line's own work.
+    char storedGroup[NameBufferSize];
+    storedGroup[0] = '\0';
     char group[LineFieldSize] = "";
     if (converting) {
         if (ReadNameSetting(contact, ClistModule, GroupSetting, storedGroup, sizeof storedGroup)) {

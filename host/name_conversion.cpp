@@ -13,6 +13,20 @@
 
 namespace {
 
+// text into out, cut to fit, as snprintf's "%s" would put it. A name is
+// copied several times for each line of an export, where a call that parses
+// a format costs more than the copy.
+void CopyCut(char* out, size_t outSize, const char* text)
+{
+    if (outSize == 0)
+        return;
+    size_t n = 0;
+    while (n + 1 < outSize && text[n] != '\0')
+        ++n;
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
 // "CList/GetContactDisplayName" with this flag gives the name in 16-bit characters.
 constexpr LPARAM DisplayNameUnicode = 2;
 
@@ -26,19 +40,6 @@ struct NameConversion {
 NameConversion Run;
 // The names that lost characters, each once, by kind and stored text.
 std::unordered_set<std::string>* LostNames = nullptr;
-
-// Copies text into out as snprintf's "%s" does, cut to outSize - 1 bytes;
-// without the formatting, which an import pays for every name it reads.
-void CopyBounded(char* out, size_t outSize, const char* text)
-{
-    if (outSize == 0)
-        return;
-    size_t n = 0;
-    while (n + 1 < outSize && text[n] != '\0')
-        ++n;
-    memcpy(out, text, n);
-    out[n] = '\0';
-}
 
 // A name on its way: its 16-bit characters.
 struct WideName {
@@ -85,7 +86,7 @@ void FromWide(UINT codePage, const WideName& wide, char* out, size_t outSize, bo
     int bytes = WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.text, wide.length, converted,
                                     static_cast<int>(sizeof converted - 1), nullptr, utf8 ? nullptr : &usedDefault);
     converted[bytes > 0 ? bytes : 0] = '\0';
-    snprintf(out, outSize, "%s", converted);
+    CopyCut(out, outSize, converted);
     *lost = usedDefault != FALSE || bytes <= 0;
 }
 
@@ -105,7 +106,7 @@ void Convert(UINT from, const char* text, UINT to, char* out, size_t outSize, bo
         ++ascii;
     if (text[ascii] == '\0') {
         *lost = false;
-        snprintf(out, outSize, "%s", text);
+        CopyCut(out, outSize, text);
         return;
     }
     WideName wide;
@@ -216,7 +217,7 @@ void CountInvalidLine()
 bool FileNameToDatabase(const char* name, char* out, size_t outSize)
 {
     if (!ConvertingNames()) {
-        CopyBounded(out, outSize, name);
+        CopyCut(out, outSize, name);
         return true;
     }
     WideName wide;
@@ -242,7 +243,7 @@ bool DatabaseNameOf(const DBVARIANT& value, char* out, size_t outSize)
     case DbvtUtf8: {
         UINT from = value.type == DbvtUtf8 ? CP_UTF8 : CP_ACP;
         if (from == DatabaseCodePage())
-            snprintf(out, outSize, "%s", value.text);
+            CopyCut(out, outSize, value.text);
         else
             Convert(from, value.text, DatabaseCodePage(), out, outSize, &lost);
         return true;
@@ -270,7 +271,7 @@ void DatabaseNameToFile(const char* name, char* out, size_t outSize, bool* lost)
 {
     *lost = false;
     if (!ConvertingNames()) {
-        snprintf(out, outSize, "%s", name);
+        CopyCut(out, outSize, name);
         return;
     }
     Convert(DatabaseCodePage(), name, Run.fileCodePage, out, outSize, lost);
@@ -300,7 +301,7 @@ bool ReadDisplayName(HANDLE contact, char* out, size_t outSize)
     value.text = reinterpret_cast<char*>(name);
     if (ConvertingNames())
         return DatabaseNameOf(value, out, outSize);
-    snprintf(out, outSize, "%s", value.text);
+    CopyCut(out, outSize, value.text);
     return true;
 }
 

@@ -98,7 +98,9 @@ INT_PTR Host::Call(const char* name, WPARAM wParam, LPARAM lParam)
     // The plug-in names its services with the same texts call after call.
     RecentService& recent =
         recentServices_[((reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ull) >> 40) % RecentServiceSlots];
-    if (recent.name == name && SameText(recent.stored, name))
+    // The names run to twenty letters and more, where the library's
+    // comparison, a word at a time, beats a loop over the letters.
+    if (recent.name == name && strcmp(recent.stored, name) == 0)
         return recent.handler(wParam, lParam);
     auto it = services_.find(name);
     if (it == services_.end())

@@ -533,3 +533,63 @@ TEST(UnconvertedNameTest, IsCopiedWhole)
     EXPECT_TRUE(FileNameToDatabase("Member 12", &untouched, 0));
     EXPECT_EQ(untouched, '#');
 }
+
+// However a name is copied on its way, with or without a file code page, it
+// is cut to its buffer, ended inside it, and nothing past the buffer changes.
+TEST_F(FileCodePageTest, ANameIsCutToItsBufferAndNothingPastItIsWritten)
+{
+    const char name[] = "Member 7";
+    const struct {
+        const char* what;
+        size_t size;
+        std::string want;
+    } sizes[] = {
+        {"room to spare", 16, "Member 7"},
+        {"exactly its size", sizeof name, "Member 7"},
+        {"one byte short", sizeof name - 1, "Member "},
+        {"room for the end only", 1, ""},
+    };
+    const struct {
+        const char* what;
+        UINT fileCodePage;    // 0: no conversion
+    } runs[] = {{"names passed as bytes", 0}, {"names converted to 1251", 1251}};
+    using Copy = void (*)(const char* text, char* out, size_t size);
+    const struct {
+        const char* what;
+        Copy copy;
+    } copies[] = {
+        {"a stored ANSI text", [](const char* t, char* o, size_t s) {
+             DBVARIANT v = {};
+             v.type = DbvtText;
+             v.text = const_cast<char*>(t);
+             DatabaseNameOf(v, o, s);
+         }},
+        {"a stored UTF-8 text", [](const char* t, char* o, size_t s) {
+             DBVARIANT v = {};
+             v.type = DbvtUtf8;
+             v.text = const_cast<char*>(t);
+             DatabaseNameOf(v, o, s);
+         }},
+        {"a name to the file", [](const char* t, char* o, size_t s) {
+             bool lost = true;
+             DatabaseNameToFile(t, o, s, &lost);
+         }},
+        {"a name from the file", [](const char* t, char* o, size_t s) { FileNameToDatabase(t, o, s); }},
+    };
+    for (const auto& run : runs) {
+        if (run.fileCodePage != 0)
+            BeginExportNameConversion(run.fileCodePage);
+        for (const auto& copy : copies) {
+            for (const auto& size : sizes) {
+                SCOPED_TRACE(std::string(run.what) + ", " + copy.what + ", " + size.what);
+                char out[32];
+                memset(out, '#', sizeof out);
+                copy.copy(name, out, size.size);
+                EXPECT_EQ(std::string(out), size.want);
+                EXPECT_EQ(std::string(out + size.size, sizeof out - size.size), std::string(sizeof out - size.size, '#'));
+            }
+        }
+        if (run.fileCodePage != 0)
+            EndNameConversion();
+    }
+}
