@@ -81,6 +81,15 @@ struct ContactRow {
     DWORD uin = 0;
 };
 
+// A name the host hands out in 16-bit characters, up to their first NUL, as UTF-8.
+Name NameOfUtf16(const char* shown)
+{
+    size_t units = 0;
+    while (shown[2 * units] != 0 || shown[2 * units + 1] != 0)
+        ++units;
+    return Name{devhost::Utf8OfUtf16(std::string(shown, 2 * units)), true};
+}
+
 // The display name in 16-bit characters, as UTF-8; false when there is none.
 bool DisplayName(Host& host, HANDLE h, Name* out)
 {
@@ -88,12 +97,41 @@ bool DisplayName(Host& host, HANDLE h, Name* out)
         host.Call(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(h), devhost::DisplayNameUnicode));
     if (shown == nullptr)
         return false;
-    size_t units = 0;
-    while (shown[2 * units] != 0 || shown[2 * units + 1] != 0)
-        ++units;
-    out->text = devhost::Utf8OfUtf16(std::string(shown, 2 * units));
-    out->utf8 = true;
+    *out = NameOfUtf16(shown);
     return true;
+}
+
+// The settings a row shows, as the host's reads give them: the UIN, the
+// JID and the protocol as an ANSI read (Find), the nickname and the group
+// as they are stored.
+struct ShownSettings {
+    std::optional<Value> uin, jid, proto, nick, group;
+};
+
+// The row of the contact with these settings; displayName(&name) gives its
+// display name, for a contact without a nickname of the user's.
+template <typename DisplayNameOf>
+ContactRow RowOf(DWORD handle, ShownSettings& s, DisplayNameOf displayName)
+{
+    ContactRow r;
+    r.handle = handle;
+    r.hasUin = s.uin.has_value() && s.uin->type != DbvtText && s.uin->number != 0;
+    r.uin = r.hasUin ? s.uin->number : 0;
+    r.hasJid = s.jid.has_value() && s.jid->type == DbvtText;
+    r.hasNick = NameOf(s.nick, &r.nick);
+    r.hasGroup = NameOf(s.group, &r.group);
+    if (r.hasJid)
+        r.jid = std::move(s.jid->text);
+    // Else the name the messenger and the export give it: its protocol's nickname.
+    if (!r.hasNick)
+        r.hasNick = displayName(&r.nick);
+    if (s.proto.has_value() && s.proto->type == DbvtText)
+        r.protocol = std::move(s.proto->text);
+    else
+        r.protocol = r.hasUin ? IcqModule : r.hasJid ? JabberModule : "-";
+    bool useJid = r.hasJid && (r.protocol == JabberModule || !r.hasUin);
+    r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
+    return r;
 }
 
 // The shown settings' names, resolved once for all the contacts.
@@ -108,45 +146,77 @@ ShownKeys KeysOf(const Host& host)
             host.SettingKey(ClistModule, GroupSetting)};
 }
 
-// Calls row for each contact's row in the host's order; a row is made
-// when it is needed, so that a listing does not hold them all at once.
-template <typename Row>
-void ForEachContactRow(Host& host, Row row)
+// A listed setting as the host would give it as stored (FindStored), and
+// as an ANSI read (Find) in the code page cp.
+std::optional<Value> StoredValue(const devhost::profile::ListedValue& v)
 {
+    if (v.type == DbvtDeleted)
+        return std::nullopt;
+    const bool text = devhost::IsTextType(v.type);
+    return Value{v.type, text ? 0 : v.number, text ? std::string(v.text) : std::string()};
+}
+
+std::optional<Value> ReadValue(const devhost::profile::ListedValue& v, int cp)
+{
+    std::optional<Value> out = StoredValue(v);
+    if (out.has_value() && out->type == DbvtUtf8)
+        *out = Value{DbvtText, 0, devhost::AnsiOfUtf8(out->text, cp)};
+    return out;
+}
+
+// As the host's display-name service names a listed contact that has no
+// name of the user's: the nickname its protocol's module keeps, when it is a
+// text that is not empty; in 16-bit characters as UTF-8.
+bool ListedDisplayName(const devhost::profile::ContactListing& listing, const devhost::profile::ListedContact& c,
+                       const std::optional<Value>& proto, int cp, Name* out)
+{
+    if (!proto.has_value() || proto->type != DbvtText)
+        return false;
+    // The host finds the module by the protocol's text up to a NUL; the last
+    // value it was given of it stands.
+    const std::string_view module(proto->text.c_str());
+    const devhost::profile::ListedValue* nick = nullptr;
+    for (uint32_t i = c.firstNick; i < c.firstNick + c.nicks; ++i)
+        if (listing.nicks[i].module == module)
+            nick = &listing.nicks[i].value;
+    if (nick == nullptr || !devhost::IsTextType(nick->type) || nick->text.empty())
+        return false;
+    const std::string text(nick->text);
+    std::string utf16 = devhost::Utf16OfUtf8(nick->type == DbvtUtf8 ? text : devhost::Utf8OfAnsi(text, cp));
+    utf16.append(2, '\0');
+    *out = NameOfUtf16(utf16.data());
+    return true;
+}
+
+// Calls row for each contact's row in the host's order, from the host or,
+// where its store read the listing straight from the profile, from that
+// listing as the host would give it; a row is made when it is needed, so
+// that a listing does not hold them all at once.
+template <typename Row>
+void ForEachContactRow(Host& host, const devhost::profile::ContactListing* listing, Row row)
+{
+    if (listing != nullptr) {
+        const int cp = host.CodePage();
+        for (const devhost::profile::ListedContact& c : listing->contacts) {
+            ShownSettings s{ReadValue(c.uin, cp), ReadValue(c.jid, cp), ReadValue(c.protocol, cp),
+                            StoredValue(c.myHandle), StoredValue(c.group)};
+            row(RowOf(c.handle, s, [&](Name* name) { return ListedDisplayName(*listing, c, s.proto, cp, name); }));
+        }
+        return;
+    }
     const ShownKeys keys = KeysOf(host);
     for (HANDLE h : host.Contacts()) {
-        ContactRow r;
-        r.handle = Host::IdOf(h);
-        auto uin = host.FindKey(h, keys.uin);
-        auto jid = host.FindKey(h, keys.jid);
-        auto proto = host.FindKey(h, keys.proto);
-        auto nick = host.FindStoredKey(h, keys.nick);
-        auto group = host.FindStoredKey(h, keys.group);
-        r.hasUin = uin.has_value() && uin->type != DbvtText && uin->number != 0;
-        r.uin = r.hasUin ? uin->number : 0;
-        r.hasJid = jid.has_value() && jid->type == DbvtText;
-        r.hasNick = NameOf(nick, &r.nick);
-        r.hasGroup = NameOf(group, &r.group);
-        if (r.hasJid)
-            r.jid = std::move(jid->text);
-        // Else the name the messenger and the export give it: its protocol's nickname.
-        if (!r.hasNick)
-            r.hasNick = DisplayName(host, h, &r.nick);
-        if (proto.has_value() && proto->type == DbvtText)
-            r.protocol = std::move(proto->text);
-        else
-            r.protocol = r.hasUin ? IcqModule : r.hasJid ? JabberModule : "-";
-        bool useJid = r.hasJid && (r.protocol == JabberModule || !r.hasUin);
-        r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
-        row(std::move(r));
+        ShownSettings s{host.FindKey(h, keys.uin), host.FindKey(h, keys.jid), host.FindKey(h, keys.proto),
+                        host.FindStoredKey(h, keys.nick), host.FindStoredKey(h, keys.group)};
+        row(RowOf(Host::IdOf(h), s, [&](Name* name) { return DisplayName(host, h, name); }));
     }
 }
 
-std::vector<ContactRow> ContactRows(Host& host)
+std::vector<ContactRow> ContactRows(Host& host, const devhost::profile::ContactListing* listing)
 {
     std::vector<ContactRow> rows;
-    rows.reserve(static_cast<size_t>(host.ContactCount()));
-    ForEachContactRow(host, [&](ContactRow&& r) { rows.push_back(std::move(r)); });
+    rows.reserve(listing != nullptr ? listing->contacts.size() : static_cast<size_t>(host.ContactCount()));
+    ForEachContactRow(host, listing, [&](ContactRow&& r) { rows.push_back(std::move(r)); });
     return rows;
 }
 
@@ -286,10 +356,10 @@ bool GroupsShown(bool global, const std::string& module, const std::string&)
     return global && module == GroupsModule;
 }
 
-int ListContacts(Host& host, bool json)
+int ListContacts(Host& host, const devhost::profile::ContactListing* listing, bool json)
 {
     if (json) {
-        std::vector<ContactRow> rows = ContactRows(host);
+        std::vector<ContactRow> rows = ContactRows(host, listing);
         printf("[");
         for (size_t i = 0; i < rows.size(); ++i) {
             const ContactRow& r = rows[i];
@@ -303,8 +373,8 @@ int ListContacts(Host& host, bool json)
         return ExitSuccess;
     }
     std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
-    table.reserve(static_cast<size_t>(host.ContactCount()) + 1);
-    ForEachContactRow(host, [&](ContactRow&& r) {
+    table.reserve((listing != nullptr ? listing->contacts.size() : static_cast<size_t>(host.ContactCount())) + 1);
+    ForEachContactRow(host, listing, [&](ContactRow&& r) {
         table.push_back({Shown(r.protocol), Shown(r.id), ShownName(r.nick), ShownName(r.group)});
     });
     if (table.size() == 1) {
