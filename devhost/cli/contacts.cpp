@@ -73,6 +73,24 @@ std::string JsonName(const Name& n)
     return n.utf8 ? JsonString(n.text) : JsonText(n.text);
 }
 
+// A text of the profile as Shown shows it, and a name as ShownName does, as
+// the table's next cell; a text of plain ASCII shows as it is.
+void AddShown(Table* table, const std::string& bytes)
+{
+    if (PlainAscii(bytes))
+        table->Add(bytes);
+    else
+        table->Add(Shown(bytes));
+}
+
+void AddShown(Table* table, const Name& n)
+{
+    if (PlainAscii(n.text))
+        table->Add(n.text);
+    else
+        table->Add(ShownName(n));
+}
+
 struct ContactRow {
     DWORD handle;
     std::string protocol, id, jid;
@@ -210,14 +228,6 @@ void ForEachContactRow(Host& host, const devhost::profile::ContactListing* listi
                         host.FindStoredKey(h, keys.nick), host.FindStoredKey(h, keys.group)};
         row(RowOf(Host::IdOf(h), s, [&](Name* name) { return DisplayName(host, h, name); }));
     }
-}
-
-std::vector<ContactRow> ContactRows(Host& host, const devhost::profile::ContactListing* listing)
-{
-    std::vector<ContactRow> rows;
-    rows.reserve(listing != nullptr ? listing->contacts.size() : static_cast<size_t>(host.ContactCount()));
-    ForEachContactRow(host, listing, [&](ContactRow&& r) { rows.push_back(std::move(r)); });
-    return rows;
 }
 
 }  // namespace
@@ -359,29 +369,33 @@ bool GroupsShown(bool global, const std::string& module, const std::string&)
 int ListContacts(Host& host, const devhost::profile::ContactListing* listing, bool json)
 {
     if (json) {
-        std::vector<ContactRow> rows = ContactRows(host, listing);
+        bool first = true;
         printf("[");
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const ContactRow& r = rows[i];
+        ForEachContactRow(host, listing, [&](ContactRow&& r) {
             printf("%s\n  {\"handle\": %u, \"protocol\": %s, \"uin\": %s, \"jid\": %s, \"nickname\": %s, \"group\": %s}",
-                   i == 0 ? "" : ",", r.handle, JsonText(r.protocol).c_str(),
+                   first ? "" : ",", r.handle, JsonText(r.protocol).c_str(),
                    r.hasUin ? std::to_string(r.uin).c_str() : "null",
                    r.hasJid ? JsonText(r.jid).c_str() : "null",
                    r.hasNick ? JsonName(r.nick).c_str() : "null", r.hasGroup ? JsonName(r.group).c_str() : "null");
-        }
-        printf("%s]\n", rows.empty() ? "" : "\n");
+            first = false;
+        });
+        printf("%s]\n", first ? "" : "\n");
         return ExitSuccess;
     }
-    std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
-    table.reserve((listing != nullptr ? listing->contacts.size() : static_cast<size_t>(host.ContactCount())) + 1);
+    Table table(4);
+    for (const char* heading : {"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"})
+        table.Add(heading);
     ForEachContactRow(host, listing, [&](ContactRow&& r) {
-        table.push_back({Shown(r.protocol), Shown(r.id), ShownName(r.nick), ShownName(r.group)});
+        AddShown(&table, r.protocol);
+        AddShown(&table, r.id);
+        AddShown(&table, r.nick);
+        AddShown(&table, r.group);
     });
-    if (table.size() == 1) {
+    if (table.Rows() == 1) {
         printf("The profile holds no contacts.\n");
         return ExitSuccess;
     }
-    PrintTable(table);
+    table.Print();
     return ExitSuccess;
 }
 

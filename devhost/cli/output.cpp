@@ -94,4 +94,43 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows)
     }
 }
 
+void Table::Add(std::string_view cell)
+{
+    const bool plain = std::all_of(cell.begin(), cell.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7E; });
+    const size_t width = plain ? cell.size() : DisplayWidth(std::string(cell));
+    const size_t column = cells_.size() % columns_;
+    if (widths_.size() <= column)
+        widths_.push_back(0);
+    widths_[column] = std::max(widths_[column], width);
+    text_.append(cell);
+    cells_.push_back({text_.size(), width});
+}
+
+void Table::Print() const
+{
+    const bool direct = TerminalIsUtf8();
+    std::string out, line;
+    size_t start = 0;
+    for (size_t row = 0; row + columns_ <= cells_.size(); row += columns_) {
+        line.clear();
+        for (size_t i = 0; i < columns_; ++i) {
+            const Cell& cell = cells_[row + i];
+            line.append(text_, start, cell.end - start);
+            start = cell.end;
+            if (i + 1 < columns_)
+                line.append(widths_[i] - cell.width + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        // Ended at a NUL, as printf's %s ends it (a shown text holds none).
+        out.append(direct ? line.c_str() : ToTerminal(line).c_str());
+        out += '\n';
+        if (out.size() >= 65536) {
+            fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    fwrite(out.data(), 1, out.size(), stdout);
+}
+
 }  // namespace quorbel_cli

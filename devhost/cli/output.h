@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorbel_cli {
@@ -24,5 +25,27 @@ std::string JsonText(const std::string& bytes);
 // Rows of columns on standard output, each column as wide as its widest cell
 // and two spaces apart; the first row is the heading.
 void PrintTable(const std::vector<std::vector<std::string>>& rows);
+
+// The same table for rows of one number of columns, kept as one text as its
+// cells come, for a listing of many rows.
+class Table {
+public:
+    explicit Table(size_t columns) : columns_(columns) {}
+    // The next cell, a shown text (Shown, Printable), of the row being filled.
+    void Add(std::string_view cell);
+    // Prints the rows as PrintTable does.
+    void Print() const;
+    size_t Rows() const { return cells_.size() / columns_; }
+
+private:
+    struct Cell {
+        size_t end;              // where it ends in text_
+        size_t width;            // its width on the terminal
+    };
+    size_t columns_;
+    std::string text_;
+    std::vector<Cell> cells_;
+    std::vector<size_t> widths_;
+};
 
 }  // namespace quorbel_cli
