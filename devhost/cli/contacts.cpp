@@ -73,49 +73,79 @@ std::string JsonName(const Name& n)
     return n.utf8 ? JsonString(n.text) : JsonText(n.text);
 }
 
-// A text of the profile as Shown shows it, and a name as ShownName does, as
-// the table's next cell; a text of plain ASCII shows as it is.
-void AddShown(Table* table, const std::string& bytes)
-{
-    if (PlainAscii(bytes))
-        table->Add(bytes);
-    else
-        table->Add(Shown(bytes));
-}
-
-void AddShown(Table* table, const Name& n)
-{
-    if (PlainAscii(n.text))
-        table->Add(n.text);
-    else
-        table->Add(ShownName(n));
-}
-
-struct ContactRow {
-    DWORD handle;
-    std::string protocol, id, jid;
-    Name nick, group;
-    bool hasUin = false, hasJid = false, hasNick = false, hasGroup = false;
-    DWORD uin = 0;
+// A setting as a row reads it; its text belongs to the host's value or the
+// store's listing it was read from, or to the row.
+struct Read {
+    BYTE type = DbvtDeleted;     // DbvtDeleted: there is none
+    DWORD number = 0;
+    std::string_view text;
 };
 
+// A name of a row: a UTF-8 text as itself, an ANSI text in the profile's
+// code page.
+struct NameView {
+    std::string_view text;
+    bool utf8 = false;
+};
+
+struct ContactRow {
+    DWORD handle = 0;
+    std::string_view protocol, id, jid;
+    NameView nick, group;
+    bool hasUin = false, hasJid = false, hasNick = false, hasGroup = false;
+    DWORD uin = 0;
+    char digits[16] = {};        // the UIN's, for id
+    std::string displayName;     // the protocol's nickname, for nick
+};
+
+// A text of the profile as Shown shows it, and a name as ShownName does, as
+// the table's next cell; a text of plain ASCII shows as it is.
+bool PlainAsciiView(std::string_view text)
+{
+    for (char ch : text)
+        if (ch < 0x20 || ch > 0x7E)
+            return false;
+    return true;
+}
+
+void AddShown(Table* table, std::string_view bytes)
+{
+    if (PlainAsciiView(bytes))
+        table->Add(bytes);
+    else
+        table->Add(Shown(std::string(bytes)));
+}
+
+void AddShown(Table* table, const NameView& n)
+{
+    if (PlainAsciiView(n.text))
+        table->Add(n.text);
+    else
+        table->Add(ShownName(Name{std::string(n.text), n.utf8}));
+}
+
+std::string JsonName(const NameView& n)
+{
+    return JsonName(Name{std::string(n.text), n.utf8});
+}
+
 // A name the host hands out in 16-bit characters, up to their first NUL, as UTF-8.
-Name NameOfUtf16(const char* shown)
+std::string Utf8OfShown(const char* shown)
 {
     size_t units = 0;
     while (shown[2 * units] != 0 || shown[2 * units + 1] != 0)
         ++units;
-    return Name{devhost::Utf8OfUtf16(std::string(shown, 2 * units)), true};
+    return devhost::Utf8OfUtf16(std::string(shown, 2 * units));
 }
 
 // The display name in 16-bit characters, as UTF-8; false when there is none.
-bool DisplayName(Host& host, HANDLE h, Name* out)
+bool DisplayName(Host& host, HANDLE h, std::string* out)
 {
     const char* shown = reinterpret_cast<const char*>(
         host.Call(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(h), devhost::DisplayNameUnicode));
     if (shown == nullptr)
         return false;
-    *out = NameOfUtf16(shown);
+    *out = Utf8OfShown(shown);
     return true;
 }
 
@@ -123,33 +153,72 @@ bool DisplayName(Host& host, HANDLE h, Name* out)
 // JID and the protocol as an ANSI read (Find), the nickname and the group
 // as they are stored.
 struct ShownSettings {
-    std::optional<Value> uin, jid, proto, nick, group;
+    Read uin, jid, proto, nick, group;
 };
 
-// The row of the contact with these settings; displayName(&name) gives its
-// display name, for a contact without a nickname of the user's.
-template <typename DisplayNameOf>
-ContactRow RowOf(DWORD handle, ShownSettings& s, DisplayNameOf displayName)
+// The stored value as a name; false for one that is no text.
+bool NameOf(const Read& v, NameView* out)
 {
-    ContactRow r;
-    r.handle = handle;
-    r.hasUin = s.uin.has_value() && s.uin->type != DbvtText && s.uin->number != 0;
-    r.uin = r.hasUin ? s.uin->number : 0;
-    r.hasJid = s.jid.has_value() && s.jid->type == DbvtText;
-    r.hasNick = NameOf(s.nick, &r.nick);
-    r.hasGroup = NameOf(s.group, &r.group);
-    if (r.hasJid)
-        r.jid = std::move(s.jid->text);
+    if (v.type != DbvtText && v.type != DbvtUtf8)
+        return false;
+    *out = NameView{v.text, v.type == DbvtUtf8};
+    return true;
+}
+
+// Fills r, the row of the contact with these settings; displayName(&text)
+// gives its display name, for a contact without a nickname of the user's.
+template <typename DisplayNameOf>
+void RowOf(DWORD handle, const ShownSettings& s, DisplayNameOf displayName, ContactRow* r)
+{
+    r->handle = handle;
+    r->hasUin = s.uin.type != DbvtDeleted && s.uin.type != DbvtText && s.uin.number != 0;
+    r->uin = r->hasUin ? s.uin.number : 0;
+    r->hasJid = s.jid.type == DbvtText;
+    r->hasNick = NameOf(s.nick, &r->nick);
+    r->hasGroup = NameOf(s.group, &r->group);
+    if (!r->hasGroup)
+        r->group = NameView{};
+    r->jid = r->hasJid ? s.jid.text : std::string_view();
     // Else the name the messenger and the export give it: its protocol's nickname.
-    if (!r.hasNick)
-        r.hasNick = displayName(&r.nick);
-    if (s.proto.has_value() && s.proto->type == DbvtText)
-        r.protocol = std::move(s.proto->text);
+    if (!r->hasNick) {
+        r->nick = NameView{};
+        r->hasNick = displayName(&r->displayName);
+        if (r->hasNick)
+            r->nick = NameView{r->displayName, true};
+    }
+    if (s.proto.type == DbvtText)
+        r->protocol = s.proto.text;
     else
-        r.protocol = r.hasUin ? IcqModule : r.hasJid ? JabberModule : "-";
-    bool useJid = r.hasJid && (r.protocol == JabberModule || !r.hasUin);
-    r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
-    return r;
+        r->protocol = r->hasUin ? IcqModule : r->hasJid ? JabberModule : "-";
+    bool useJid = r->hasJid && (r->protocol == JabberModule || !r->hasUin);
+    r->id = std::string_view();
+    if (useJid) {
+        r->id = r->jid;
+    } else if (r->hasUin) {
+        const int n = snprintf(r->digits, sizeof r->digits, "%u", static_cast<unsigned>(r->uin));
+        r->id = std::string_view(r->digits, static_cast<size_t>(n));
+    }
+}
+
+// A host's value as a row reads it.
+Read ReadOf(const std::optional<Value>& v)
+{
+    return v.has_value() ? Read{v->type, v->number, v->text} : Read{};
+}
+
+// A listed setting as the host would give it as stored (FindStored), and
+// as an ANSI read (Find) in the code page cp, converted into ansi.
+Read StoredRead(const devhost::profile::ListedValue& v)
+{
+    return Read{v.type, devhost::IsTextType(v.type) ? 0 : v.number, devhost::IsTextType(v.type) ? v.text : ""};
+}
+
+Read AnsiRead(const devhost::profile::ListedValue& v, int cp, std::string* ansi)
+{
+    if (v.type != DbvtUtf8)
+        return StoredRead(v);
+    *ansi = devhost::AnsiOfUtf8(std::string(v.text), cp);
+    return Read{DbvtText, 0, *ansi};
 }
 
 // The shown settings' names, resolved once for all the contacts.
@@ -164,35 +233,17 @@ ShownKeys KeysOf(const Host& host)
             host.SettingKey(ClistModule, GroupSetting)};
 }
 
-// A listed setting as the host would give it as stored (FindStored), and
-// as an ANSI read (Find) in the code page cp.
-std::optional<Value> StoredValue(const devhost::profile::ListedValue& v)
-{
-    if (v.type == DbvtDeleted)
-        return std::nullopt;
-    const bool text = devhost::IsTextType(v.type);
-    return Value{v.type, text ? 0 : v.number, text ? std::string(v.text) : std::string()};
-}
-
-std::optional<Value> ReadValue(const devhost::profile::ListedValue& v, int cp)
-{
-    std::optional<Value> out = StoredValue(v);
-    if (out.has_value() && out->type == DbvtUtf8)
-        *out = Value{DbvtText, 0, devhost::AnsiOfUtf8(out->text, cp)};
-    return out;
-}
-
 // As the host's display-name service names a listed contact that has no
 // name of the user's: the nickname its protocol's module keeps, when it is a
 // text that is not empty; in 16-bit characters as UTF-8.
 bool ListedDisplayName(const devhost::profile::ContactListing& listing, const devhost::profile::ListedContact& c,
-                       const std::optional<Value>& proto, int cp, Name* out)
+                       const Read& proto, int cp, std::string* out)
 {
-    if (!proto.has_value() || proto->type != DbvtText)
+    if (proto.type != DbvtText)
         return false;
     // The host finds the module by the protocol's text up to a NUL; the last
     // value it was given of it stands.
-    const std::string_view module(proto->text.c_str());
+    const std::string_view module = proto.text.substr(0, std::min(proto.text.find('\0'), proto.text.size()));
     const devhost::profile::ListedValue* nick = nullptr;
     for (uint32_t i = c.firstNick; i < c.firstNick + c.nicks; ++i)
         if (listing.nicks[i].module == module)
@@ -202,7 +253,7 @@ bool ListedDisplayName(const devhost::profile::ContactListing& listing, const de
     const std::string text(nick->text);
     std::string utf16 = devhost::Utf16OfUtf8(nick->type == DbvtUtf8 ? text : devhost::Utf8OfAnsi(text, cp));
     utf16.append(2, '\0');
-    *out = NameOfUtf16(utf16.data());
+    *out = Utf8OfShown(utf16.data());
     return true;
 }
 
@@ -213,20 +264,26 @@ bool ListedDisplayName(const devhost::profile::ContactListing& listing, const de
 template <typename Row>
 void ForEachContactRow(Host& host, const devhost::profile::ContactListing* listing, Row row)
 {
+    ContactRow r;
     if (listing != nullptr) {
         const int cp = host.CodePage();
+        std::string uin, jid, proto;   // the ANSI reads of UTF-8 texts
         for (const devhost::profile::ListedContact& c : listing->contacts) {
-            ShownSettings s{ReadValue(c.uin, cp), ReadValue(c.jid, cp), ReadValue(c.protocol, cp),
-                            StoredValue(c.myHandle), StoredValue(c.group)};
-            row(RowOf(c.handle, s, [&](Name* name) { return ListedDisplayName(*listing, c, s.proto, cp, name); }));
+            const ShownSettings s{AnsiRead(c.uin, cp, &uin), AnsiRead(c.jid, cp, &jid), AnsiRead(c.protocol, cp, &proto),
+                                  StoredRead(c.myHandle), StoredRead(c.group)};
+            RowOf(c.handle, s, [&](std::string* name) { return ListedDisplayName(*listing, c, s.proto, cp, name); }, &r);
+            row(static_cast<const ContactRow&>(r));
         }
         return;
     }
     const ShownKeys keys = KeysOf(host);
     for (HANDLE h : host.Contacts()) {
-        ShownSettings s{host.FindKey(h, keys.uin), host.FindKey(h, keys.jid), host.FindKey(h, keys.proto),
-                        host.FindStoredKey(h, keys.nick), host.FindStoredKey(h, keys.group)};
-        row(RowOf(Host::IdOf(h), s, [&](Name* name) { return DisplayName(host, h, name); }));
+        const std::optional<Value> uin = host.FindKey(h, keys.uin), jid = host.FindKey(h, keys.jid),
+                                   proto = host.FindKey(h, keys.proto), nick = host.FindStoredKey(h, keys.nick),
+                                   group = host.FindStoredKey(h, keys.group);
+        const ShownSettings s{ReadOf(uin), ReadOf(jid), ReadOf(proto), ReadOf(nick), ReadOf(group)};
+        RowOf(Host::IdOf(h), s, [&](std::string* name) { return DisplayName(host, h, name); }, &r);
+        row(static_cast<const ContactRow&>(r));
     }
 }
 
@@ -371,11 +428,11 @@ int ListContacts(Host& host, const devhost::profile::ContactListing* listing, bo
     if (json) {
         bool first = true;
         printf("[");
-        ForEachContactRow(host, listing, [&](ContactRow&& r) {
+        ForEachContactRow(host, listing, [&](const ContactRow& r) {
             printf("%s\n  {\"handle\": %u, \"protocol\": %s, \"uin\": %s, \"jid\": %s, \"nickname\": %s, \"group\": %s}",
-                   first ? "" : ",", r.handle, JsonText(r.protocol).c_str(),
+                   first ? "" : ",", r.handle, JsonText(std::string(r.protocol)).c_str(),
                    r.hasUin ? std::to_string(r.uin).c_str() : "null",
-                   r.hasJid ? JsonText(r.jid).c_str() : "null",
+                   r.hasJid ? JsonText(std::string(r.jid)).c_str() : "null",
                    r.hasNick ? JsonName(r.nick).c_str() : "null", r.hasGroup ? JsonName(r.group).c_str() : "null");
             first = false;
         });
@@ -385,7 +442,7 @@ int ListContacts(Host& host, const devhost::profile::ContactListing* listing, bo
     Table table(4);
     for (const char* heading : {"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"})
         table.Add(heading);
-    ForEachContactRow(host, listing, [&](ContactRow&& r) {
+    ForEachContactRow(host, listing, [&](const ContactRow& r) {
         AddShown(&table, r.protocol);
         AddShown(&table, r.id);
         AddShown(&table, r.nick);
