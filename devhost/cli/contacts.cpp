@@ -208,16 +208,21 @@ Read ReadOf(const std::optional<Value>& v)
 
 // A listed setting as the host would give it as stored (FindStored), and
 // as an ANSI read (Find) in the code page cp, converted into ansi.
-Read StoredRead(const devhost::profile::ListedValue& v)
+Read StoredRead(const devhost::profile::ContactListing& listing, const devhost::profile::ListedValue& v)
 {
-    return Read{v.type, devhost::IsTextType(v.type) ? 0 : v.number, devhost::IsTextType(v.type) ? v.text : ""};
+    if (v.type == DbvtDeleted)
+        return Read{};
+    if (devhost::IsTextType(v.type))
+        return Read{v.type, 0, listing.Text(v)};
+    return Read{v.type, v.value, {}};
 }
 
-Read AnsiRead(const devhost::profile::ListedValue& v, int cp, std::string* ansi)
+Read AnsiRead(const devhost::profile::ContactListing& listing, const devhost::profile::ListedValue& v, int cp,
+              std::string* ansi)
 {
     if (v.type != DbvtUtf8)
-        return StoredRead(v);
-    *ansi = devhost::AnsiOfUtf8(std::string(v.text), cp);
+        return StoredRead(listing, v);
+    *ansi = devhost::AnsiOfUtf8(std::string(listing.Text(v)), cp);
     return Read{DbvtText, 0, *ansi};
 }
 
@@ -246,11 +251,11 @@ bool ListedDisplayName(const devhost::profile::ContactListing& listing, const de
     const std::string_view module = proto.text.substr(0, std::min(proto.text.find('\0'), proto.text.size()));
     const devhost::profile::ListedValue* nick = nullptr;
     for (uint32_t i = c.firstNick; i < c.firstNick + c.nicks; ++i)
-        if (listing.nicks[i].module == module)
+        if (listing.modules[listing.nicks[i].module] == module)
             nick = &listing.nicks[i].value;
-    if (nick == nullptr || !devhost::IsTextType(nick->type) || nick->text.empty())
+    if (nick == nullptr || !devhost::IsTextType(nick->type) || nick->length == 0)
         return false;
-    const std::string text(nick->text);
+    const std::string text(listing.Text(*nick));
     std::string utf16 = devhost::Utf16OfUtf8(nick->type == DbvtUtf8 ? text : devhost::Utf8OfAnsi(text, cp));
     utf16.append(2, '\0');
     *out = Utf8OfShown(utf16.data());
@@ -269,8 +274,9 @@ void ForEachContactRow(Host& host, const devhost::profile::ContactListing* listi
         const int cp = host.CodePage();
         std::string uin, jid, proto;   // the ANSI reads of UTF-8 texts
         for (const devhost::profile::ListedContact& c : listing->contacts) {
-            const ShownSettings s{AnsiRead(c.uin, cp, &uin), AnsiRead(c.jid, cp, &jid), AnsiRead(c.protocol, cp, &proto),
-                                  StoredRead(c.myHandle), StoredRead(c.group)};
+            const ShownSettings s{AnsiRead(*listing, c.uin, cp, &uin), AnsiRead(*listing, c.jid, cp, &jid),
+                                  AnsiRead(*listing, c.protocol, cp, &proto), StoredRead(*listing, c.myHandle),
+                                  StoredRead(*listing, c.group)};
             RowOf(c.handle, s, [&](std::string* name) { return ListedDisplayName(*listing, c, s.proto, cp, name); }, &r);
             row(static_cast<const ContactRow&>(r));
         }

@@ -20,6 +20,7 @@ struct Module {
     uint32_t at;
     std::string_view name;       // the whole name, as the file holds it
     Kind kind;
+    uint32_t listed;             // its name in ContactListing::modules
 };
 
 // The bytes a record takes; the format's readers have checked that they lie
@@ -69,21 +70,26 @@ bool Disjoint(std::vector<Span>* spans)
     return true;
 }
 
-// The setting's value as the host holds it; false for a type it does not
-// hold (a blob, say), which the host is not given.
-bool Held(uint8_t type, std::string_view value, ListedValue* out)
+// The setting's value as the host holds it, its text placed from the file's
+// start at file; false for a type it does not hold (a blob, say), which the
+// host is not given.
+bool Held(uint8_t type, std::string_view value, const unsigned char* file, ListedValue* out)
 {
     *out = ListedValue{};
     switch (type) {
     case dat::TypeByte: out->type = DbvtByte; break;
     case dat::TypeWord: out->type = DbvtWord; break;
     case dat::TypeDword: out->type = DbvtDword; break;
-    case dat::TypeAnsi: out->type = DbvtText; out->text = value; return true;
-    case dat::TypeUtf8: out->type = DbvtUtf8; out->text = value; return true;
+    case dat::TypeAnsi:
+    case dat::TypeUtf8:
+        out->type = type == dat::TypeAnsi ? DbvtText : DbvtUtf8;
+        out->value = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(value.data()) - file);
+        out->length = static_cast<uint16_t>(value.size());
+        return true;
     default: return false;
     }
     for (size_t i = 0; i < value.size() && i < 4; ++i)
-        out->number |= DWORD{static_cast<unsigned char>(value[i])} << (8 * i);
+        out->value |= uint32_t{static_cast<unsigned char>(value[i])} << (8 * i);
     return true;
 }
 
@@ -117,11 +123,11 @@ void ForEachSetting(dat::View used, uint32_t ofs, uint32_t cbBlob, Each each)
 // the value of a shown name, a nickname, and a name or group in UTF-8 that
 // the code page cannot hold (as the load notes it: a group list's entry
 // without its flags byte).
-void Take(const Module& m, std::string_view name, uint8_t type, std::string_view value, int codePage,
-          ListedContact* row, ContactListing* out, std::vector<std::string>* unheld)
+void Take(const Module& m, std::string_view name, uint8_t type, std::string_view value, const unsigned char* file,
+          int codePage, ListedContact* row, ContactListing* out, std::vector<std::string>* unheld)
 {
     ListedValue v;
-    if (!Held(type, value, &v))
+    if (!Held(type, value, file, &v))
         return;
     ListedValue* slot = nullptr;
     bool nameOrGroup = false;
@@ -138,9 +144,7 @@ void Take(const Module& m, std::string_view name, uint8_t type, std::string_view
     if (slot != nullptr)
         *slot = v;
     if (name == NickSetting) {
-        // The host keys names by their text up to a NUL.
-        std::string_view module = m.name.substr(0, std::min(m.name.find('\0'), m.name.size()));
-        out->nicks.push_back({module, v});
+        out->nicks.push_back({m.listed, v});
         nameOrGroup = true;
     }
     if (!nameOrGroup || type != dat::TypeUtf8 || Ascii(value))
@@ -160,6 +164,7 @@ enum class Walked { Listed, Refused, Unordered };
 Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std::vector<std::string>* unheld)
 {
     *out = ContactListing{};
+    out->bytes = reinterpret_cast<const char*>(file.data);
     unheld->clear();
     dat::Header h;
     dat::Fault fault;
@@ -175,8 +180,10 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
         if (modules.size() == MostModules || !dat::ReadModule(used, m, &record, &fault))
             return Walked::Refused;
         const uint32_t length = static_cast<uint32_t>(record.name.size());
-        modules.push_back({m, {reinterpret_cast<const char*>(used.data) + m + dat::ModuleFixedSize, length},
-                           KindOf(record.name)});
+        const std::string_view name(reinterpret_cast<const char*>(used.data) + m + dat::ModuleFixedSize, length);
+        // The host keys names by their text up to a NUL.
+        out->modules.push_back(name.substr(0, std::min(name.find('\0'), name.size())));
+        modules.push_back({m, name, KindOf(record.name), static_cast<uint32_t>(out->modules.size() - 1)});
         apart.push_back({m, m + dat::ModuleFixedSize + length});
         m = record.ofsNext;
     }
@@ -203,6 +210,7 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
     // a new contact (the chain's head) and its settings after the others.
     const size_t most = std::min<size_t>(h.contactCount, used.size / dat::ContactSize);
     out->contacts.reserve(most);
+    out->nicks.reserve(most);
     std::vector<Span> contacts;
     contacts.reserve(sorted ? 0 : most);
     std::vector<Span> own;
@@ -228,7 +236,7 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
                 return Walked::Refused;
             own.push_back({b, b + dat::SettingsFixedSize + r.cbBlob});
             ForEachSetting(used, b, r.cbBlob, [&](std::string_view name, uint8_t type, std::string_view value) {
-                Take(*module, name, type, value, codePage, &row, out, unheld);
+                Take(*module, name, type, value, used.data, codePage, &row, out, unheld);
             });
             b = r.ofsNext;
         }
@@ -273,11 +281,12 @@ bool ReadDatListing(dat::View file, int codePage, ContactListing* out, std::vect
 
 bool ListedBeyondAscii(const ContactListing& listing, int codePage)
 {
-    auto high = [codePage](const ListedValue& v) {
+    auto high = [&](const ListedValue& v) {
+        const std::string_view text = listing.Text(v);
         if (v.type == DbvtText)
-            return !Ascii(v.text);
+            return !Ascii(text);
         // A UTF-8 text as an ANSI read gives it, with ? for what the code page lacks.
-        return v.type == DbvtUtf8 && !Ascii(v.text) && !Ascii(AnsiOfUtf8(std::string(v.text), codePage));
+        return v.type == DbvtUtf8 && !Ascii(text) && !Ascii(AnsiOfUtf8(std::string(text), codePage));
     };
     for (const ListedContact& c : listing.contacts)
         if (high(c.myHandle) || high(c.group))

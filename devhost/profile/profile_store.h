@@ -75,19 +75,19 @@ using SettingFilter = bool (*)(bool global, const std::string& module, const std
 
 // A setting a listing of the contacts shows, as the profile holds it: a
 // number, an ANSI text (DbvtText) or a UTF-8 one (DbvtUtf8); DbvtDeleted
-// where the contact has none of a type the host holds. The text lies in the
-// store's own reading of the file and lasts while the store is open.
+// where the contact has none of a type the host holds. Kept small, as a
+// listing holds five of each contact: a text is its place in the listing's
+// bytes (ContactListing::Text).
 struct ListedValue {
+    uint32_t value = 0;          // the number, or where the text starts
+    uint16_t length = 0;         // the text's bytes
     BYTE type = DbvtDeleted;
-    DWORD number = 0;
-    std::string_view text;
 };
 
 // A "Nick" setting of a contact in any module: its protocol's nickname,
-// which names a contact that has no name of the user's. The module's name
-// is cut at a NUL, as the host's keys of names are.
+// which names a contact that has no name of the user's.
 struct ListedNick {
-    std::string_view module;
+    uint32_t module = 0;         // the module's name in ContactListing::modules
     ListedValue value;
 };
 
@@ -106,8 +106,13 @@ struct ListedContact {
 
 // What a listing of the contacts shows, read straight from the profile.
 struct ContactListing {
-    std::vector<ListedContact> contacts;   // in the host's order: the newest first
+    std::vector<ListedContact> contacts;   // in the host's order: the chain's from its tail, the oldest first
     std::vector<ListedNick> nicks;
+    // The modules' names, cut at a NUL as the host keys names.
+    std::vector<std::string_view> modules;
+    const char* bytes = nullptr;           // the texts' bytes: the store's reading of the file, while it is open
+
+    std::string_view Text(const ListedValue& v) const { return {bytes + v.value, v.length}; }
 };
 
 // Why a store could not be opened.
