@@ -1,6 +1,7 @@
 // The contacts and groups of the profile, added and listed.
 #include "devhost/cli/contacts.h"
 
+#include <charconv>
 #include <cstdio>
 #include <utility>
 
@@ -111,7 +112,7 @@ bool PlainAsciiView(std::string_view text)
 void AddShown(Table* table, std::string_view bytes)
 {
     if (PlainAsciiView(bytes))
-        table->Add(bytes);
+        table->AddPlain(bytes);
     else
         table->Add(Shown(std::string(bytes)));
 }
@@ -119,7 +120,7 @@ void AddShown(Table* table, std::string_view bytes)
 void AddShown(Table* table, const NameView& n)
 {
     if (PlainAsciiView(n.text))
-        table->Add(n.text);
+        table->AddPlain(n.text);
     else
         table->Add(ShownName(Name{std::string(n.text), n.utf8}));
 }
@@ -195,8 +196,8 @@ void RowOf(DWORD handle, const ShownSettings& s, DisplayNameOf displayName, Cont
     if (useJid) {
         r->id = r->jid;
     } else if (r->hasUin) {
-        const int n = snprintf(r->digits, sizeof r->digits, "%u", static_cast<unsigned>(r->uin));
-        r->id = std::string_view(r->digits, static_cast<size_t>(n));
+        const std::to_chars_result end = std::to_chars(r->digits, r->digits + sizeof r->digits, r->uin);
+        r->id = std::string_view(r->digits, static_cast<size_t>(end.ptr - r->digits));
     }
 }
 

@@ -97,13 +97,23 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows)
 void Table::Add(std::string_view cell)
 {
     const bool plain = std::all_of(cell.begin(), cell.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7E; });
-    const size_t width = plain ? cell.size() : DisplayWidth(std::string(cell));
+    Put(cell, plain ? cell.size() : DisplayWidth(std::string(cell)));
+}
+
+void Table::AddPlain(std::string_view cell)
+{
+    Put(cell, cell.size());
+}
+
+void Table::Put(std::string_view cell, size_t width)
+{
     const size_t column = cells_.size() % columns_;
     if (widths_.size() <= column)
         widths_.push_back(0);
     widths_[column] = std::max(widths_[column], width);
     text_.append(cell);
-    cells_.push_back({text_.size(), width});
+    // A listing's texts are far below 4 GB.
+    cells_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(width)});
 }
 
 void Table::Print() const

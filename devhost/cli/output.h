@@ -2,6 +2,7 @@
 // texts shown in the run's code page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,14 +34,17 @@ public:
     explicit Table(size_t columns) : columns_(columns) {}
     // The next cell, a shown text (Shown, Printable), of the row being filled.
     void Add(std::string_view cell);
+    // The same for a cell of printable ASCII alone, as wide as it is long.
+    void AddPlain(std::string_view cell);
     // Prints the rows as PrintTable does.
     void Print() const;
     size_t Rows() const { return cells_.size() / columns_; }
 
 private:
+    void Put(std::string_view cell, size_t width);
     struct Cell {
-        size_t end;              // where it ends in text_
-        size_t width;            // its width on the terminal
+        uint32_t end;            // where it ends in text_
+        uint32_t width;          // its width on the terminal
     };
     size_t columns_;
     std::string text_;
