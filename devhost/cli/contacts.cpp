@@ -447,6 +447,8 @@ int ListContacts(Host& host, const devhost::profile::ContactListing* listing, bo
         return ExitSuccess;
     }
     Table table(4);
+    // A contact's four texts mostly fit in 12 bytes each.
+    table.Reserve((listing != nullptr ? listing->contacts.size() : static_cast<size_t>(host.ContactCount())) + 1, 12);
     for (const char* heading : {"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"})
         table.Add(heading);
     ForEachContactRow(host, listing, [&](const ContactRow& r) {

@@ -32,6 +32,9 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows);
 class Table {
 public:
     explicit Table(size_t columns) : columns_(columns) {}
+    // Makes room for rows rows of cells about textBytes long each, so that
+    // the table's memory is not moved as it grows.
+    void Reserve(size_t rows, size_t textBytes);
     // The next cell, a shown text (Shown, Printable), of the row being filled.
     void Add(std::string_view cell);
     // The same for a cell of printable ASCII alone, as wide as it is long.
@@ -47,6 +50,7 @@ private:
         uint32_t width;          // its width on the terminal
     };
     size_t columns_;
+    size_t column_ = 0;          // of the next cell
     std::string text_;
     std::vector<Cell> cells_;
     std::vector<size_t> widths_;

@@ -60,12 +60,21 @@ const Module* ModuleAt(const std::vector<Module>& modules, uint32_t at)
     return m != modules.end() && m->at == at ? &*m : nullptr;
 }
 
-// Sorts spans by offset; false when two of them share a byte.
+// Sorts spans by offset; false when two of them share a byte. A contact's
+// few are sorted in place, the rest by the library.
 bool Disjoint(std::vector<Span>* spans)
 {
-    std::sort(spans->begin(), spans->end(), [](const Span& a, const Span& b) { return a.at < b.at; });
-    for (size_t i = 1; i < spans->size(); ++i)
-        if ((*spans)[i].at < (*spans)[i - 1].end)
+    Span* s = spans->data();
+    const size_t n = spans->size();
+    if (n <= 16) {
+        for (size_t i = 1; i < n; ++i)
+            for (size_t j = i; j > 0 && s[j].at < s[j - 1].at; --j)
+                std::swap(s[j], s[j - 1]);
+    } else {
+        std::sort(s, s + n, [](const Span& a, const Span& b) { return a.at < b.at; });
+    }
+    for (size_t i = 1; i < n; ++i)
+        if (s[i].at < s[i - 1].end)
             return false;
     return true;
 }
@@ -214,6 +223,8 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
     std::vector<Span> contacts;
     contacts.reserve(sorted ? 0 : most);
     std::vector<Span> own;
+    constexpr size_t RecentModules = 8;
+    const Module* recent[RecentModules] = {};   // the module of each of the last contact's first blocks
     for (uint32_t c = h.ofsFirstContact; c != 0;) {
         dat::ContactRecord record;
         if (out->contacts.size() == h.contactCount || !dat::ReadContact(used, c, &record, &fault))
@@ -230,10 +241,17 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
         row.firstNick = static_cast<uint32_t>(out->nicks.size());
         for (uint32_t b = record.ofsFirstSettings; b != 0;) {
             dat::SettingsRecord r;
-            const Module* module = nullptr;
-            if (own.size() > MostBlocks || !dat::ReadSettings(used, b, &r, nullptr, &fault) ||
-                (module = ModuleAt(modules, r.ofsModuleName)) == nullptr)
+            if (own.size() > MostBlocks || !dat::ReadSettings(used, b, &r, nullptr, &fault))
                 return Walked::Refused;
+            // Contact after contact, the n-th block is mostly of the same module.
+            const size_t n = own.size() - 1;
+            const Module* module = n < RecentModules && recent[n] != nullptr && recent[n]->at == r.ofsModuleName
+                                       ? recent[n]
+                                       : ModuleAt(modules, r.ofsModuleName);
+            if (module == nullptr)
+                return Walked::Refused;
+            if (n < RecentModules)
+                recent[n] = module;
             own.push_back({b, b + dat::SettingsFixedSize + r.cbBlob});
             ForEachSetting(used, b, r.cbBlob, [&](std::string_view name, uint8_t type, std::string_view value) {
                 Take(*module, name, type, value, used.data, codePage, &row, out, unheld);
