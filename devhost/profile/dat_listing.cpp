@@ -108,81 +108,6 @@ bool Ascii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
 }
 
-uint32_t Dword(const unsigned char* p)
-{
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-// The listing reads the contacts and their blocks itself, a few fields of
-// each, where dat::ReadContact and dat::ReadSettings would copy them all
-// out (most of the walk's time): every check of theirs is made, each in
-// the same words of the format (dat_format.h), and a record one of them
-// refuses is refused here too; the fuzz target of the profile's reader
-// holds the listing to the walk that uses them.
-
-// Whether a record of size bytes with that signature lies at ofs, past the
-// header and inside the used space.
-bool RecordAt(dat::View used, uint32_t ofs, uint32_t size, uint32_t signature)
-{
-    return ofs >= dat::HeaderSize && uint64_t{ofs} + size <= used.size && Dword(used.data + ofs) == signature;
-}
-
-// The contact at ofs: its links; false where dat::ReadContact refuses it.
-bool ContactAt(dat::View used, uint32_t ofs, uint32_t* next, uint32_t* firstSettings)
-{
-    if (!RecordAt(used, ofs, dat::ContactSize, dat::ContactSignature))
-        return false;
-    *next = Dword(used.data + ofs + dat::FieldAt(&dat::ContactRecord::ofsNext));
-    *firstSettings = Dword(used.data + ofs + dat::FieldAt(&dat::ContactRecord::ofsFirstSettings));
-    return true;
-}
-
-// The settings block at ofs, its fields before the settings; false where
-// dat::ReadSettings refuses it before it looks at a setting.
-bool BlockAt(dat::View used, uint32_t ofs, dat::SettingsRecord* r)
-{
-    if (!RecordAt(used, ofs, dat::SettingsFixedSize, dat::SettingsSignature))
-        return false;
-    const unsigned char* p = used.data + ofs;
-    r->ofsNext = Dword(p + dat::FieldAt(&dat::SettingsRecord::ofsNext));
-    r->ofsModuleName = Dword(p + dat::FieldAt(&dat::SettingsRecord::ofsModuleName));
-    r->cbBlob = Dword(p + dat::FieldAt(&dat::SettingsRecord::cbBlob));
-    return uint64_t{ofs} + dat::SettingsFixedSize + r->cbBlob <= used.size;
-}
-
-// Calls each(name, type, value) for every setting of the block at ofs, whose
-// space BlockAt has found inside the used space; false where dat::ReadSettings
-// refuses them: a setting that runs past the block, or no ending zero.
-template <typename Each>
-bool EachSetting(dat::View used, uint32_t ofs, uint32_t cbBlob, Each each)
-{
-    const unsigned char* blob = used.data + ofs + dat::SettingsFixedSize;
-    const uint32_t end = cbBlob;
-    for (uint32_t at = 0;;) {
-        if (at >= end)
-            return false;
-        const uint32_t nameLength = blob[at];
-        if (nameLength == 0)
-            return true;
-        if (uint64_t{at} + 1 + nameLength + 1 > end)
-            return false;
-        const std::string_view name(reinterpret_cast<const char*>(blob + at + 1), nameLength);
-        at += 1 + nameLength;
-        const uint8_t type = blob[at++];
-        uint32_t valueAt = at, length = type;
-        if (type >= dat::VariableLength) {
-            if (uint64_t{at} + 2 > end)
-                return false;
-            length = uint32_t{blob[at]} | (uint32_t{blob[at + 1]} << 8);
-            valueAt = at + 2;
-        }
-        if (uint64_t{valueAt} + length > end)
-            return false;
-        each(name, type, std::string_view(reinterpret_cast<const char*>(blob + valueAt), length));
-        at = valueAt + length;
-    }
-}
-
 // What the listing takes of one setting of a contact's block in module m:
 // the value of a shown name, a nickname, and a name or group in UTF-8 that
 // the code page cannot hold (as the load notes it: a group list's entry
@@ -254,15 +179,15 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
     std::sort(modules.begin(), modules.end(), [](const Module& a, const Module& b) { return a.at < b.at; });
     if (h.ofsUser == 0)
         return Walked::Refused;
-    uint32_t userNext = 0, userSettings = 0;
-    if (!ContactAt(used, h.ofsUser, &userNext, &userSettings))
+    dat::ContactRecord user;
+    if (!dat::ReadContact(used, h.ofsUser, &user, &fault))
         return Walked::Refused;
     apart.push_back({h.ofsUser, h.ofsUser + dat::ContactSize});
     size_t blocks = 0;
-    for (uint32_t b = userSettings; b != 0;) {
+    for (uint32_t b = user.ofsFirstSettings; b != 0;) {
         dat::SettingsRecord r;
-        if (++blocks > MostBlocks || !BlockAt(used, b, &r) || ModuleAt(modules, r.ofsModuleName) == nullptr ||
-            !EachSetting(used, b, r.cbBlob, [](std::string_view, uint8_t, std::string_view) {}))
+        if (++blocks > MostBlocks || !dat::ReadSettings(used, b, &r, nullptr, &fault) ||
+            ModuleAt(modules, r.ofsModuleName) == nullptr)
             return Walked::Refused;
         apart.push_back({b, b + dat::SettingsFixedSize + r.cbBlob});
         b = r.ofsNext;
@@ -281,9 +206,10 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
     constexpr size_t RecentModules = 8;
     const Module* recent[RecentModules] = {};   // the module of each of the last contact's first blocks
     for (uint32_t c = h.ofsFirstContact; c != 0;) {
-        uint32_t next = 0, firstSettings = 0;
-        if (out->contacts.size() == h.contactCount || !ContactAt(used, c, &next, &firstSettings))
+        dat::ContactRecord contact;
+        if (out->contacts.size() == h.contactCount || !dat::ReadContact(used, c, &contact, &fault))
             return Walked::Refused;
+        const uint32_t next = contact.ofsNext;
         // The driver writes a contact's first blocks right after it, and the
         // contacts at a mostly even step: the bytes of the next few are
         // fetched while this one's are read.
@@ -300,9 +226,9 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
         ListedContact row;
         row.handle = c;
         row.firstNick = static_cast<uint32_t>(out->nicks.size());
-        for (uint32_t b = firstSettings; b != 0;) {
+        for (uint32_t b = contact.ofsFirstSettings; b != 0;) {
             dat::SettingsRecord r;
-            if (own.size() > MostBlocks || !BlockAt(used, b, &r))
+            if (own.size() > MostBlocks || !dat::ReadSettingsHead(used, b, &r, &fault))
                 return Walked::Refused;
             // Contact after contact, the n-th block is mostly of the same module.
             const size_t n = own.size() - 1;
@@ -314,10 +240,9 @@ Walked Walk(dat::View file, int codePage, bool sorted, ContactListing* out, std:
             if (n < RecentModules)
                 recent[n] = module;
             own.push_back({b, b + dat::SettingsFixedSize + r.cbBlob});
-            const bool whole =
-                EachSetting(used, b, r.cbBlob, [&](std::string_view name, uint8_t type, std::string_view value) {
-                    Take(*module, name, type, value, used.data, codePage, &row, out, unheld);
-                });
+            const bool whole = dat::ReadSettingsInPlace(used, b, r, &fault, [&](const dat::SettingInFile& s) {
+                Take(*module, s.name, s.type, s.value, used.data, codePage, &row, out, unheld);
+            });
             if (!whole)
                 return Walked::Refused;
             b = r.ofsNext;
