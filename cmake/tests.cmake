@@ -87,7 +87,7 @@ set(QUORBEL_TEST_CLI
   tests/devhost/cli/docs_native_test.cpp tests/devhost/cli/file_codepage_native_test.cpp
   tests/devhost/cli/profile_codepage_native_test.cpp tests/devhost/cli/run_report_native_test.cpp
   tests/devhost/cli/session_native_test.cpp tests/devhost/cli/user_files_native_test.cpp
-  tests/devhost/cli/open_profile_native_test.cpp tests/devhost/cli/dat_profile_native_test.cpp
+  tests/devhost/cli/open_profile_native_test.cpp tests/devhost/cli/dat_profile_native_test.cpp tests/devhost/cli/dat_listing_native_test.cpp
   tests/devhost/cli/undo_native_test.cpp)
 set(QUORBEL_TEST_CLI_SOURCES
   tests/support/cli_run.h tests/support/terminal_run.h tests/support/terminal_run.cpp tests/support/profile_runs.h

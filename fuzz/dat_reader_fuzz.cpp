@@ -1,13 +1,18 @@
 // libFuzzer target: any bytes as the messenger's profile file. The reader
 // must end and stay inside the bytes; what it accepts must lie inside the
 // used space, encode back to the very bytes it was read from, and its event
-// chains must walk without leaving the file.
+// chains must walk without leaving the file. A listing read straight from
+// the bytes must be one the walk of a listing accepts too, with the same
+// contacts in the host's order and the values that walk gives them last.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "devhost/profile/dat_format.h"
+#include "devhost/profile/dat_listing.h"
 
 namespace dat = devhost::profile::dat;
 
@@ -34,10 +39,60 @@ void Check(const dat::Contact& c, const uint8_t* data, size_t size, dat::View us
     dat::WalkEvents(used, c.at, c.record, &fault);
 }
 
+// Whether the listed value is the setting the walk gave last (none: null).
+void SameValue(const devhost::profile::ContactListing& listing, const devhost::profile::ListedValue& v,
+               const dat::Setting* s)
+{
+    if (s == nullptr) {
+        if (v.type != DbvtDeleted)
+            abort();
+        return;
+    }
+    if (v.type != s->type)
+        abort();
+    const bool text = s->type == dat::TypeAnsi || s->type == dat::TypeUtf8;
+    if (text ? listing.Text(v) != s->value : v.value != dat::NumberOf(*s))
+        abort();
+}
+
+void CheckListing(const uint8_t* data, size_t size)
+{
+    devhost::profile::ContactListing listing;
+    std::vector<std::string> unheld;
+    if (!devhost::profile::ReadDatListing({data, size}, 1252, &listing, &unheld))
+        return;
+    // The shown settings' last values of a type the host holds, by contact.
+    const char* shown[][2] = {{"ICQ", "UIN"}, {"JABBER", "jid"}, {"Protocol", "p"}, {"CList", "MyHandle"}, {"CList", "Group"}};
+    std::map<uint32_t, std::map<int, dat::Setting>> last;
+    dat::Profile walked;
+    dat::Fault fault;
+    const bool accepted = dat::WalkProfile({data, size}, &walked, &fault,
+                                           [&](const dat::Contact& c, const dat::Block& b, const dat::Setting& s) {
+        const bool held = s.type == dat::TypeByte || s.type == dat::TypeWord || s.type == dat::TypeDword ||
+                          s.type == dat::TypeAnsi || s.type == dat::TypeUtf8;
+        for (int k = 0; k < 5 && held; ++k)
+            if (b.module == shown[k][0] && s.name == shown[k][1])
+                last[c.at][k] = s;
+    });
+    if (!accepted || walked.contacts.size() != listing.contacts.size())
+        abort();
+    for (size_t i = 0; i < listing.contacts.size(); ++i) {
+        const devhost::profile::ListedContact& c = listing.contacts[i];
+        if (c.handle != walked.contacts[walked.contacts.size() - 1 - i].at)
+            abort();
+        const devhost::profile::ListedValue* values[] = {&c.uin, &c.jid, &c.protocol, &c.myHandle, &c.group};
+        for (int k = 0; k < 5; ++k) {
+            auto of = last[c.handle].find(k);
+            SameValue(listing, *values[k], of == last[c.handle].end() ? nullptr : &of->second);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    CheckListing(data, size);
     dat::Profile p;
     dat::Fault fault;
     if (!dat::ReadProfile({data, size}, &p, &fault)) {

@@ -193,8 +193,12 @@ int LoadProfile(Host& host, RunContext* run)
         run->store = devhost::profile::MemoryProfile();
     }
     host.Reset();
+    // A listing that its store reads straight from the profile leaves the host empty.
+    std::string listedHint;
+    const bool listed = run->row->listsContacts && run->store->ReadListing(&listedHint);
     devhost::profile::SettingFilter shows = run->row->shows;
-    if (!(shows != nullptr ? run->store->LoadShown(host, shows, &error) : run->store->LoadInto(host, &error))) {
+    if (!listed &&
+        !(shows != nullptr ? run->store->LoadShown(host, shows, &error) : run->store->LoadInto(host, &error))) {
         Say(error);
         return ExitFailed;
     }
@@ -208,7 +212,7 @@ int LoadProfile(Host& host, RunContext* run)
             Say("warning: " + warnings[i]);
         if (warnings.size() > ShownWarnings)
             Say("warning: and " + std::to_string(warnings.size() - ShownWarnings) + " more such texts");
-        const std::string hint = run->store->CodePageHint(host);
+        const std::string hint = listed ? listedHint : run->store->CodePageHint(host);
         if (!hint.empty())
             Say(hint);
     }

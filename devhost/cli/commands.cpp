@@ -199,7 +199,7 @@ int RunAddCommand(Session* s, const Flags&, const Request& r)
 
 int RunContacts(Session* s, const Flags& c, const Request&)
 {
-    int result = ListContacts(s->host(), c.json);
+    int result = ListContacts(s->host(), s->store().Listing(), c.json);
     const std::string note = c.json ? "" : s->store().CodePageNote(RunCodePage());
     if (!note.empty())
         printf("%s\n", note.c_str());
@@ -307,7 +307,8 @@ const CommandRow Commands[] = {
      .firstWords = "ICQ JABBER", .run = RunAddCommand},
     {.name = "contacts",
      .usage = {{"contacts", "list the contacts: protocol, UIN or JID, nickname, group"}, {}},
-     .parse = ParseContacts, .profile = ProfileUse::User, .shows = ContactsShown, .takes = Plain | TakesJson,
+     .parse = ParseContacts, .profile = ProfileUse::User, .shows = ContactsShown, .listsContacts = true,
+     .takes = Plain | TakesJson,
      .run = RunContacts},
     {.name = "groups",
      .usage = {{"groups", "list the groups, each with the number that a CDB file gives it"}, {}},

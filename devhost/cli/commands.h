@@ -57,6 +57,9 @@ struct CommandRow {
     // The settings it shows, the only ones the host is given of a profile
     // that can pass over the rest. Null: every setting.
     devhost::profile::SettingFilter shows = nullptr;
+    // It lists the contacts, which a store may read straight from the
+    // profile, past the host (ProfileStore::ReadListing).
+    bool listsContacts = false;
     // Readies r for the run's code page cp; false, with error set, for a
     // usage error. Null: nothing to do.
     bool (*prepare)(Request* r, int cp, std::string* error) = nullptr;

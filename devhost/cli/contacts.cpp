@@ -1,6 +1,7 @@
 // The contacts and groups of the profile, added and listed.
 #include "devhost/cli/contacts.h"
 
+#include <charconv>
 #include <cstdio>
 #include <utility>
 
@@ -73,27 +74,157 @@ std::string JsonName(const Name& n)
     return n.utf8 ? JsonString(n.text) : JsonText(n.text);
 }
 
-struct ContactRow {
-    DWORD handle;
-    std::string protocol, id, jid;
-    Name nick, group;
-    bool hasUin = false, hasJid = false, hasNick = false, hasGroup = false;
-    DWORD uin = 0;
+// A setting as a row reads it; its text belongs to the host's value or the
+// store's listing it was read from, or to the row.
+struct Read {
+    BYTE type = DbvtDeleted;     // DbvtDeleted: there is none
+    DWORD number = 0;
+    std::string_view text;
 };
 
+// A name of a row: a UTF-8 text as itself, an ANSI text in the profile's
+// code page.
+struct NameView {
+    std::string_view text;
+    bool utf8 = false;
+};
+
+struct ContactRow {
+    DWORD handle = 0;
+    std::string_view protocol, id, jid;
+    NameView nick, group;
+    bool hasUin = false, hasJid = false, hasNick = false, hasGroup = false;
+    DWORD uin = 0;
+    char digits[16] = {};        // the UIN's, for id
+    std::string displayName;     // the protocol's nickname, for nick
+};
+
+// A text of the profile as Shown shows it, and a name as ShownName does, as
+// the table's next cell; a text of plain ASCII shows as it is.
+bool PlainAsciiView(std::string_view text)
+{
+    for (char ch : text)
+        if (ch < 0x20 || ch > 0x7E)
+            return false;
+    return true;
+}
+
+void AddShown(Table* table, std::string_view bytes)
+{
+    if (PlainAsciiView(bytes))
+        table->AddPlain(bytes);
+    else
+        table->Add(Shown(std::string(bytes)));
+}
+
+void AddShown(Table* table, const NameView& n)
+{
+    if (PlainAsciiView(n.text))
+        table->AddPlain(n.text);
+    else
+        table->Add(ShownName(Name{std::string(n.text), n.utf8}));
+}
+
+std::string JsonName(const NameView& n)
+{
+    return JsonName(Name{std::string(n.text), n.utf8});
+}
+
+// A name the host hands out in 16-bit characters, up to their first NUL, as UTF-8.
+std::string Utf8OfShown(const char* shown)
+{
+    size_t units = 0;
+    while (shown[2 * units] != 0 || shown[2 * units + 1] != 0)
+        ++units;
+    return devhost::Utf8OfUtf16(std::string(shown, 2 * units));
+}
+
 // The display name in 16-bit characters, as UTF-8; false when there is none.
-bool DisplayName(Host& host, HANDLE h, Name* out)
+bool DisplayName(Host& host, HANDLE h, std::string* out)
 {
     const char* shown = reinterpret_cast<const char*>(
         host.Call(SvcGetContactDisplayName, reinterpret_cast<WPARAM>(h), devhost::DisplayNameUnicode));
     if (shown == nullptr)
         return false;
-    size_t units = 0;
-    while (shown[2 * units] != 0 || shown[2 * units + 1] != 0)
-        ++units;
-    out->text = devhost::Utf8OfUtf16(std::string(shown, 2 * units));
-    out->utf8 = true;
+    *out = Utf8OfShown(shown);
     return true;
+}
+
+// The settings a row shows, as the host's reads give them: the UIN, the
+// JID and the protocol as an ANSI read (Find), the nickname and the group
+// as they are stored.
+struct ShownSettings {
+    Read uin, jid, proto, nick, group;
+};
+
+// The stored value as a name; false for one that is no text.
+bool NameOf(const Read& v, NameView* out)
+{
+    if (v.type != DbvtText && v.type != DbvtUtf8)
+        return false;
+    *out = NameView{v.text, v.type == DbvtUtf8};
+    return true;
+}
+
+// Fills r, the row of the contact with these settings; displayName(&text)
+// gives its display name, for a contact without a nickname of the user's.
+template <typename DisplayNameOf>
+void RowOf(DWORD handle, const ShownSettings& s, DisplayNameOf displayName, ContactRow* r)
+{
+    r->handle = handle;
+    r->hasUin = s.uin.type != DbvtDeleted && s.uin.type != DbvtText && s.uin.number != 0;
+    r->uin = r->hasUin ? s.uin.number : 0;
+    r->hasJid = s.jid.type == DbvtText;
+    r->hasNick = NameOf(s.nick, &r->nick);
+    r->hasGroup = NameOf(s.group, &r->group);
+    if (!r->hasGroup)
+        r->group = NameView{};
+    r->jid = r->hasJid ? s.jid.text : std::string_view();
+    // Else the name the messenger and the export give it: its protocol's nickname.
+    if (!r->hasNick) {
+        r->nick = NameView{};
+        r->hasNick = displayName(&r->displayName);
+        if (r->hasNick)
+            r->nick = NameView{r->displayName, true};
+    }
+    if (s.proto.type == DbvtText)
+        r->protocol = s.proto.text;
+    else
+        r->protocol = r->hasUin ? IcqModule : r->hasJid ? JabberModule : "-";
+    bool useJid = r->hasJid && (r->protocol == JabberModule || !r->hasUin);
+    r->id = std::string_view();
+    if (useJid) {
+        r->id = r->jid;
+    } else if (r->hasUin) {
+        const std::to_chars_result end = std::to_chars(r->digits, r->digits + sizeof r->digits, r->uin);
+        r->id = std::string_view(r->digits, static_cast<size_t>(end.ptr - r->digits));
+    }
+}
+
+// A host's value as a row reads it.
+Read ReadOf(const std::optional<Value>& v)
+{
+    return v.has_value() ? Read{v->type, v->number, v->text} : Read{};
+}
+
+// A listed setting as the host would give it as stored (FindStored), and
+// as an ANSI read (Find) in the code page cp, converted into ansi.
+Read StoredRead(const devhost::profile::ContactListing& listing, const devhost::profile::ListedValue& v)
+{
+    if (v.type == DbvtDeleted)
+        return Read{};
+    if (devhost::IsTextType(v.type))
+        return Read{v.type, 0, listing.Text(v)};
+    return Read{v.type, v.value, {}};
+}
+
+Read AnsiRead(const devhost::profile::ContactListing& listing, const devhost::profile::ListedValue& v, int cp,
+              std::string* ansi)
+{
+    if (v.type != DbvtUtf8)
+        return StoredRead(listing, v);
+    *ansi = devhost::AnsiOfUtf8(std::string(listing.Text(v)), cp);
+    return Read{DbvtText, 0, *ansi};
 }
 
 // The shown settings' names, resolved once for all the contacts.
@@ -108,46 +239,59 @@ ShownKeys KeysOf(const Host& host)
             host.SettingKey(ClistModule, GroupSetting)};
 }
 
-// Calls row for each contact's row in the host's order; a row is made
-// when it is needed, so that a listing does not hold them all at once.
-template <typename Row>
-void ForEachContactRow(Host& host, Row row)
+// As the host's display-name service names a listed contact that has no
+// name of the user's: the nickname its protocol's module keeps, when it is a
+// text that is not empty; in 16-bit characters as UTF-8.
+bool ListedDisplayName(const devhost::profile::ContactListing& listing, const devhost::profile::ListedContact& c,
+                       const Read& proto, int cp, std::string* out)
 {
-    const ShownKeys keys = KeysOf(host);
-    for (HANDLE h : host.Contacts()) {
-        ContactRow r;
-        r.handle = Host::IdOf(h);
-        auto uin = host.FindKey(h, keys.uin);
-        auto jid = host.FindKey(h, keys.jid);
-        auto proto = host.FindKey(h, keys.proto);
-        auto nick = host.FindStoredKey(h, keys.nick);
-        auto group = host.FindStoredKey(h, keys.group);
-        r.hasUin = uin.has_value() && uin->type != DbvtText && uin->number != 0;
-        r.uin = r.hasUin ? uin->number : 0;
-        r.hasJid = jid.has_value() && jid->type == DbvtText;
-        r.hasNick = NameOf(nick, &r.nick);
-        r.hasGroup = NameOf(group, &r.group);
-        if (r.hasJid)
-            r.jid = std::move(jid->text);
-        // Else the name the messenger and the export give it: its protocol's nickname.
-        if (!r.hasNick)
-            r.hasNick = DisplayName(host, h, &r.nick);
-        if (proto.has_value() && proto->type == DbvtText)
-            r.protocol = std::move(proto->text);
-        else
-            r.protocol = r.hasUin ? IcqModule : r.hasJid ? JabberModule : "-";
-        bool useJid = r.hasJid && (r.protocol == JabberModule || !r.hasUin);
-        r.id = useJid ? r.jid : r.hasUin ? std::to_string(r.uin) : "";
-        row(std::move(r));
-    }
+    if (proto.type != DbvtText)
+        return false;
+    // The host finds the module by the protocol's text up to a NUL; the last
+    // value it was given of it stands.
+    const std::string_view module = proto.text.substr(0, std::min(proto.text.find('\0'), proto.text.size()));
+    const devhost::profile::ListedValue* nick = nullptr;
+    for (uint32_t i = c.firstNick; i < c.firstNick + c.nicks; ++i)
+        if (listing.modules[listing.nicks[i].module] == module)
+            nick = &listing.nicks[i].value;
+    if (nick == nullptr || !devhost::IsTextType(nick->type) || nick->length == 0)
+        return false;
+    const std::string text(listing.Text(*nick));
+    std::string utf16 = devhost::Utf16OfUtf8(nick->type == DbvtUtf8 ? text : devhost::Utf8OfAnsi(text, cp));
+    utf16.append(2, '\0');
+    *out = Utf8OfShown(utf16.data());
+    return true;
 }
 
-std::vector<ContactRow> ContactRows(Host& host)
+// Calls row for each contact's row in the host's order, from the host or,
+// where its store read the listing straight from the profile, from that
+// listing as the host would give it; a row is made when it is needed, so
+// that a listing does not hold them all at once.
+template <typename Row>
+void ForEachContactRow(Host& host, const devhost::profile::ContactListing* listing, Row row)
 {
-    std::vector<ContactRow> rows;
-    rows.reserve(static_cast<size_t>(host.ContactCount()));
-    ForEachContactRow(host, [&](ContactRow&& r) { rows.push_back(std::move(r)); });
-    return rows;
+    ContactRow r;
+    if (listing != nullptr) {
+        const int cp = host.CodePage();
+        std::string uin, jid, proto;   // the ANSI reads of UTF-8 texts
+        for (const devhost::profile::ListedContact& c : listing->contacts) {
+            const ShownSettings s{AnsiRead(*listing, c.uin, cp, &uin), AnsiRead(*listing, c.jid, cp, &jid),
+                                  AnsiRead(*listing, c.protocol, cp, &proto), StoredRead(*listing, c.myHandle),
+                                  StoredRead(*listing, c.group)};
+            RowOf(c.handle, s, [&](std::string* name) { return ListedDisplayName(*listing, c, s.proto, cp, name); }, &r);
+            row(static_cast<const ContactRow&>(r));
+        }
+        return;
+    }
+    const ShownKeys keys = KeysOf(host);
+    for (HANDLE h : host.Contacts()) {
+        const std::optional<Value> uin = host.FindKey(h, keys.uin), jid = host.FindKey(h, keys.jid),
+                                   proto = host.FindKey(h, keys.proto), nick = host.FindStoredKey(h, keys.nick),
+                                   group = host.FindStoredKey(h, keys.group);
+        const ShownSettings s{ReadOf(uin), ReadOf(jid), ReadOf(proto), ReadOf(nick), ReadOf(group)};
+        RowOf(Host::IdOf(h), s, [&](std::string* name) { return DisplayName(host, h, name); }, &r);
+        row(static_cast<const ContactRow&>(r));
+    }
 }
 
 }  // namespace
@@ -286,32 +430,38 @@ bool GroupsShown(bool global, const std::string& module, const std::string&)
     return global && module == GroupsModule;
 }
 
-int ListContacts(Host& host, bool json)
+int ListContacts(Host& host, const devhost::profile::ContactListing* listing, bool json)
 {
     if (json) {
-        std::vector<ContactRow> rows = ContactRows(host);
+        bool first = true;
         printf("[");
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const ContactRow& r = rows[i];
+        ForEachContactRow(host, listing, [&](const ContactRow& r) {
             printf("%s\n  {\"handle\": %u, \"protocol\": %s, \"uin\": %s, \"jid\": %s, \"nickname\": %s, \"group\": %s}",
-                   i == 0 ? "" : ",", r.handle, JsonText(r.protocol).c_str(),
+                   first ? "" : ",", r.handle, JsonText(std::string(r.protocol)).c_str(),
                    r.hasUin ? std::to_string(r.uin).c_str() : "null",
-                   r.hasJid ? JsonText(r.jid).c_str() : "null",
+                   r.hasJid ? JsonText(std::string(r.jid)).c_str() : "null",
                    r.hasNick ? JsonName(r.nick).c_str() : "null", r.hasGroup ? JsonName(r.group).c_str() : "null");
-        }
-        printf("%s]\n", rows.empty() ? "" : "\n");
+            first = false;
+        });
+        printf("%s]\n", first ? "" : "\n");
         return ExitSuccess;
     }
-    std::vector<std::vector<std::string>> table = {{"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"}};
-    table.reserve(static_cast<size_t>(host.ContactCount()) + 1);
-    ForEachContactRow(host, [&](ContactRow&& r) {
-        table.push_back({Shown(r.protocol), Shown(r.id), ShownName(r.nick), ShownName(r.group)});
+    Table table(4);
+    // A contact's four texts mostly fit in 12 bytes each.
+    table.Reserve((listing != nullptr ? listing->contacts.size() : static_cast<size_t>(host.ContactCount())) + 1, 12);
+    for (const char* heading : {"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"})
+        table.Add(heading);
+    ForEachContactRow(host, listing, [&](const ContactRow& r) {
+        AddShown(&table, r.protocol);
+        AddShown(&table, r.id);
+        AddShown(&table, r.nick);
+        AddShown(&table, r.group);
     });
-    if (table.size() == 1) {
+    if (table.Rows() == 1) {
         printf("The profile holds no contacts.\n");
         return ExitSuccess;
     }
-    PrintTable(table);
+    table.Print();
     return ExitSuccess;
 }
 

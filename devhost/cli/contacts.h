@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devhost/core/host.h"
+#include "devhost/profile/profile_store.h"
 
 namespace quorbel_cli {
 
@@ -30,8 +31,10 @@ bool EncodeNewContact(NewContact* c, int cp, std::string* error);
 // profile has already. Returns the exit status.
 int RunAdd(devhost::Host& host, const NewContact& c);
 
-// Print the contacts or the groups, as a table or as JSON; return the exit status.
-int ListContacts(devhost::Host& host, bool json);
+// Print the contacts or the groups, as a table or as JSON; return the exit
+// status. The contacts are listing's where a store read them straight from
+// the profile (null: the host's).
+int ListContacts(devhost::Host& host, const devhost::profile::ContactListing* listing, bool json);
 int ListGroups(devhost::Host& host, bool json);
 // The settings each listing reads: the contacts' fields it shows, and the
 // group list. What a store needs besides to read the texts (the code page a

@@ -94,4 +94,64 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows)
     }
 }
 
+void Table::Reserve(size_t rows, size_t textBytes)
+{
+    cells_.reserve(rows * columns_);
+    text_.reserve(rows * columns_ * textBytes);
+}
+
+void Table::Add(std::string_view cell)
+{
+    const bool plain = std::all_of(cell.begin(), cell.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7E; });
+    Put(cell, plain ? cell.size() : DisplayWidth(std::string(cell)));
+}
+
+void Table::AddPlain(std::string_view cell)
+{
+    Put(cell, cell.size());
+}
+
+void Table::Put(std::string_view cell, size_t width)
+{
+    if (widths_.size() <= column_)
+        widths_.push_back(0);
+    widths_[column_] = std::max(widths_[column_], width);
+    column_ = column_ + 1 == columns_ ? 0 : column_ + 1;
+    text_.append(cell);
+    // A listing's texts are far below 4 GB.
+    cells_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(width)});
+}
+
+void Table::Print() const
+{
+    const bool direct = TerminalIsUtf8();
+    std::string out, line;
+    size_t start = 0;
+    for (size_t row = 0; row + columns_ <= cells_.size(); row += columns_) {
+        // Made in place where the terminal takes UTF-8; a shown text holds
+        // no NUL, so that the line is all that printf's %s printed of it.
+        std::string& made = direct ? out : line;
+        const size_t from = direct ? out.size() : 0;
+        if (!direct)
+            line.clear();
+        for (size_t i = 0; i < columns_; ++i) {
+            const Cell& cell = cells_[row + i];
+            made.append(text_, start, cell.end - start);
+            start = cell.end;
+            if (i + 1 < columns_)
+                made.append(widths_[i] - cell.width + 2, ' ');
+        }
+        while (made.size() > from && made.back() == ' ')
+            made.pop_back();
+        if (!direct)
+            out.append(ToTerminal(line).c_str());
+        out += '\n';
+        if (out.size() >= 65536) {
+            fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    fwrite(out.data(), 1, out.size(), stdout);
+}
+
 }  // namespace quorbel_cli

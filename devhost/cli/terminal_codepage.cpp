@@ -45,9 +45,15 @@ const std::string& TerminalEncoding()
     return encoding;
 }
 
+bool TerminalIsUtf8()
+{
+    static const bool utf8 = IsUtf8Name(TerminalEncoding());
+    return utf8;
+}
+
 std::string ToTerminal(const std::string& utf8)
 {
-    if (IsUtf8Name(TerminalEncoding()))
+    if (TerminalIsUtf8())
         return utf8;
     IconvConverter& encode = RunConverter(TerminalEncoding(), "UTF-8");
     if (!encode.Usable())

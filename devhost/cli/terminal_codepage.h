@@ -19,6 +19,8 @@ const std::string& TerminalEncoding();
 
 // UTF-8 as the terminal shows it; a character it cannot show becomes "?".
 std::string ToTerminal(const std::string& utf8);
+// Whether the terminal takes UTF-8, which ToTerminal then leaves as it is.
+bool TerminalIsUtf8();
 
 // Text given on the command line, in the terminal's encoding, as UTF-8.
 // False, with error set, when it is not valid in that encoding.

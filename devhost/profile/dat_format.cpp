@@ -16,11 +16,6 @@ uint32_t Le32(const unsigned char* p)
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-uint16_t Le16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 void Put32(std::string* out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -37,12 +32,8 @@ void Put16(std::string* out, uint16_t v)
 template <typename Record, size_t N>
 void GetFields(const unsigned char* p, const Field<Record> (&fields)[N], Record* out)
 {
-    for (const Field<Record>& f : fields) {
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < f.size; ++i)
-            v |= uint32_t{p[f.offset + i]} << (8 * i);
-        out->*f.member = v;
-    }
+    for (const Field<Record>& f : fields)
+        out->*f.member = f.size == 4 ? Le32(p + f.offset) : static_cast<uint32_t>(p[f.offset] | (p[f.offset + 1] << 8));
 }
 
 template <typename Record, size_t N>
@@ -143,7 +134,7 @@ bool ReadModule(View used, uint32_t ofs, ModuleRecord* out, Fault* fault)
     return true;
 }
 
-bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings, Fault* fault)
+bool ReadSettingsHead(View used, uint32_t ofs, SettingsRecord* out, Fault* fault)
 {
     if (!Record(used, ofs, SettingsFixedSize, SettingsSignature, "settings block", fault))
         return false;
@@ -152,54 +143,34 @@ bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Sett
         return Refuse(fault, FaultStatus::Damaged, ofs,
                       "the settings block " + At(ofs) + " claims " + std::to_string(out->cbBlob) +
                           " bytes, past the profile's used space");
+    return true;
+}
+
+bool SettingPastBlock(uint32_t ofs, const char* what, Fault* fault)
+{
+    return Refuse(fault, FaultStatus::Damaged, ofs,
+                  std::string("a setting ") + what + " in the settings block " + At(ofs) + " runs past the block");
+}
+
+bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings, Fault* fault)
+{
+    if (!ReadSettingsHead(used, ofs, out, fault))
+        return false;
+    if (settings == nullptr)
+        return ReadSettingsInPlace(used, ofs, *out, fault, [](const SettingInFile&) {});
     // The settings of the block read before are written over, so that a walk
     // reuses their space.
     size_t count = 0;
-    const unsigned char* blob = used.data + ofs + SettingsFixedSize;
-    const uint32_t end = out->cbBlob;
-    uint32_t at = 0;
-    auto past = [&](const char* what) {
-        if (settings != nullptr)
-            settings->resize(count);
-        return Refuse(fault, FaultStatus::Damaged, ofs,
-                      std::string("a setting ") + what + " in the settings block " + At(ofs) + " runs past the block");
-    };
-    for (;;) {
-        if (at >= end)
-            return past("list");   // no ending zero
-        uint8_t nameLength = blob[at];
-        if (nameLength == 0) {
-            if (settings != nullptr)
-                settings->resize(count);
-            return true;
-        }
-        if (uint64_t{at} + 1 + nameLength + 1 > end)
-            return past("name");
-        Setting* s = nullptr;
-        if (settings != nullptr) {
-            if (count == settings->size())
-                settings->emplace_back();
-            s = &(*settings)[count];
-            s->name.assign(reinterpret_cast<const char*>(blob + at + 1), nameLength);
-        }
-        at += 1 + nameLength;
-        const uint8_t type = blob[at++];
-        uint32_t valueAt = at, valueLength = type;
-        if (type >= VariableLength) {
-            if (uint64_t{at} + 2 > end)
-                return past("length");
-            valueLength = Le16(blob + at);
-            valueAt = at + 2;
-        }
-        if (uint64_t{valueAt} + valueLength > end)
-            return past("value");
-        if (s != nullptr) {
-            s->type = type;
-            s->value.assign(reinterpret_cast<const char*>(blob + valueAt), valueLength);
-        }
-        at = valueAt + valueLength;
-        ++count;
-    }
+    const bool whole = ReadSettingsInPlace(used, ofs, *out, fault, [&](const SettingInFile& in) {
+        if (count == settings->size())
+            settings->emplace_back();
+        Setting& s = (*settings)[count++];
+        s.name.assign(in.name);
+        s.type = in.type;
+        s.value.assign(in.value);
+    });
+    settings->resize(count);
+    return whole;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -208,6 +209,52 @@ bool ReadModule(View used, uint32_t ofs, ModuleRecord* out, Fault* fault);
 // Also reads the settings, which must end inside cbBlob; with settings null
 // it only checks them.
 bool ReadSettings(View used, uint32_t ofs, SettingsRecord* out, std::vector<Setting>* settings, Fault* fault);
+
+// One setting where the file holds it: its name and value point into the file.
+struct SettingInFile {
+    std::string_view name;
+    uint8_t type;
+    std::string_view value;
+};
+// The block's own fields, checked as ReadSettings checks them before it
+// looks at a setting.
+bool ReadSettingsHead(View used, uint32_t ofs, SettingsRecord* out, Fault* fault);
+// The fault of a setting (what: "list", "name", "length" or "value") that
+// runs past the block at ofs; always false.
+bool SettingPastBlock(uint32_t ofs, const char* what, Fault* fault);
+// ReadSettings with nothing copied, for the block at ofs whose fields
+// ReadSettingsHead has read into head: calls each(const SettingInFile&) for
+// every setting, in file order, until the ending zero; a walk that reads
+// many blocks and keeps a few of their values reads them so.
+template <typename Each>
+bool ReadSettingsInPlace(View used, uint32_t ofs, const SettingsRecord& head, Fault* fault, Each&& each)
+{
+    const unsigned char* blob = used.data + ofs + SettingsFixedSize;
+    const uint32_t end = head.cbBlob;
+    for (uint32_t at = 0;;) {
+        if (at >= end)
+            return SettingPastBlock(ofs, "list", fault);   // no ending zero
+        const uint8_t nameLength = blob[at];
+        if (nameLength == 0)
+            return true;
+        if (uint64_t{at} + 1 + nameLength + 1 > end)
+            return SettingPastBlock(ofs, "name", fault);
+        const std::string_view name(reinterpret_cast<const char*>(blob + at + 1), nameLength);
+        at += 1 + nameLength;
+        const uint8_t type = blob[at++];
+        uint32_t valueAt = at, valueLength = type;
+        if (type >= VariableLength) {
+            if (uint64_t{at} + 2 > end)
+                return SettingPastBlock(ofs, "length", fault);
+            valueLength = uint32_t{blob[at]} | (uint32_t{blob[at + 1]} << 8);
+            valueAt = at + 2;
+        }
+        if (uint64_t{valueAt} + valueLength > end)
+            return SettingPastBlock(ofs, "value", fault);
+        each(SettingInFile{name, type, std::string_view(reinterpret_cast<const char*>(blob + valueAt), valueLength)});
+        at = valueAt + valueLength;
+    }
+}
 // Walks the event chain of the contact at ofs from its first event, checking
 // each event's signature, back link and extent, without reading the blobs;
 // false, with fault set, when the chain is broken.

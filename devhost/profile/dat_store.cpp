@@ -189,6 +189,11 @@ std::vector<uint32_t> ContactChain(dat::View file, const dat::Header& header)
 
 }  // namespace
 
+std::string UnheldWarning(const std::vector<std::string>& texts, int codePage)
+{
+    return UnheldSummary(texts, codePage);
+}
+
 DatStore::~DatStore()
 {
     Unmap();

@@ -75,6 +75,10 @@ enum class WriteStep {
 };
 using WriteStepHook = std::function<void(WriteStep step)>;
 
+// The one warning of a load for the names and groups in UTF-8 (texts) that
+// codePage cannot hold.
+std::string UnheldWarning(const std::vector<std::string>& texts, int codePage);
+
 class DatStore : public ProfileStore {
 public:
     ~DatStore() override;
@@ -99,6 +103,10 @@ public:
 
     bool LoadInto(Host& host, std::string* error) override;
     bool LoadShown(Host& host, SettingFilter needs, std::string* error) override;
+    // Reads the listing in one pass of its own (dat_listing.h), where the
+    // store was opened for reading.
+    bool ReadListing(std::string* hint) override;
+    const ContactListing* Listing() const override { return listing_.get(); }
     const std::vector<std::string>& Warnings() const override { return warnings_; }
     bool TextsCodePage(const Host& host, int* cp, std::string* error) const override;
     // Keeps to in quorbel's configuration; the profile is not touched.
@@ -170,6 +178,7 @@ private:
     std::vector<std::string> warnings_;
     std::vector<std::string> unheld_;   // names and groups the code page cannot hold
     std::unordered_map<DWORD, uint32_t> offsets_;   // host id -> offset of the contact
+    std::unique_ptr<ContactListing> listing_;       // what ReadListing read
 };
 
 }  // namespace devhost::profile

@@ -118,7 +118,12 @@ std::string KeepCodePageHint(const Host& host, const std::string& path, bool unh
             beyondAscii = v && v->type == DbvtText && high(v->text);
         }
     }
-    if (!beyondAscii)
+    return KeepCodePageHint(path, beyondAscii);
+}
+
+std::string KeepCodePageHint(const std::string& path, bool beyondAscii)
+{
+    if (!beyondAscii || CodePageKept(path))
         return "";
     return "the names and groups of " + path + " hold letters outside ASCII, read here in code page " +
            std::to_string(DefaultCodePage) + " since none was set for this profile; if they read wrongly, set the "

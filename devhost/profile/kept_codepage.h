@@ -26,5 +26,8 @@ bool KeepCodePage(const std::string& path, int cp, std::string* error);
 // the names or groups host holds have letters outside ASCII (or, unheld,
 // texts the code page they were read in cannot hold); empty otherwise.
 std::string KeepCodePageHint(const Host& host, const std::string& path, bool unheld);
+// The same for names and groups that beyondAscii says hold such letters
+// (or such texts).
+std::string KeepCodePageHint(const std::string& path, bool beyondAscii);
 
 }  // namespace devhost::profile

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devhost/core/host.h"
@@ -72,6 +73,48 @@ struct CodePageChange {
 // contact, by its module's and its own name: a listing's few.
 using SettingFilter = bool (*)(bool global, const std::string& module, const std::string& setting);
 
+// A setting a listing of the contacts shows, as the profile holds it: a
+// number, an ANSI text (DbvtText) or a UTF-8 one (DbvtUtf8); DbvtDeleted
+// where the contact has none of a type the host holds. Kept small, as a
+// listing holds five of each contact: a text is its place in the listing's
+// bytes (ContactListing::Text).
+struct ListedValue {
+    uint32_t value = 0;          // the number, or where the text starts
+    uint16_t length = 0;         // the text's bytes
+    BYTE type = DbvtDeleted;
+};
+
+// A "Nick" setting of a contact in any module: its protocol's nickname,
+// which names a contact that has no name of the user's.
+struct ListedNick {
+    uint32_t module = 0;         // the module's name in ContactListing::modules
+    ListedValue value;
+};
+
+// One contact as a listing shows it, each setting the last value of a type
+// the host holds, as the host would hold it.
+struct ListedContact {
+    DWORD handle = 0;            // its offset in the file, the host's handle of it
+    ListedValue uin;             // ICQ/UIN
+    ListedValue jid;             // JABBER/jid
+    ListedValue protocol;        // Protocol/p
+    ListedValue myHandle;        // CList/MyHandle
+    ListedValue group;           // CList/Group
+    uint32_t firstNick = 0;      // its nicknames in ContactListing::nicks, in the file's order
+    uint32_t nicks = 0;
+};
+
+// What a listing of the contacts shows, read straight from the profile.
+struct ContactListing {
+    std::vector<ListedContact> contacts;   // in the host's order: the chain's from its tail, the oldest first
+    std::vector<ListedNick> nicks;
+    // The modules' names, cut at a NUL as the host keys names.
+    std::vector<std::string_view> modules;
+    const char* bytes = nullptr;           // the texts' bytes: the store's reading of the file, while it is open
+
+    std::string_view Text(const ListedValue& v) const { return {bytes + v.value, v.length}; }
+};
+
 // Why a store could not be opened.
 struct Refusal {
     OpenStatus status = OpenStatus::Failed;
@@ -94,6 +137,20 @@ public:
         (void)needs;
         return LoadInto(host, error);
     }
+
+    // For a listing of the contacts, in place of LoadShown: reads what it
+    // shows of each contact straight from the profile, past the host, where
+    // the store can and the profile reads well by the same checks, which
+    // Listing() then gives; Warnings() are the load's, and *hint is what
+    // CodePageHint would say. False where it cannot, or sees anything amiss:
+    // the host is then to be loaded, and its walk says what is wrong.
+    virtual bool ReadListing(std::string* hint)
+    {
+        (void)hint;
+        return false;
+    }
+    // What ReadListing read; null when it read nothing.
+    virtual const ContactListing* Listing() const { return nullptr; }
 
     // What the user should know of the last LoadInto: settings the host was
     // not given, and why. Empty for most profiles.

@@ -2,11 +2,57 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <unistd.h>
+
+#include "devhost/cli/output.h"
 #include "tests/support/cli_run.h"
 
 namespace {
 
 using namespace cli_tests;
+
+// What print writes on standard output.
+template <typename Print>
+std::string PrintedBy(Print print)
+{
+    fflush(stdout);
+    FILE* file = tmpfile();
+    const int saved = dup(1);
+    dup2(fileno(file), 1);
+    print();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string out;
+    rewind(file);
+    for (int c; (c = fgetc(file)) != EOF;)
+        out += static_cast<char>(c);
+    fclose(file);
+    return out;
+}
+
+// The table a listing fills cell by cell prints as the table of rows does:
+// widths by the widest cell in letters, not bytes, the trailing spaces of a
+// line cut, an empty last column, and a column wider than its heading.
+TEST(TableTest, ATableFilledCellByCellPrintsAsATableOfRows)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        {"PROTOCOL", "UIN/JID", "NICKNAME", "GROUP"},
+        {"ICQ", "123456789", "K\xc3\xb6ln", ""},
+        {"JABBER", "a@b", "", ""},
+        {"-", "", "Anna  ", "Friends\\Work"},
+        {"ICQ", "1", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0 long", "x"},
+    };
+    quorbel_cli::Table table(4);
+    for (const auto& row : rows)
+        for (const std::string& cell : row)
+            table.Add(cell);
+    EXPECT_EQ(table.Rows(), rows.size());
+    const std::string expected = PrintedBy([&] { quorbel_cli::PrintTable(rows); });
+    EXPECT_EQ(PrintedBy([&] { table.Print(); }), expected);
+    EXPECT_NE(expected.find("JABBER    a@b\n"), std::string::npos) << expected;
+}
 
 TEST_F(CliTest, TheMessengersLanguagePackTranslates)
 {
