@@ -92,7 +92,7 @@ set(QUORBEL_TEST_CLI
 set(QUORBEL_TEST_CLI_SOURCES
   tests/support/cli_run.h tests/support/terminal_run.h tests/support/terminal_run.cpp tests/support/profile_runs.h
   tests/support/profile_runs.cpp tests/support/dat_profiles.h tests/support/dat_profiles.cpp
-  tests/support/file_holder.h tests/support/file_holder.cpp
+  tests/support/file_holder.h tests/support/file_holder.cpp tests/support/printed.h tests/support/printed.cpp
   ${QUORBEL_TEST_PROFILE} ${QUORBEL_TEST_CLI})
 # The suite's scripts and data, and the sources of the other platform's suite.
 set(QUORBEL_TEST_FILES ${QUORBEL_TEST_WINDOWS_SOURCES} ${QUORBEL_TEST_NATIVE_SOURCES} ${QUORBEL_TEST_CLI_SOURCES}

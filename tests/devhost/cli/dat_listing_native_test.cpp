@@ -1,9 +1,6 @@
 // The contacts of a messenger's profile listed straight from the file give
 // what the listing through the stand-in's table gives, byte for byte, and a
 // profile that the table's walk refuses is never listed straight.
-#include <cstdio>
-#include <functional>
-#include <unistd.h>
 
 #include "devhost/cli/contacts.h"
 #include "devhost/cli/terminal_codepage.h"
@@ -12,6 +9,7 @@
 #include "devhost/profile/profile_store.h"
 #include "tests/support/dat_profiles.h"
 #include "tests/support/fixture.h"
+#include "tests/support/printed.h"
 
 using devhost::profile::Changes;
 using devhost::profile::ContactListing;
@@ -20,25 +18,6 @@ using devhost::profile::ProfileStore;
 namespace dat = devhost::profile::dat;
 
 namespace {
-
-// What f prints on standard output.
-std::string Printed(const std::function<void()>& f)
-{
-    fflush(stdout);
-    FILE* file = tmpfile();
-    const int saved = dup(1);
-    dup2(fileno(file), 1);
-    f();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string out;
-    rewind(file);
-    for (int c; (c = fgetc(file)) != EOF;)
-        out += static_cast<char>(c);
-    fclose(file);
-    return out;
-}
 
 // All a listing of the contacts shows of a profile.
 struct Shown {
@@ -205,8 +184,8 @@ protected:
         EXPECT_TRUE(store->TextsCodePage(host(), &cp, &error)) << error;
         quorbel_cli::SetRunCodePage(cp);
         host().SetCodePage(cp);
-        shown.table = Printed([&] { quorbel_cli::ListContacts(host(), store->Listing(), false); });
-        shown.json = Printed([&] { quorbel_cli::ListContacts(host(), store->Listing(), true); });
+        shown.table = testing_support::PrintedBy([&] { quorbel_cli::ListContacts(host(), store->Listing(), false); });
+        shown.json = testing_support::PrintedBy([&] { quorbel_cli::ListContacts(host(), store->Listing(), true); });
         shown.warnings = store->Warnings();
         EXPECT_TRUE(store->Close());
         return shown;

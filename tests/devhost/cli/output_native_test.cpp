@@ -2,35 +2,13 @@
 #include <string>
 #include <vector>
 
-#include <cstdio>
-#include <unistd.h>
-
 #include "devhost/cli/output.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/printed.h"
 
 namespace {
 
 using namespace cli_tests;
-
-// What print writes on standard output.
-template <typename Print>
-std::string PrintedBy(Print print)
-{
-    fflush(stdout);
-    FILE* file = tmpfile();
-    const int saved = dup(1);
-    dup2(fileno(file), 1);
-    print();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string out;
-    rewind(file);
-    for (int c; (c = fgetc(file)) != EOF;)
-        out += static_cast<char>(c);
-    fclose(file);
-    return out;
-}
 
 // The table a listing fills cell by cell prints as the table of rows does:
 // widths by the widest cell in letters, not bytes, the trailing spaces of a
@@ -49,8 +27,8 @@ TEST(TableTest, ATableFilledCellByCellPrintsAsATableOfRows)
         for (const std::string& cell : row)
             table.Add(cell);
     EXPECT_EQ(table.Rows(), rows.size());
-    const std::string expected = PrintedBy([&] { quorbel_cli::PrintTable(rows); });
-    EXPECT_EQ(PrintedBy([&] { table.Print(); }), expected);
+    const std::string expected = testing_support::PrintedBy([&] { quorbel_cli::PrintTable(rows); });
+    EXPECT_EQ(testing_support::PrintedBy([&] { table.Print(); }), expected);
     EXPECT_NE(expected.find("JABBER    a@b\n"), std::string::npos) << expected;
 }
 
