@@ -99,13 +99,28 @@ void Editor::EncodeChanged() const
     // In the order noted: a record noted twice apart (the user's group list,
     // written between new contacts) is encoded twice, the same bytes, which
     // costs less than sorting the list.
-    for (uint32_t at : changedContacts_)
-        Put(at, EncodeContact(contacts_.at(at).record));
+    // A record past the file's end is encoded straight into the tail.
+    auto inTail = [this](uint32_t at, size_t size) -> unsigned char* {
+        if (at < file_.size || at - file_.size + size > tail_.size())
+            return nullptr;
+        return reinterpret_cast<unsigned char*>(tail_.data()) + (at - file_.size);
+    };
+    for (uint32_t at : changedContacts_) {
+        const ContactRecord& record = contacts_.at(at).record;
+        if (unsigned char* spot = inTail(at, ContactSize))
+            EncodeContactAt(record, spot);
+        else
+            Put(at, EncodeContact(record));
+    }
     // A block that moved since is no longer at its old offset, which stays cleared.
     for (const auto& [owner, at] : changedBlocks_) {
         for (const Block& b : contacts_.at(owner).blocks)
-            if (b.at == at)
-                Put(at, EncodeSettings(b.record, b.settings));
+            if (b.at == at) {
+                if (unsigned char* spot = inTail(at, SettingsFixedSize + size_t{b.record.cbBlob}))
+                    EncodeSettingsAt(b.record, b.settings, spot);
+                else
+                    Put(at, EncodeSettings(b.record, b.settings));
+            }
     }
     if (headerChanged_)
         Put(0, EncodeHeader(header_));

@@ -27,11 +27,6 @@ void Put32(std::string* out, uint32_t v)
         out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-void Put16(std::string* out, uint16_t v)
-{
-    out->push_back(static_cast<char>(v & 0xFF));
-    out->push_back(static_cast<char>(v >> 8));
-}
 
 // The fields of the table from the record's bytes at p, and into bytes.
 template <typename Record, size_t N>
@@ -53,6 +48,21 @@ void PutFields(const Record& r, const Field<Record> (&fields)[N], std::string* b
     for (const Field<Record>& f : fields)
         for (uint32_t i = 0; i < f.size; ++i)
             (*bytes)[f.offset + i] = static_cast<char>((r.*f.member >> (8 * i)) & 0xFF);
+}
+
+// The record's fields written into its bytes at p, which hold them.
+template <typename Record, size_t N>
+void PutFieldsAt(const Record& r, const Field<Record> (&fields)[N], unsigned char* p)
+{
+    for (const Field<Record>& f : fields)
+        for (uint32_t i = 0; i < f.size; ++i)
+            p[f.offset + i] = static_cast<unsigned char>((r.*f.member >> (8 * i)) & 0xFF);
+}
+
+void Store32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
 }
 
 // A record's bytes: its signature, then the table's fields.
@@ -209,23 +219,30 @@ namespace {
 template <typename Noted>
 bool WalkEventChain(View used, uint32_t contactOfs, const ContactRecord& contact, Fault* fault, Noted noted)
 {
+    // The history is most of a profile: each event's fixed fields are read
+    // where they lie, with nothing made for it, and the reasons for a
+    // refusal are put together only for the event refused.
+    constexpr uint32_t PrevAt = FieldAt(&EventRecord::ofsPrev), NextAt = FieldAt(&EventRecord::ofsNext),
+                       BlobAt = FieldAt(&EventRecord::cbBlob);
+    static_assert(EventFixedSize >= BlobAt + 4, "the fields read lie inside the fixed part");
     uint32_t previous = contactOfs, ofs = contact.ofsFirstEvent;
     // Each event takes at least EventFixedSize bytes, so no more can fit.
-    for (uint32_t seen = 0; ofs != 0; ++seen) {
-        if (seen > used.size / EventFixedSize)
+    const size_t most = used.size / EventFixedSize;
+    for (size_t seen = 0; ofs != 0; ++seen) {
+        if (seen > most)
             return Refuse(fault, FaultStatus::Damaged, contactOfs, "the events of the contact " + At(contactOfs) + " loop");
-        if (!Record(used, ofs, EventFixedSize, EventSignature, "event", fault))
-            return false;
-        EventRecord event;
-        GetFields(used.data + ofs, EventFields, &event);
-        if (event.ofsPrev != previous)
+        if (!Inside(used, ofs, EventFixedSize) || Le32(used.data + ofs) != EventSignature)
+            return Record(used, ofs, EventFixedSize, EventSignature, "event", fault);
+        const unsigned char* event = used.data + ofs;
+        if (Le32(event + PrevAt) != previous)
             return Refuse(fault, FaultStatus::Damaged, ofs,
                           "the event " + At(ofs) + " does not link back to the one before it");
-        if (!Inside(used, ofs, EventFixedSize + uint64_t{event.cbBlob}))
+        const uint64_t size = EventFixedSize + uint64_t{Le32(event + BlobAt)};
+        if (!Inside(used, ofs, size))
             return Refuse(fault, FaultStatus::Damaged, ofs, "the event " + At(ofs) + " runs past the profile's used space");
-        noted(ofs, EventFixedSize + uint64_t{event.cbBlob});
+        noted(ofs, size);
         previous = ofs;
-        ofs = event.ofsNext;
+        ofs = Le32(event + NextAt);
     }
     return true;
 }
@@ -247,6 +264,12 @@ std::string EncodeHeader(const Header& h)
 std::string EncodeContact(const ContactRecord& c)
 {
     return Encode(ContactSignature, c, ContactFields);
+}
+
+void EncodeContactAt(const ContactRecord& c, unsigned char* out)
+{
+    Store32(out, ContactSignature);
+    PutFieldsAt(c, ContactFields, out);
 }
 
 std::string EncodeModule(const ModuleRecord& m)
@@ -278,21 +301,39 @@ uint32_t ReserveFor(uint32_t space)
 
 std::string EncodeSettings(const SettingsRecord& r, const std::vector<Setting>& settings)
 {
-    std::string out;
-    // The whole block at once: it is written block after block in an import.
-    out.reserve(SettingsFixedSize + size_t{r.cbBlob});
-    Put32(&out, SettingsSignature);
-    PutFields(r, SettingsFields, &out);
-    for (const Setting& s : settings) {
-        out.push_back(static_cast<char>(s.name.size()));
-        out += s.name;
-        out.push_back(static_cast<char>(s.type));
-        if (s.type >= VariableLength)
-            Put16(&out, static_cast<uint16_t>(s.value.size()));
-        out += s.value;
-    }
-    out.resize(SettingsFixedSize + r.cbBlob, '\0');
+    std::string out(SettingsFixedSize + size_t{r.cbBlob}, '\0');
+    EncodeSettingsAt(r, settings, reinterpret_cast<unsigned char*>(out.data()));
     return out;
+}
+
+void EncodeSettingsAt(const SettingsRecord& r, const std::vector<Setting>& settings, unsigned char* out)
+{
+    if (SettingsSpace(settings) > r.cbBlob) {
+        // Settings that do not fit are cut at the block's end, never written past it.
+        std::string whole(SettingsFixedSize + size_t{SettingsSpace(settings)}, '\0');
+        EncodeSettingsAt({r.ofsNext, r.ofsModuleName, SettingsSpace(settings)}, settings,
+                         reinterpret_cast<unsigned char*>(whole.data()));
+        PutFieldsAt(r, SettingsFields, reinterpret_cast<unsigned char*>(whole.data()));
+        memcpy(out, whole.data(), SettingsFixedSize + size_t{r.cbBlob});
+        return;
+    }
+    Store32(out, SettingsSignature);
+    PutFieldsAt(r, SettingsFields, out);
+    unsigned char* p = out + SettingsFixedSize;
+    for (const Setting& s : settings) {
+        *p++ = static_cast<unsigned char>(s.name.size());
+        memcpy(p, s.name.data(), s.name.size());
+        p += s.name.size();
+        *p++ = s.type;
+        if (s.type >= VariableLength) {
+            *p++ = static_cast<unsigned char>(s.value.size() & 0xFF);
+            *p++ = static_cast<unsigned char>(s.value.size() >> 8);
+        }
+        memcpy(p, s.value.data(), s.value.size());
+        p += s.value.size();
+    }
+    // The ending zero and the reserve past it.
+    memset(p, 0, static_cast<size_t>(out + SettingsFixedSize + r.cbBlob - p));
 }
 
 std::string FixedValue(uint8_t type, uint32_t number)
@@ -344,15 +385,24 @@ public:
     // Notes the space a record takes, for Overlapping.
     void Extent(uint32_t at, uint64_t size, const char* what)
     {
-        if (!whole_)
-            return;
-        // The kind as a number, so that a span takes 16 bytes.
+        if (whole_)
+            Extent(at, size, Kind(what));
+    }
+    // The same for a kind numbered once by Kind, for a walk of many records.
+    void Extent(uint32_t at, uint64_t size, uint32_t kind)
+    {
+        if (whole_)
+            extents_.push_back({at, kind, at + size});
+    }
+    // The kind as a number, so that a span takes 16 bytes.
+    uint32_t Kind(const char* what)
+    {
         uint32_t kind = 0;
         while (kind < kinds_.size() && kinds_[kind] != what)
             ++kind;
         if (kind == kinds_.size())
             kinds_.push_back(what);
-        extents_.push_back({at, kind, at + size});
+        return kind;
     }
     // Whether two of the records noted share bytes: a write into one would
     // overwrite the other. The file's own bounds are each record's check.
@@ -559,7 +609,8 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std
     // touched. Before a write, the events count as the records they are, so
     // that no new record or grown block is put over one.
     if (sink == nullptr || !*sink) {
-        auto note = [&seen](uint32_t at, uint64_t size) { seen.Extent(at, size, "event"); };
+        const uint32_t event = seen.Kind("event");
+        auto note = [&seen, event](uint32_t at, uint64_t size) { seen.Extent(at, size, event); };
         if (!WalkEventChain(used, out->user.at, out->user.record, fault, note))
             return false;
         for (const Contact& c : out->contacts)
