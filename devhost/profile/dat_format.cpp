@@ -28,16 +28,28 @@ void Put32(std::string* out, uint32_t v)
 }
 
 
+// Whether the table's fields all take two or four bytes, as the readers and
+// writers below take them.
+template <typename Record, size_t N>
+constexpr bool TwoOrFour(const Field<Record> (&fields)[N])
+{
+    for (const Field<Record>& f : fields)
+        if (f.size != 2 && f.size != 4)
+            return false;
+    return true;
+}
+static_assert(TwoOrFour(HeaderFields) && TwoOrFour(ContactFields) && TwoOrFour(ModuleFields) &&
+                  TwoOrFour(SettingsFields) && TwoOrFour(EventFields),
+              "fields of two or four bytes");
+
 // The fields of the table from the record's bytes at p, and into bytes.
 template <typename Record, size_t N>
 void GetFields(const unsigned char* p, const Field<Record> (&fields)[N], Record* out)
 {
-    for (const Field<Record>& f : fields) {
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < f.size; ++i)
-            v |= uint32_t{p[f.offset + i]} << (8 * i);
-        out->*f.member = v;
-    }
+    // Every record is read this way, the history's too: the fields are all
+    // of four bytes but the event type's two.
+    for (const Field<Record>& f : fields)
+        out->*f.member = f.size == 4 ? Le32(p + f.offset) : Le16(p + f.offset);
 }
 
 template <typename Record, size_t N>
@@ -51,18 +63,26 @@ void PutFields(const Record& r, const Field<Record> (&fields)[N], std::string* b
 }
 
 // The record's fields written into its bytes at p, which hold them.
+void Store32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    p[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
 template <typename Record, size_t N>
 void PutFieldsAt(const Record& r, const Field<Record> (&fields)[N], unsigned char* p)
 {
-    for (const Field<Record>& f : fields)
-        for (uint32_t i = 0; i < f.size; ++i)
-            p[f.offset + i] = static_cast<unsigned char>((r.*f.member >> (8 * i)) & 0xFF);
-}
-
-void Store32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+    for (const Field<Record>& f : fields) {
+        const uint32_t v = r.*f.member;
+        if (f.size == 4) {
+            Store32(p + f.offset, v);
+        } else {
+            p[f.offset] = static_cast<unsigned char>(v & 0xFF);
+            p[f.offset + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        }
+    }
 }
 
 // A record's bytes: its signature, then the table's fields.

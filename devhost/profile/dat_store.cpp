@@ -544,13 +544,15 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
     if (type < dat::VariableLength)
         bytes = dat::FixedValue(type, value.number);
     // A text the profile holds as UTF-8 that reads the same stays as it is.
-    if (const dat::Setting* held = editor_->Find(contact->second, module, setting)) {
-        if ((held->type == type && held->value == bytes) ||
-            (held->type == dat::TypeUtf8 && type == dat::TypeAnsi && Lossy(held->value, codePage_) == bytes))
+    const std::string moduleName(module), settingName(setting);
+    dat::Editor::Held held;
+    if (editor_->Find(contact->second, moduleName, settingName, &held)) {
+        if ((held.type == type && held.value == bytes) ||
+            (held.type == dat::TypeUtf8 && type == dat::TypeAnsi && Lossy(std::string(held.value), codePage_) == bytes))
             return;
     }
     std::string error;
-    if (!editor_->WriteSetting(contact->second, module, setting, type, bytes, &error)) {
+    if (!editor_->WriteSetting(contact->second, moduleName, settingName, type, bytes, &error)) {
         Fail(what(), error);
         return;
     }
