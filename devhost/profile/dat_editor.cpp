@@ -2,9 +2,9 @@
 #include "devhost/profile/dat_editor.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace devhost::profile::dat {
 
@@ -202,27 +202,32 @@ void Editor::EncodeChanged() const
 
 Editor::Tail::~Tail()
 {
-    std::free(data_);
+    clear();
 }
 
 void Editor::Tail::resize(size_t n)
 {
+    // Memory of its own, so that growing it moves its pages rather than
+    // copying them; a page the kernel gives is zero, and no byte past the
+    // size was written since (the tail never shrinks but to nothing).
     if (n > capacity_) {
-        const size_t capacity = std::max(n, capacity_ + capacity_ / 2);
-        void* grown = std::realloc(data_, capacity);
-        if (grown == nullptr)
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t capacity = (std::max(n, capacity_ + capacity_ / 2) + page - 1) / page * page;
+        void* grown = data_ == nullptr
+                          ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                          : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED)
             throw std::bad_alloc();
         data_ = static_cast<unsigned char*>(grown);
         capacity_ = capacity;
     }
-    if (n > size_)
-        std::memset(data_ + size_, 0, n - size_);
-    size_ = n;
+    size_ = std::max(size_, n);
 }
 
 void Editor::Tail::clear()
 {
-    std::free(data_);
+    if (data_ != nullptr)
+        munmap(data_, capacity_);
     data_ = nullptr;
     size_ = capacity_ = 0;
 }

@@ -108,7 +108,7 @@ private:
     // record the editor places lies. Made up to date by EncodeChanged.
     mutable std::map<uint32_t, std::string> pages_;
     uint32_t base_ = 0;
-    // Bytes grown in place where the memory allows (realloc): a tail of
+    // Bytes whose memory grows by moving its pages (mremap): a tail of
     // megabytes, placed record by record, is neither copied nor touched
     // again as it grows.
     class Tail {
@@ -120,7 +120,7 @@ private:
         unsigned char* data() const { return data_; }
         size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
-        // Makes it n bytes long, the new ones zero.
+        // Makes it at least n bytes long, the new ones zero.
         void resize(size_t n);
         void clear();
 
