@@ -16,7 +16,8 @@ constexpr size_t MaxValue = 65535;     // a WORD length
 constexpr uint32_t MaxFileEnd = 0x7FFF0000;
 
 // The bytes one setting takes in a block.
-uint32_t SpaceOf(const Setting& s)
+template <typename S>
+uint32_t SpaceOf(const S& s)
 {
     return 1 + static_cast<uint32_t>(s.name.size()) + 1 + (s.type >= VariableLength ? 2 : 0) +
            static_cast<uint32_t>(s.value.size());
@@ -41,8 +42,10 @@ uint32_t Get32(const unsigned char* p)
 
 void Set32(unsigned char* p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    p[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
+    p[3] = static_cast<unsigned char>(v >> 24);
 }
 
 constexpr uint32_t NextAt = FieldAt(&SettingsRecord::ofsNext);
@@ -260,11 +263,11 @@ ContactRecord* Editor::Added(uint32_t ofs)
 uint32_t Editor::TailBlockOf(const ContactRecord& record, const std::string& module, uint32_t* previous) const
 {
     *previous = 0;
-    auto known = modules_.find(module);
-    if (known == modules_.end())
+    const uint32_t known = KnownModule(module);
+    if (known == 0)
         return 0;   // a block of it would name it
     for (uint32_t b = record.ofsFirstSettings; b != 0; b = Get32(TailAt(b) + NextAt)) {
-        if (Get32(TailAt(b) + ModuleAt) == known->second)
+        if (Get32(TailAt(b) + ModuleAt) == known)
             return b;
         *previous = b;
     }
@@ -284,7 +287,7 @@ bool Editor::FindInTail(uint32_t at, const std::string& name, Held* out) const
     return found;
 }
 
-bool Editor::WriteAdded(ContactRecord* record, uint32_t contactAt, const std::string& module, const Setting& setting)
+bool Editor::WriteAdded(ContactRecord* record, uint32_t contactAt, const std::string& module, const NewSetting& setting)
 {
     uint32_t previous = 0;
     const uint32_t block = TailBlockOf(*record, module, &previous);
@@ -328,6 +331,12 @@ bool Editor::WriteAdded(ContactRecord* record, uint32_t contactAt, const std::st
                   TailAt(block) + old.at + (old.size - setting.value.size()));
         return true;
     }
+    const uint32_t cbBlob = Get32(TailAt(block) + BlobAt);
+    if (!found && used + SpaceOf(setting) <= cbBlob) {
+        // A new name that fits: after the others, where the ending zero was.
+        PutEntry(TailAt(block) + SettingsFixedSize + used - 1, setting.name, setting.type, setting.value);
+        return true;
+    }
     // The settings as they are to be: the old one of the name and later
     // ones of the same name, which nothing reads, go; the new one comes last.
     std::string settings;
@@ -341,7 +350,6 @@ bool Editor::WriteAdded(ContactRecord* record, uint32_t contactAt, const std::st
     settings.resize(keep + SpaceOf(setting));
     PutEntry(reinterpret_cast<unsigned char*>(settings.data()) + keep, setting.name, setting.type, setting.value);
     const uint32_t space = static_cast<uint32_t>(settings.size()) + 1;
-    const uint32_t cbBlob = Get32(TailAt(block) + BlobAt);
     if (space <= cbBlob) {
         unsigned char* b = TailAt(block) + SettingsFixedSize;
         std::copy(settings.begin(), settings.end(), b);
@@ -373,11 +381,25 @@ bool Editor::WriteAdded(ContactRecord* record, uint32_t contactAt, const std::st
     return true;
 }
 
+uint32_t Editor::KnownModule(const std::string& name) const
+{
+    // A run writes the same few modules in turn: the last ones found are
+    // asked first.
+    for (const auto& [known, at] : lastModules_)
+        if (at != 0 && known == name)
+            return at;
+    auto it = modules_.find(name);
+    if (it == modules_.end())
+        return 0;
+    std::move_backward(std::begin(lastModules_), std::end(lastModules_) - 1, std::end(lastModules_));
+    lastModules_[0] = {it->first, it->second};
+    return it->second;
+}
+
 uint32_t Editor::ModuleOffset(const std::string& name)
 {
-    auto it = modules_.find(name);
-    if (it != modules_.end())
-        return it->second;
+    if (uint32_t at = KnownModule(name))
+        return at;
     ModuleRecord record{header_.ofsFirstModuleName, name};
     std::string bytes = EncodeModule(record);
     uint32_t at = Allocate(static_cast<uint32_t>(bytes.size()));
@@ -435,7 +457,7 @@ bool Editor::WriteSetting(uint32_t ofs, const std::string& module, const std::st
         return false;
     }
     if (added != nullptr) {
-        if (WriteAdded(added, ofs, module, Setting{name, type, value}))
+        if (WriteAdded(added, ofs, module, NewSetting{name, type, value}))
             return true;
         *error = "the profile would grow past 2 GB, more than the messenger can open";
         return false;

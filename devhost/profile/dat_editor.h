@@ -80,7 +80,14 @@ private:
         return tail_.data() + (ofs - base_);
     }
     // A setting of a contact the editor added, written in its blocks in the tail.
-    bool WriteAdded(ContactRecord* record, uint32_t at, const std::string& module, const Setting& setting);
+    struct NewSetting {
+        std::string_view name;
+        uint8_t type;
+        std::string_view value;
+    };
+    bool WriteAdded(ContactRecord* record, uint32_t at, const std::string& module, const NewSetting& setting);
+    // The offset of the module's name in the profile; 0 when it has none.
+    uint32_t KnownModule(const std::string& name) const;
     // The first setting of that name in the block at at, in the tail.
     bool FindInTail(uint32_t at, const std::string& name, Held* out) const;
     // The block of that module of a contact the editor added; 0 when it has
@@ -103,6 +110,7 @@ private:
     std::unordered_map<uint32_t, Contact> contacts_;         // by offset, the user among them
     std::unordered_map<std::string, uint32_t> modules_;      // name -> offset
     std::unordered_map<uint32_t, std::string> moduleNames_;  // offset -> name
+    mutable std::pair<std::string, uint32_t> lastModules_[4];   // the last found, the latest first
     // Changed pages of the file's bytes below base_, and the bytes from
     // base_ on: the used space's end when the file was read, where every
     // record the editor places lies. Made up to date by EncodeChanged.
