@@ -1,6 +1,7 @@
 // The messenger's profile file: its records read and written.
 #include "devhost/profile/dat_format.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -389,7 +390,7 @@ public:
         if (!whole_)
             return few_.insert(ofs).second;
         if ((count_ + 1) * 2 > table_.size())
-            Grow();
+            Grow(table_.empty() ? 1024 : table_.size() * 2);
         const size_t mask = table_.size() - 1;
         for (size_t i = Slot(ofs, mask);; i = (i + 1) & mask) {
             if (table_[i] == ofs)
@@ -447,11 +448,19 @@ public:
         return false;
     }
 
-    // Room for the records a walk of that many contacts notes, mostly.
-    void Expect(size_t records)
+    // Room for the records a walk of that many contacts notes, mostly, and
+    // for the offsets of the contacts and settings blocks among them.
+    void Expect(size_t records, size_t chained)
     {
-        if (whole_)
-            extents_.reserve(records);
+        if (!whole_)
+            return;
+        extents_.reserve(records);
+        // At most half full, and no larger than the offsets the file can hold.
+        size_t slots = 1024;
+        while (slots < chained * 2 && slots < limit_ / 8)
+            slots *= 2;
+        if (slots > table_.size())
+            Grow(slots);
     }
 
 private:
@@ -467,31 +476,38 @@ private:
         const size_t n = extents_.size();
         if (n < 2)
             return false;
-        // The spans' numbers by offset, three passes of 11 bits.
-        constexpr int Bits = 11;
-        constexpr uint32_t Digit = (1u << Bits) - 1;
-        std::vector<uint32_t> order(n), other(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = static_cast<uint32_t>(i);
-        for (int shift = 0; shift < 32; shift += Bits) {
-            uint32_t count[Digit + 2] = {};
-            for (uint32_t i : order)
-                ++count[((extents_[i].at >> shift) & Digit) + 1];
-            for (size_t d = 1; d < Digit + 2; ++d)
-                count[d] += count[d - 1];
-            for (uint32_t i : order)
-                other[count[(extents_[i].at >> shift) & Digit]++] = i;
-            order.swap(other);
+        // Each record was noted once it was found inside the used space, which
+        // a 32-bit offset bounds: its start and end are a key of 64 bits,
+        // sorted by the start in two passes of 16 bits.
+        std::vector<uint64_t> keys(n), other(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (extents_[i].end > UINT32_MAX)
+                return true;   // none is; were one, the sort by offsets says what it is
+            keys[i] = uint64_t{extents_[i].at} << 32 | extents_[i].end;
         }
+        constexpr int Bits = 16;
+        constexpr uint64_t Digit = (uint64_t{1} << Bits) - 1;
+        std::vector<uint32_t> count(Digit + 2);
+        for (int shift = 32; shift < 64; shift += Bits) {
+            std::fill(count.begin(), count.end(), 0);
+            for (uint64_t k : keys)
+                ++count[((k >> shift) & Digit) + 1];
+            for (size_t d = 1; d < count.size(); ++d)
+                count[d] += count[d - 1];
+            for (uint64_t k : keys)
+                other[count[(k >> shift) & Digit]++] = k;
+            keys.swap(other);
+        }
+        // Sorted by start, a record that reaches over any other reaches over the next.
         for (size_t i = 1; i < n; ++i)
-            if (extents_[order[i]].at < extents_[order[i - 1]].end)
+            if ((keys[i] >> 32) < (keys[i - 1] & UINT32_MAX))
                 return true;
         return false;
     }
     static size_t Slot(uint32_t ofs, size_t mask) { return (ofs * size_t{0x9E3779B1u} >> 7) & mask; }
-    void Grow()
+    void Grow(size_t slots)
     {
-        std::vector<uint32_t> old(table_.empty() ? 1024 : table_.size() * 2, 0);
+        std::vector<uint32_t> old(slots, 0);
         old.swap(table_);
         const size_t mask = table_.size() - 1;
         for (uint32_t ofs : old) {
@@ -611,7 +627,8 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, used.size / ContactSize));
     // A contact and its few settings blocks, and before a write its events.
-    seen.Expect(out->contacts.capacity() * (sink == nullptr || !*sink ? 16 : 4) + out->modules.size() + 8);
+    seen.Expect(out->contacts.capacity() * (sink == nullptr || !*sink ? 16 : 4) + out->modules.size() + 8,
+                out->contacts.capacity() * 4 + out->modules.size() + 8);
     for (uint32_t c = out->header.ofsFirstContact; c != 0;) {
         if (!seen.First(c))
             return Refuse(fault, FaultStatus::Damaged, c, "the contact list loops (at offset " + std::to_string(c) + ")");
