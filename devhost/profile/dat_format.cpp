@@ -427,7 +427,9 @@ public:
     }
     // Whether two of the records noted share bytes: a write into one would
     // overwrite the other. The file's own bounds are each record's check.
-    bool Overlapping(Fault* fault)
+    // The records of kind last, when given, are taken as noted after all the
+    // others (each kind in its own order), as the walk that noted them did.
+    bool Overlapping(Fault* fault, uint32_t last = UINT32_MAX)
     {
         // Sound profiles are the rule: the question is answered first in
         // the walk's order sorted by offsets (a radix sort, stable); only a
@@ -435,6 +437,7 @@ public:
         // names the same two records it always named.
         if (!AnyOverlap())
             return false;
+        std::stable_partition(extents_.begin(), extents_.end(), [last](const Span& s) { return s.kind != last; });
         std::sort(extents_.begin(), extents_.end(),
                   [](const Span& a, const Span& b) { return a.at < b.at; });
         for (size_t i = 1; i < extents_.size(); ++i) {
@@ -622,8 +625,25 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std
     Block scratch;
     if (places != nullptr)
         places->clear();
+    // A walk that hands the settings on is a read only: the history is not
+    // touched. Before a write, the events count as the records they are, so
+    // that no new record or grown block is put over one. Each contact's are
+    // walked right after its settings, where the driver puts them, in one
+    // pass over the file; a broken chain of them is told only after every
+    // contact and settings block read well, as a walk of the history after
+    // them all finds it.
+    const bool history = sink == nullptr || !*sink;
+    const uint32_t event = history ? seen.Kind("event") : UINT32_MAX;
+    auto note = [&seen, event](uint32_t at, uint64_t size) { seen.Extent(at, size, event); };
+    Fault historyFault;
+    bool historyBroken = false;
+    auto walkHistory = [&](const Contact& c) {
+        if (history && !historyBroken && !WalkEventChain(used, c.at, c.record, &historyFault, note))
+            historyBroken = true;
+    };
     if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, scratch, &out->user, fault, places))
         return false;
+    walkHistory(out->user);
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, used.size / ContactSize));
     // A contact and its few settings blocks, and before a write its events.
@@ -635,6 +655,7 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std
         Contact contact;
         if (!ReadContactWithSettings(used, c, modules, &seen, sink, scratch, &contact, fault, places))
             return false;
+        walkHistory(contact);
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));
     }
@@ -642,19 +663,11 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std
         return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::contactCount),
                       "its header counts " + std::to_string(out->header.contactCount) +
                           " contacts, but the contact list holds " + std::to_string(out->contacts.size()));
-    // A walk that hands the settings on is a read only: the history is not
-    // touched. Before a write, the events count as the records they are, so
-    // that no new record or grown block is put over one.
-    if (sink == nullptr || !*sink) {
-        const uint32_t event = seen.Kind("event");
-        auto note = [&seen, event](uint32_t at, uint64_t size) { seen.Extent(at, size, event); };
-        if (!WalkEventChain(used, out->user.at, out->user.record, fault, note))
-            return false;
-        for (const Contact& c : out->contacts)
-            if (!WalkEventChain(used, c.at, c.record, fault, note))
-                return false;
+    if (historyBroken) {
+        *fault = historyFault;
+        return false;
     }
-    return !seen.Overlapping(fault);
+    return !seen.Overlapping(fault, event);
 }
 
 }  // namespace
