@@ -577,6 +577,16 @@ bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<u
     out->blocksRead = sink == nullptr;
     if (!ReadContact(used, ofs, &out->record, fault))
         return false;
+    // The walk goes from record to record through the file, each read only
+    // once the one before it named it: the first event and the next
+    // contact, which come after these settings, are asked of the memory
+    // now, the contact with the bytes after it, where the driver puts its
+    // settings.
+    constexpr uint32_t Line = 64, Ahead = 8 * Line;
+    if (Inside(used, out->record.ofsFirstEvent, 4))
+        __builtin_prefetch(used.data + out->record.ofsFirstEvent);
+    for (uint32_t next = out->record.ofsNext, at = next; at - next < Ahead && Inside(used, at, 4); at += Line)
+        __builtin_prefetch(used.data + at);
     seen->Extent(ofs, ContactSize, "contact");
     return ReadChainOfBlocks(used, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, scratch,
                              &out->blocks, fault, places);

@@ -453,7 +453,15 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
         const dat::View used = dat::UsedSpace(bytes_, loaded_.header);
         dat::Contact owner;
         dat::Block block;
-        for (const dat::BlockPlace& place : blocks_) {
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            const dat::BlockPlace& place = blocks_[i];
+            // The places are known in advance: the memory is asked for the
+            // blocks a few places on while this one is read.
+            constexpr size_t Ahead = 8;
+            if (i + Ahead < blocks_.size() && uint64_t{blocks_[i + Ahead].at} + 128 <= used.size) {
+                __builtin_prefetch(used.data + blocks_[i + Ahead].at);
+                __builtin_prefetch(used.data + blocks_[i + Ahead].at + 64);
+            }
             owner.at = place.owner;
             block.at = place.at;
             auto name = modules.end();
