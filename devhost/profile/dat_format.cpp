@@ -490,8 +490,13 @@ private:
         }
         constexpr int Bits = 16;
         constexpr uint64_t Digit = (uint64_t{1} << Bits) - 1;
-        std::vector<uint32_t> count(Digit + 2);
-        for (int shift = 32; shift < 64; shift += Bits) {
+        // The counts of a pass cost as much as a sort of a few thousand
+        // keys: a small profile's are sorted by comparison.
+        constexpr size_t FewKeys = 8192;
+        std::vector<uint32_t> count(n < FewKeys ? 0 : Digit + 2);
+        if (n < FewKeys)
+            std::sort(keys.begin(), keys.end());
+        for (int shift = 32; n >= FewKeys && shift < 64; shift += Bits) {
             std::fill(count.begin(), count.end(), 0);
             for (uint64_t k : keys)
                 ++count[((k >> shift) & Digit) + 1];
