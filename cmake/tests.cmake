@@ -76,6 +76,7 @@ set(QUORBEL_TEST_NATIVE_SOURCES
 # is built: the helpers they share, then a set per room.
 set(QUORBEL_TEST_PROFILE
   tests/devhost/profile/sqlite_store_native_test.cpp tests/devhost/profile/dat_store_native_test.cpp
+  tests/devhost/profile/dat_editor_native_test.cpp
   tests/devhost/profile/stores_native_test.cpp tests/devhost/profile/open_elsewhere_native_test.cpp
   tests/devhost/profile/write_race_native_test.cpp tests/devhost/profile/config_file_native_test.cpp)
 set(QUORBEL_TEST_CLI

@@ -5,14 +5,18 @@
 // its size, else moved to the end of its block (the block moved to the end
 // of the file when it no longer fits), the header's counters kept true.
 // Nothing else of the file changes: the changes are kept beside the file's
-// bytes, as pages over them and a tail past them, to be written out later.
-// The records a run changes again and again (the header, a new contact, its
-// settings blocks) are encoded once, when the changes are asked for.
+// bytes, as pages over them and a tail past its used space, to be written
+// out later. The records of the file a run changes again and again (the
+// header, its settings blocks) are encoded once, when the changes are asked
+// for; a contact added by the editor is its bytes in the tail, its settings
+// written there as they come, so that an import of many contacts builds
+// nothing else for them.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,8 +41,13 @@ public:
     bool WriteSetting(uint32_t ofs, const std::string& module, const std::string& name, uint8_t type,
                       const std::string& value, std::string* error);
 
-    // The setting as the file holds it now; null when there is none.
-    const Setting* Find(uint32_t ofs, const std::string& module, const std::string& name);
+    // The setting as the file holds it now, false when there is none: its
+    // type and value bytes, good until the next change.
+    struct Held {
+        uint8_t type = 0;
+        std::string_view value;
+    };
+    bool Find(uint32_t ofs, const std::string& module, const std::string& name, Held* out);
 
     // Whether anything changed since the file was read.
     bool Changed() const
@@ -62,8 +71,30 @@ public:
 private:
     static constexpr uint32_t PageSize = 4096;
     void Put(uint32_t ofs, const std::string& bytes) const;
-    // Places size bytes at the end of the used space; returns their offset.
+    // Places size bytes at the end of the used space, zeros in the tail;
+    // returns their offset.
     uint32_t Allocate(uint32_t size);
+    // The tail's bytes at ofs, which lies past base_ in what was allocated.
+    unsigned char* TailAt(uint32_t ofs) const
+    {
+        return tail_.data() + (ofs - base_);
+    }
+    // A setting of a contact the editor added, written in its blocks in the tail.
+    struct NewSetting {
+        std::string_view name;
+        uint8_t type;
+        std::string_view value;
+    };
+    bool WriteAdded(ContactRecord* record, uint32_t at, const std::string& module, const NewSetting& setting);
+    // The offset of the module's name in the profile; 0 when it has none.
+    uint32_t KnownModule(const std::string& name) const;
+    // The first setting of that name in the block at at, in the tail.
+    bool FindInTail(uint32_t at, const std::string& name, Held* out) const;
+    // The block of that module of a contact the editor added; 0 when it has
+    // none; *previous is the block before it in the chain (0 for the first).
+    uint32_t TailBlockOf(const ContactRecord& record, const std::string& module, uint32_t* previous) const;
+    // The contact the editor added at ofs; null when it added none there.
+    ContactRecord* Added(uint32_t ofs);
     uint32_t ModuleOffset(const std::string& name);
     // Reads the contact's blocks from the file when the profile was read
     // without them; false, with error set, when they are broken.
@@ -79,10 +110,37 @@ private:
     std::unordered_map<uint32_t, Contact> contacts_;         // by offset, the user among them
     std::unordered_map<std::string, uint32_t> modules_;      // name -> offset
     std::unordered_map<uint32_t, std::string> moduleNames_;  // offset -> name
-    // Changed pages of the file's bytes, and the bytes past its end; made
-    // up to date by EncodeChanged.
+    mutable std::pair<std::string, uint32_t> lastModules_[4];   // the last found, the latest first
+    // Changed pages of the file's bytes below base_, and the bytes from
+    // base_ on: the used space's end when the file was read, where every
+    // record the editor places lies. Made up to date by EncodeChanged.
     mutable std::map<uint32_t, std::string> pages_;
-    mutable std::string tail_;
+    uint32_t base_ = 0;
+    // Bytes whose memory grows by moving its pages (mremap): a tail of
+    // megabytes, placed record by record, is neither copied nor touched
+    // again as it grows.
+    class Tail {
+    public:
+        Tail() = default;
+        ~Tail();
+        Tail(const Tail&) = delete;
+        Tail& operator=(const Tail&) = delete;
+        unsigned char* data() const { return data_; }
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        // Makes it at least n bytes long, the new ones zero.
+        void resize(size_t n);
+        void clear();
+
+    private:
+        unsigned char* data_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+    mutable Tail tail_;
+    // The contacts added since the file was read, by offset (in the order
+    // added, so rising); their blocks are only their bytes in the tail.
+    std::vector<std::pair<uint32_t, ContactRecord>> added_;
     // What is to be encoded: the header, contacts by offset, blocks by
     // their contact's offset and their own (in the order noted, maybe more
     // than once).

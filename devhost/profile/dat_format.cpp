@@ -1,6 +1,7 @@
 // The messenger's profile file: its records read and written.
 #include "devhost/profile/dat_format.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -16,24 +17,39 @@ uint32_t Le32(const unsigned char* p)
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
+uint16_t Le16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
 void Put32(std::string* out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-void Put16(std::string* out, uint16_t v)
+// Whether the table's fields all take two or four bytes, as the readers and
+// writers below take them.
+template <typename Record, size_t N>
+constexpr bool TwoOrFour(const Field<Record> (&fields)[N])
 {
-    out->push_back(static_cast<char>(v & 0xFF));
-    out->push_back(static_cast<char>(v >> 8));
+    for (const Field<Record>& f : fields)
+        if (f.size != 2 && f.size != 4)
+            return false;
+    return true;
 }
+static_assert(TwoOrFour(HeaderFields) && TwoOrFour(ContactFields) && TwoOrFour(ModuleFields) &&
+                  TwoOrFour(SettingsFields) && TwoOrFour(EventFields),
+              "fields of two or four bytes");
 
 // The fields of the table from the record's bytes at p, and into bytes.
 template <typename Record, size_t N>
 void GetFields(const unsigned char* p, const Field<Record> (&fields)[N], Record* out)
 {
+    // Every record is read this way, the history's too: the fields are all
+    // of four bytes but the event type's two.
     for (const Field<Record>& f : fields)
-        out->*f.member = f.size == 4 ? Le32(p + f.offset) : static_cast<uint32_t>(p[f.offset] | (p[f.offset + 1] << 8));
+        out->*f.member = f.size == 4 ? Le32(p + f.offset) : Le16(p + f.offset);
 }
 
 template <typename Record, size_t N>
@@ -44,6 +60,29 @@ void PutFields(const Record& r, const Field<Record> (&fields)[N], std::string* b
     for (const Field<Record>& f : fields)
         for (uint32_t i = 0; i < f.size; ++i)
             (*bytes)[f.offset + i] = static_cast<char>((r.*f.member >> (8 * i)) & 0xFF);
+}
+
+// The record's fields written into its bytes at p, which hold them.
+void Store32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    p[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+template <typename Record, size_t N>
+void PutFieldsAt(const Record& r, const Field<Record> (&fields)[N], unsigned char* p)
+{
+    for (const Field<Record>& f : fields) {
+        const uint32_t v = r.*f.member;
+        if (f.size == 4) {
+            Store32(p + f.offset, v);
+        } else {
+            p[f.offset] = static_cast<unsigned char>(v & 0xFF);
+            p[f.offset + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        }
+    }
 }
 
 // A record's bytes: its signature, then the table's fields.
@@ -180,23 +219,30 @@ namespace {
 template <typename Noted>
 bool WalkEventChain(View used, uint32_t contactOfs, const ContactRecord& contact, Fault* fault, Noted noted)
 {
+    // The history is most of a profile: each event's fixed fields are read
+    // where they lie, with nothing made for it, and the reasons for a
+    // refusal are put together only for the event refused.
+    constexpr uint32_t PrevAt = FieldAt(&EventRecord::ofsPrev), NextAt = FieldAt(&EventRecord::ofsNext),
+                       BlobAt = FieldAt(&EventRecord::cbBlob);
+    static_assert(EventFixedSize >= BlobAt + 4, "the fields read lie inside the fixed part");
     uint32_t previous = contactOfs, ofs = contact.ofsFirstEvent;
     // Each event takes at least EventFixedSize bytes, so no more can fit.
-    for (uint32_t seen = 0; ofs != 0; ++seen) {
-        if (seen > used.size / EventFixedSize)
+    const size_t most = used.size / EventFixedSize;
+    for (size_t seen = 0; ofs != 0; ++seen) {
+        if (seen > most)
             return Refuse(fault, FaultStatus::Damaged, contactOfs, "the events of the contact " + At(contactOfs) + " loop");
-        if (!Record(used, ofs, EventFixedSize, EventSignature, "event", fault))
-            return false;
-        EventRecord event;
-        GetFields(used.data + ofs, EventFields, &event);
-        if (event.ofsPrev != previous)
+        if (!Inside(used, ofs, EventFixedSize) || Le32(used.data + ofs) != EventSignature)
+            return Record(used, ofs, EventFixedSize, EventSignature, "event", fault);
+        const unsigned char* event = used.data + ofs;
+        if (Le32(event + PrevAt) != previous)
             return Refuse(fault, FaultStatus::Damaged, ofs,
                           "the event " + At(ofs) + " does not link back to the one before it");
-        if (!Inside(used, ofs, EventFixedSize + uint64_t{event.cbBlob}))
+        const uint64_t size = EventFixedSize + uint64_t{Le32(event + BlobAt)};
+        if (!Inside(used, ofs, size))
             return Refuse(fault, FaultStatus::Damaged, ofs, "the event " + At(ofs) + " runs past the profile's used space");
-        noted(ofs, EventFixedSize + uint64_t{event.cbBlob});
+        noted(ofs, size);
         previous = ofs;
-        ofs = event.ofsNext;
+        ofs = Le32(event + NextAt);
     }
     return true;
 }
@@ -218,6 +264,12 @@ std::string EncodeHeader(const Header& h)
 std::string EncodeContact(const ContactRecord& c)
 {
     return Encode(ContactSignature, c, ContactFields);
+}
+
+void EncodeContactAt(const ContactRecord& c, unsigned char* out)
+{
+    Store32(out, ContactSignature);
+    PutFieldsAt(c, ContactFields, out);
 }
 
 std::string EncodeModule(const ModuleRecord& m)
@@ -249,21 +301,39 @@ uint32_t ReserveFor(uint32_t space)
 
 std::string EncodeSettings(const SettingsRecord& r, const std::vector<Setting>& settings)
 {
-    std::string out;
-    // The whole block at once: it is written block after block in an import.
-    out.reserve(SettingsFixedSize + size_t{r.cbBlob});
-    Put32(&out, SettingsSignature);
-    PutFields(r, SettingsFields, &out);
-    for (const Setting& s : settings) {
-        out.push_back(static_cast<char>(s.name.size()));
-        out += s.name;
-        out.push_back(static_cast<char>(s.type));
-        if (s.type >= VariableLength)
-            Put16(&out, static_cast<uint16_t>(s.value.size()));
-        out += s.value;
-    }
-    out.resize(SettingsFixedSize + r.cbBlob, '\0');
+    std::string out(SettingsFixedSize + size_t{r.cbBlob}, '\0');
+    EncodeSettingsAt(r, settings, reinterpret_cast<unsigned char*>(out.data()));
     return out;
+}
+
+void EncodeSettingsAt(const SettingsRecord& r, const std::vector<Setting>& settings, unsigned char* out)
+{
+    if (SettingsSpace(settings) > r.cbBlob) {
+        // Settings that do not fit are cut at the block's end, never written past it.
+        std::string whole(SettingsFixedSize + size_t{SettingsSpace(settings)}, '\0');
+        EncodeSettingsAt({r.ofsNext, r.ofsModuleName, SettingsSpace(settings)}, settings,
+                         reinterpret_cast<unsigned char*>(whole.data()));
+        PutFieldsAt(r, SettingsFields, reinterpret_cast<unsigned char*>(whole.data()));
+        memcpy(out, whole.data(), SettingsFixedSize + size_t{r.cbBlob});
+        return;
+    }
+    Store32(out, SettingsSignature);
+    PutFieldsAt(r, SettingsFields, out);
+    unsigned char* p = out + SettingsFixedSize;
+    for (const Setting& s : settings) {
+        *p++ = static_cast<unsigned char>(s.name.size());
+        memcpy(p, s.name.data(), s.name.size());
+        p += s.name.size();
+        *p++ = s.type;
+        if (s.type >= VariableLength) {
+            *p++ = static_cast<unsigned char>(s.value.size() & 0xFF);
+            *p++ = static_cast<unsigned char>(s.value.size() >> 8);
+        }
+        memcpy(p, s.value.data(), s.value.size());
+        p += s.value.size();
+    }
+    // The ending zero and the reserve past it.
+    memset(p, 0, static_cast<size_t>(out + SettingsFixedSize + r.cbBlob - p));
 }
 
 std::string FixedValue(uint8_t type, uint32_t number)
@@ -299,7 +369,7 @@ public:
         if (!whole_)
             return few_.insert(ofs).second;
         if ((count_ + 1) * 2 > table_.size())
-            Grow();
+            Grow(table_.empty() ? 1024 : table_.size() * 2);
         const size_t mask = table_.size() - 1;
         for (size_t i = Slot(ofs, mask);; i = (i + 1) & mask) {
             if (table_[i] == ofs)
@@ -315,19 +385,30 @@ public:
     // Notes the space a record takes, for Overlapping.
     void Extent(uint32_t at, uint64_t size, const char* what)
     {
-        if (!whole_)
-            return;
-        // The kind as a number, so that a span takes 16 bytes.
+        if (whole_)
+            Extent(at, size, Kind(what));
+    }
+    // The same for a kind numbered once by Kind, for a walk of many records.
+    void Extent(uint32_t at, uint64_t size, uint32_t kind)
+    {
+        if (whole_)
+            extents_.push_back({at, kind, at + size});
+    }
+    // The kind as a number, so that a span takes 16 bytes.
+    uint32_t Kind(const char* what)
+    {
         uint32_t kind = 0;
         while (kind < kinds_.size() && kinds_[kind] != what)
             ++kind;
         if (kind == kinds_.size())
             kinds_.push_back(what);
-        extents_.push_back({at, kind, at + size});
+        return kind;
     }
     // Whether two of the records noted share bytes: a write into one would
     // overwrite the other. The file's own bounds are each record's check.
-    bool Overlapping(Fault* fault)
+    // The records of kind last, when given, are taken as noted after all the
+    // others (each kind in its own order), as the walk that noted them did.
+    bool Overlapping(Fault* fault, uint32_t last = UINT32_MAX)
     {
         // Sound profiles are the rule: the question is answered first in
         // the walk's order sorted by offsets (a radix sort, stable); only a
@@ -335,6 +416,7 @@ public:
         // names the same two records it always named.
         if (!AnyOverlap())
             return false;
+        std::stable_partition(extents_.begin(), extents_.end(), [last](const Span& s) { return s.kind != last; });
         std::sort(extents_.begin(), extents_.end(),
                   [](const Span& a, const Span& b) { return a.at < b.at; });
         for (size_t i = 1; i < extents_.size(); ++i) {
@@ -348,11 +430,19 @@ public:
         return false;
     }
 
-    // Room for the records a walk of that many contacts notes, mostly.
-    void Expect(size_t records)
+    // Room for the records a walk of that many contacts notes, mostly, and
+    // for the offsets of the contacts and settings blocks among them.
+    void Expect(size_t records, size_t chained)
     {
-        if (whole_)
-            extents_.reserve(records);
+        if (!whole_)
+            return;
+        extents_.reserve(records);
+        // At most half full, and no larger than the offsets the file can hold.
+        size_t slots = 1024;
+        while (slots < chained * 2 && slots < limit_ / 8)
+            slots *= 2;
+        if (slots > table_.size())
+            Grow(slots);
     }
 
 private:
@@ -368,31 +458,43 @@ private:
         const size_t n = extents_.size();
         if (n < 2)
             return false;
-        // The spans' numbers by offset, three passes of 11 bits.
-        constexpr int Bits = 11;
-        constexpr uint32_t Digit = (1u << Bits) - 1;
-        std::vector<uint32_t> order(n), other(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = static_cast<uint32_t>(i);
-        for (int shift = 0; shift < 32; shift += Bits) {
-            uint32_t count[Digit + 2] = {};
-            for (uint32_t i : order)
-                ++count[((extents_[i].at >> shift) & Digit) + 1];
-            for (size_t d = 1; d < Digit + 2; ++d)
-                count[d] += count[d - 1];
-            for (uint32_t i : order)
-                other[count[(extents_[i].at >> shift) & Digit]++] = i;
-            order.swap(other);
+        // Each record was noted once it was found inside the used space, which
+        // a 32-bit offset bounds: its start and end are a key of 64 bits,
+        // sorted by the start in two passes of 16 bits.
+        std::vector<uint64_t> keys(n), other(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (extents_[i].end > UINT32_MAX)
+                return true;   // none is; were one, the sort by offsets says what it is
+            keys[i] = uint64_t{extents_[i].at} << 32 | extents_[i].end;
         }
+        constexpr int Bits = 16;
+        constexpr uint64_t Digit = (uint64_t{1} << Bits) - 1;
+        // The counts of a pass cost as much as a sort of a few thousand
+        // keys: a small profile's are sorted by comparison.
+        constexpr size_t FewKeys = 8192;
+        std::vector<uint32_t> count(n < FewKeys ? 0 : Digit + 2);
+        if (n < FewKeys)
+            std::sort(keys.begin(), keys.end());
+        for (int shift = 32; n >= FewKeys && shift < 64; shift += Bits) {
+            std::fill(count.begin(), count.end(), 0);
+            for (uint64_t k : keys)
+                ++count[((k >> shift) & Digit) + 1];
+            for (size_t d = 1; d < count.size(); ++d)
+                count[d] += count[d - 1];
+            for (uint64_t k : keys)
+                other[count[(k >> shift) & Digit]++] = k;
+            keys.swap(other);
+        }
+        // Sorted by start, a record that reaches over any other reaches over the next.
         for (size_t i = 1; i < n; ++i)
-            if (extents_[order[i]].at < extents_[order[i - 1]].end)
+            if ((keys[i] >> 32) < (keys[i - 1] & UINT32_MAX))
                 return true;
         return false;
     }
     static size_t Slot(uint32_t ofs, size_t mask) { return (ofs * size_t{0x9E3779B1u} >> 7) & mask; }
-    void Grow()
+    void Grow(size_t slots)
     {
-        std::vector<uint32_t> old(table_.empty() ? 1024 : table_.size() * 2, 0);
+        std::vector<uint32_t> old(slots, 0);
         old.swap(table_);
         const size_t mask = table_.size() - 1;
         for (uint32_t ofs : old) {
@@ -459,6 +561,16 @@ bool ReadContactWithSettings(View used, uint32_t ofs, const std::unordered_map<u
     out->blocksRead = sink == nullptr;
     if (!ReadContact(used, ofs, &out->record, fault))
         return false;
+    // The walk goes from record to record through the file, each read only
+    // once the one before it named it: the first event and the next
+    // contact, which come after these settings, are asked of the memory
+    // now, the contact with the bytes after it, where the driver puts its
+    // settings.
+    constexpr uint32_t Line = 64, Ahead = 8 * Line;
+    if (Inside(used, out->record.ofsFirstEvent, 4))
+        __builtin_prefetch(used.data + out->record.ofsFirstEvent);
+    for (uint32_t next = out->record.ofsNext, at = next; at - next < Ahead && Inside(used, at, 4); at += Line)
+        __builtin_prefetch(used.data + at);
     seen->Extent(ofs, ContactSize, "contact");
     return ReadChainOfBlocks(used, out->record.ofsFirstSettings, ofs, modules, seen, out, sink, scratch,
                              &out->blocks, fault, places);
@@ -507,18 +619,37 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std
     Block scratch;
     if (places != nullptr)
         places->clear();
+    // A walk that hands the settings on is a read only: the history is not
+    // touched. Before a write, the events count as the records they are, so
+    // that no new record or grown block is put over one. Each contact's are
+    // walked right after its settings, where the driver puts them, in one
+    // pass over the file; a broken chain of them is told only after every
+    // contact and settings block read well, as a walk of the history after
+    // them all finds it.
+    const bool history = sink == nullptr || !*sink;
+    const uint32_t event = history ? seen.Kind("event") : UINT32_MAX;
+    auto note = [&seen, event](uint32_t at, uint64_t size) { seen.Extent(at, size, event); };
+    Fault historyFault;
+    bool historyBroken = false;
+    auto walkHistory = [&](const Contact& c) {
+        if (history && !historyBroken && !WalkEventChain(used, c.at, c.record, &historyFault, note))
+            historyBroken = true;
+    };
     if (!ReadContactWithSettings(used, out->header.ofsUser, modules, &seen, sink, scratch, &out->user, fault, places))
         return false;
+    walkHistory(out->user);
     // A count past what the file can hold is a fault the walk finds.
     out->contacts.reserve(std::min<size_t>(out->header.contactCount, used.size / ContactSize));
     // A contact and its few settings blocks, and before a write its events.
-    seen.Expect(out->contacts.capacity() * (sink == nullptr || !*sink ? 16 : 4) + out->modules.size() + 8);
+    seen.Expect(out->contacts.capacity() * (sink == nullptr || !*sink ? 16 : 4) + out->modules.size() + 8,
+                out->contacts.capacity() * 4 + out->modules.size() + 8);
     for (uint32_t c = out->header.ofsFirstContact; c != 0;) {
         if (!seen.First(c))
             return Refuse(fault, FaultStatus::Damaged, c, "the contact list loops (at offset " + std::to_string(c) + ")");
         Contact contact;
         if (!ReadContactWithSettings(used, c, modules, &seen, sink, scratch, &contact, fault, places))
             return false;
+        walkHistory(contact);
         c = contact.record.ofsNext;
         out->contacts.push_back(std::move(contact));
     }
@@ -526,18 +657,11 @@ bool ReadAll(View file, Profile* out, Fault* fault, const SettingSink* sink, std
         return Refuse(fault, FaultStatus::Damaged, FieldAt(&Header::contactCount),
                       "its header counts " + std::to_string(out->header.contactCount) +
                           " contacts, but the contact list holds " + std::to_string(out->contacts.size()));
-    // A walk that hands the settings on is a read only: the history is not
-    // touched. Before a write, the events count as the records they are, so
-    // that no new record or grown block is put over one.
-    if (sink == nullptr || !*sink) {
-        auto note = [&seen](uint32_t at, uint64_t size) { seen.Extent(at, size, "event"); };
-        if (!WalkEventChain(used, out->user.at, out->user.record, fault, note))
-            return false;
-        for (const Contact& c : out->contacts)
-            if (!WalkEventChain(used, c.at, c.record, fault, note))
-                return false;
+    if (historyBroken) {
+        *fault = historyFault;
+        return false;
     }
-    return !seen.Overlapping(fault);
+    return !seen.Overlapping(fault, event);
 }
 
 }  // namespace

@@ -267,6 +267,10 @@ std::string EncodeModule(const ModuleRecord& m);
 // The block's header and its settings, with the ending zero, cbBlob long
 // (the rest zero); settings must fit (SettingsSpace).
 std::string EncodeSettings(const SettingsRecord& r, const std::vector<Setting>& settings);
+// The same bytes written at out, which has room for them: a contact's
+// ContactSize, a block's SettingsFixedSize + cbBlob.
+void EncodeContactAt(const ContactRecord& c, unsigned char* out);
+void EncodeSettingsAt(const SettingsRecord& r, const std::vector<Setting>& settings, unsigned char* out);
 // The event's record, without its blob.
 std::string EncodeEvent(const EventRecord& e);
 // The bytes the settings take in a block, the ending zero included.

@@ -458,7 +458,15 @@ bool DatStore::Load(Host& host, SettingFilter needs, std::string* error)
         const dat::View used = dat::UsedSpace(bytes_, loaded_.header);
         dat::Contact owner;
         dat::Block block;
-        for (const dat::BlockPlace& place : blocks_) {
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            const dat::BlockPlace& place = blocks_[i];
+            // The places are known in advance: the memory is asked for the
+            // blocks a few places on while this one is read.
+            constexpr size_t Ahead = 8;
+            if (i + Ahead < blocks_.size() && uint64_t{blocks_[i + Ahead].at} + 128 <= used.size) {
+                __builtin_prefetch(used.data + blocks_[i + Ahead].at);
+                __builtin_prefetch(used.data + blocks_[i + Ahead].at + 64);
+            }
             owner.at = place.owner;
             block.at = place.at;
             auto name = modules.end();
@@ -549,13 +557,15 @@ void DatStore::SettingWritten(DWORD id, const char* module, const char* setting,
     if (type < dat::VariableLength)
         bytes = dat::FixedValue(type, value.number);
     // A text the profile holds as UTF-8 that reads the same stays as it is.
-    if (const dat::Setting* held = editor_->Find(contact->second, module, setting)) {
-        if ((held->type == type && held->value == bytes) ||
-            (held->type == dat::TypeUtf8 && type == dat::TypeAnsi && Lossy(held->value, codePage_) == bytes))
+    const std::string moduleName(module), settingName(setting);
+    dat::Editor::Held held;
+    if (editor_->Find(contact->second, moduleName, settingName, &held)) {
+        if ((held.type == type && held.value == bytes) ||
+            (held.type == dat::TypeUtf8 && type == dat::TypeAnsi && Lossy(std::string(held.value), codePage_) == bytes))
             return;
     }
     std::string error;
-    if (!editor_->WriteSetting(contact->second, module, setting, type, bytes, &error)) {
+    if (!editor_->WriteSetting(contact->second, moduleName, settingName, type, bytes, &error)) {
         Fail(what(), error);
         return;
     }

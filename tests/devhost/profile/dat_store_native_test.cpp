@@ -182,6 +182,79 @@ TEST_F(DatStoreTest, AHistoryThatSharesBytesWithAnotherRecordIsNotWritten)
     }
 }
 
+// The history is checked in the same pass as the contacts and their
+// settings, but a profile broken in more than one place is refused for
+// what was always found first: every contact and settings block, and the
+// header's count, before any event; the user's events before the contacts'.
+TEST_F(DatStoreTest, AProfileBrokenInItsHistoryAndElsewhereIsRefusedForWhatComesFirst)
+{
+    const dat::Profile p = Parse(original_);
+    auto put32 = [](std::string bytes, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    size_t early = 0;
+    while (early < p.contacts.size() && p.contacts[early].record.ofsFirstEvent == 0)
+        ++early;
+    ASSERT_LT(early + 1, p.contacts.size()) << "no contact with a history before the last one";
+    const uint32_t event = p.contacts[early].record.ofsFirstEvent;
+    const std::string history = put32(original_, event + dat::FieldAt(&dat::EventRecord::ofsPrev), 12345);
+    const std::string historySays = "the event at offset " + std::to_string(event) + " does not link back";
+    const dat::Contact& later = p.contacts.back();
+    ASSERT_FALSE(later.blocks.empty());
+    const dat::Block& block = later.blocks.front();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {"the history alone", history, historySays},
+        {"and a later contact's settings", put32(history, block.at + dat::FieldAt(&dat::SettingsRecord::cbBlob), 8),
+         "in the settings block at offset " + std::to_string(block.at) + " runs past the block"},
+        {"and the header's count", put32(history, dat::FieldAt(&dat::Header::contactCount), 99),
+         "its header counts 99 contacts, but the contact list holds " + std::to_string(p.contacts.size())},
+        {"and a later contact's record", put32(history, later.at, dat::ModuleSignature),
+         "the contact at offset " + std::to_string(later.at) + " has a wrong signature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteTemp("twice.dat", c.bytes);
+        OpenStatus status;
+        std::string error;
+        EXPECT_EQ(OpenProfileStore(path, 100, 1252, &status, &error), nullptr);
+        EXPECT_EQ(status, OpenStatus::Damaged);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(ReadFileBytes(path), c.bytes);
+    }
+    // A settings block grown over the event after it names the two.
+    const std::string over = testing_support::BrokenHistories(original_)[0].bytes;
+    uint32_t grown = 0, reach = 0;
+    std::vector<const dat::Contact*> all{&p.user};
+    for (const dat::Contact& c : p.contacts)
+        all.push_back(&c);
+    for (const dat::Contact* c : all)
+        for (const dat::Block& b : c->blocks) {
+            const size_t field = b.at + dat::FieldAt(&dat::SettingsRecord::cbBlob);
+            if (over.compare(field, 4, original_, field, 4) != 0) {
+                grown = b.at;
+                reach = static_cast<uint32_t>(static_cast<unsigned char>(over[field])) |
+                        static_cast<uint32_t>(static_cast<unsigned char>(over[field + 1])) << 8 |
+                        static_cast<uint32_t>(static_cast<unsigned char>(over[field + 2])) << 16 |
+                        static_cast<uint32_t>(static_cast<unsigned char>(over[field + 3])) << 24;
+            }
+        }
+    ASSERT_NE(grown, 0u);
+    const std::string path = WriteTemp("over.dat", over);
+    OpenStatus status;
+    std::string error;
+    EXPECT_EQ(OpenProfileStore(path, 100, 1252, &status, &error), nullptr);
+    EXPECT_NE(error.find("the settings block at offset " + std::to_string(grown) + " reaches over the event at offset " +
+                         std::to_string(grown + dat::SettingsFixedSize + reach - 4)),
+              std::string::npos)
+        << error;
+}
+
 TEST_F(DatStoreTest, AListingGivesTheHostOnlyWhatItShows)
 {
     const std::string path = Copy();
