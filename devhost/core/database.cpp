@@ -202,6 +202,20 @@ bool Host::SetLoaded(HANDLE contact, uint32_t key, BYTE type, DWORD number, cons
     return list != nullptr && list->Put(key, type, number, text, length);
 }
 
+bool Host::SetLoadedAll(HANDLE contact, const LoadedSetting* settings, size_t count)
+{
+    SettingList* list = const_cast<SettingList*>(ListOf(contact));
+    if (list == nullptr)
+        return false;
+    if (list->Make(settings, count, &pool_))
+        return true;
+    bool all = true;
+    for (size_t i = 0; i < count; ++i)
+        all = list->Put(settings[i].key, settings[i].type, settings[i].number, settings[i].text, settings[i].length) &&
+              all;
+    return all;
+}
+
 void Host::Set(HANDLE contact, const char* module, const char* setting, const Value& value, bool notify)
 {
     Put(contact, module, setting, value.type, value.number, value.text.data(), value.text.size(), notify);

@@ -26,6 +26,7 @@ void Host::Reset()
     outstanding_.clear();
     badFrees_ = 0;
     contacts_.clear();
+    pool_.Clear();
     index_.clear();
     indexed_ = 0;
     dense_ = true;

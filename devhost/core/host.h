@@ -83,6 +83,11 @@ public:
     // text too long.
     uint32_t NameKey(const char* module, const char* setting) { return names_.Intern(module, setting); }
     bool SetLoaded(HANDLE contact, uint32_t key, BYTE type, DWORD number, const char* text, size_t length);
+    // The same for the settings of a contact that has none yet, given in the
+    // order of their keys: its list made at once, to its size, its texts
+    // copied into it. False when the contact is missing; otherwise each is
+    // stored as SetLoaded would.
+    bool SetLoadedAll(HANDLE contact, const LoadedSetting* settings, size_t count);
     // A copy of the setting's value, or nothing when the setting or the
     // contact is missing. A UTF-8 text is given as an ANSI read gives it, in
     // the code page; FindStored gives it as it is kept.
@@ -189,6 +194,8 @@ private:
     // Brings index_ up to date with contacts_.
     void IndexContacts() const;
 
+    // The blocks of the lists read back whole; before contacts_, which use them, so that it goes after them.
+    BlockPool pool_;
     std::vector<Contact> contacts_;
     bool dense_ = true;                  // each contact's id is the first one's plus its position
     // Otherwise: positions in contacts_ plus one by a hash of the id, open

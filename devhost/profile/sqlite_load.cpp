@@ -1,6 +1,8 @@
 // The profile store over SQLite: a profile read into the host at the start of a run.
 #include "devhost/profile/sqlite_store.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include "devhost/profile/host_codepage.h"
@@ -50,28 +52,43 @@ bool SqliteStore::LoadContacts(Host& host, std::string* error)
         *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
         return false;
     }
-    // The columns' names resolved once; each value goes from SQLite's row
-    // into the host's table without a copy of its own.
+    // The columns' names resolved once, and the columns taken in the order
+    // of their keys, so that each contact's list is made at once from its
+    // row; each text goes from SQLite's row into the list without a copy of
+    // its own.
+    int order[ContactColumnCount];
     uint32_t keys[ContactColumnCount];
-    for (int i = 0; i < ContactColumnCount; ++i)
+    for (int i = 0; i < ContactColumnCount; ++i) {
         keys[i] = host.NameKey(ContactColumns[i].module, ContactColumns[i].setting);
+        order[i] = i;
+    }
+    std::sort(order, order + ContactColumnCount, [&keys](int a, int b) { return keys[a] < keys[b]; });
+    LoadedSetting row[ContactColumnCount];
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         HANDLE contact = host.AddContactWithId(static_cast<DWORD>(sqlite3_column_int64(s, 0)));
-        for (int i = 0; schema_ >= SchemaVersion && i < ContactColumnCount; ++i) {
+        size_t count = 0;
+        for (int n = 0; schema_ >= SchemaVersion && n < ContactColumnCount; ++n) {
+            const int i = order[n];
             const BYTE type = ContactColumns[i].type;
             if (sqlite3_column_type(s, i + 1) == SQLITE_NULL)
                 continue;
+            LoadedSetting& setting = row[count++];
+            setting.key = keys[i];
+            setting.type = type;
             if (type == DbvtText) {
                 const void* bytes = sqlite3_column_blob(s, i + 1);
-                size_t size = static_cast<size_t>(sqlite3_column_bytes(s, i + 1));
-                host.SetLoaded(contact, keys[i], type, 0, static_cast<const char*>(bytes), bytes == nullptr ? 0 : size);
+                setting.length = bytes == nullptr ? 0 : static_cast<size_t>(sqlite3_column_bytes(s, i + 1));
+                setting.text = static_cast<const char*>(bytes);
+                setting.number = 0;
             } else {
                 DWORD mask = type == DbvtByte ? 0xff : type == DbvtWord ? 0xffff : 0xffffffffu;
-                host.SetLoaded(contact, keys[i], type, static_cast<DWORD>(sqlite3_column_int64(s, i + 1)) & mask,
-                               nullptr, 0);
+                setting.number = static_cast<DWORD>(sqlite3_column_int64(s, i + 1)) & mask;
+                setting.text = nullptr;
+                setting.length = 0;
             }
         }
+        host.SetLoadedAll(contact, row, count);
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) {

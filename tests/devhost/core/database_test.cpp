@@ -169,3 +169,77 @@ TEST_F(DatabaseTest, SettingsByResolvedNamesAreTheSettingsOfThoseNames)
 }
 
 }  // namespace
+
+namespace {
+
+// Every setting of an owner as "module/setting=shown", in the walk's order.
+std::string Walked(HANDLE owner)
+{
+    std::string all;
+    devhost::Host::Get().ForEachSetting(owner, [&](const devhost::SettingView& v) {
+        all += std::string(v.module) + "/" + v.setting + "=" + std::to_string(v.type) + ":" +
+               (devhost::IsTextType(v.type) ? "[" + std::string(v.text) + "]" : std::to_string(v.number)) + " ";
+    });
+    return all;
+}
+
+TEST_F(DatabaseTest, AContactsSettingsLoadedAtOnceAreTheSettingsLoadedOneByOne)
+{
+    const uint32_t keys[] = {host().NameKey("Protocol", "p"), host().NameKey("ICQ", "UIN"),
+                             host().NameKey("CList", "MyHandle"), host().NameKey("CList", "Group"),
+                             host().NameKey("CList", "Hidden"), host().NameKey("M", "empty")};
+    const std::string withNul("a\0b", 3);
+    const devhost::LoadedSetting row[] = {
+        {keys[0], DbvtText, 0, "ICQ", 3},         {keys[1], DbvtDword, 4294967295u, nullptr, 0},
+        {keys[2], DbvtUtf8, 0, withNul.data(), 3}, {keys[3], DbvtText, 0, "Friends\\Work", 12},
+        {keys[4], DbvtByte, 1, nullptr, 0},       {keys[5], DbvtText, 0, "", 0},
+    };
+    // The rows as a store gives them: all of them, texts alone, numbers
+    // alone, none, and out of the keys' order (stored one by one then).
+    const std::vector<std::vector<size_t>> rows = {{0, 1, 2, 3, 4, 5}, {0, 2, 3}, {1, 4}, {}, {3, 1, 0}, {1, 1}};
+    for (const std::vector<size_t>& pick : rows) {
+        std::vector<devhost::LoadedSetting> settings;
+        for (size_t i : pick)
+            settings.push_back(row[i]);
+        HANDLE atOnce = host().AddContact(), oneByOne = host().AddContact();
+        ASSERT_TRUE(host().SetLoadedAll(atOnce, settings.data(), settings.size()));
+        for (const devhost::LoadedSetting& s : settings)
+            ASSERT_TRUE(host().SetLoaded(oneByOne, s.key, s.type, s.number, s.text, s.length));
+        SCOPED_TRACE(Walked(oneByOne));
+        EXPECT_EQ(Walked(atOnce), Walked(oneByOne));
+
+        // A list made to its size takes what comes after: a new setting, a
+        // longer text, a shorter one, a number over a text, a text where
+        // there was none.
+        for (HANDLE c : {atOnce, oneByOne}) {
+            host().SetText(c, "Later", "note", std::string(100, 'n'));
+            host().SetText(c, "CList", "Group", "A group name longer than any before it");
+            host().SetText(c, "Protocol", "p", "J");
+            host().SetByte(c, "CList", "MyHandle", 7);
+            host().SetText(c, "ICQ", "UIN", "text");
+        }
+        EXPECT_EQ(Walked(atOnce), Walked(oneByOne));
+        EXPECT_EQ(Shown(host().Find(atOnce, "CList", "Group")), "255:[A group name longer than any before it]");
+    }
+    EXPECT_FALSE(host().SetLoadedAll(devhost::Host::HandleOf(999), row, 1));
+    // Loaded onto a contact that has settings, each is stored over them.
+    HANDLE c = host().AddContact();
+    host().SetText(c, "CList", "Group", "Old");
+    ASSERT_TRUE(host().SetLoadedAll(c, row, 4));
+    EXPECT_EQ(Shown(host().Find(c, "CList", "Group")), "255:[Friends\\Work]");
+    EXPECT_EQ(Shown(host().Find(c, "Protocol", "p")), "255:[ICQ]");
+    // Many contacts fill more than one block of the pool, and a reset gives
+    // their memory back (the sanitizer's build sees a leak or a double free).
+    for (int i = 0; i < 20000; ++i) {
+        const std::string nick = "Member " + std::to_string(i);
+        const devhost::LoadedSetting one[] = {{keys[1], DbvtDword, static_cast<DWORD>(i), nullptr, 0},
+                                              {keys[2], DbvtText, 0, nick.data(), nick.size()}};
+        ASSERT_TRUE(host().SetLoadedAll(host().AddContact(), one, 2));
+    }
+    EXPECT_EQ(Shown(host().Find(devhost::Host::HandleOf(static_cast<DWORD>(host().ContactCount())), "CList", "MyHandle")),
+              "255:[Member 19999]");
+    ResetHost();
+    EXPECT_EQ(host().ContactCount(), 0);
+}
+
+}  // namespace
