@@ -11,10 +11,16 @@ namespace {
 
 Host& H() { return Host::Get(); }
 
-void Log(const char* entry, const char* name)
+// Kept out of line: only a test that records the calls comes here.
+[[gnu::noinline, gnu::cold]] void Record(const char* entry, const char* name)
+{
+    H().calls.push_back(std::string(entry) + " " + (name ? name : "(null)"));
+}
+
+inline void Log(const char* entry, const char* name)
 {
     if (H().recordCalls)
-        H().calls.push_back(std::string(entry) + " " + (name ? name : "(null)"));
+        Record(entry, name);
 }
 
 // The PLUGINLINK entries.
