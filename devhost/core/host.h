@@ -208,11 +208,13 @@ private:
     // By name, looked up without a copy of the caller's text; the names live in serviceNames_.
     std::unordered_map<std::string_view, HostHandler> services_;
     std::deque<std::string> serviceNames_;
-    // The services last called, by the address of the caller's text; checked by its bytes.
+    // The services last called, by the address of the caller's text; checked
+    // by its bytes, unless the text lies where it cannot change.
     struct RecentService {
         const char* name = nullptr;
         const char* stored = nullptr;    // the name in serviceNames_
         HostHandler handler = nullptr;
+        bool fixed = false;              // the caller's text is in the program's fixed image
     };
     static constexpr size_t RecentServiceSlots = 32;
     RecentService recentServices_[RecentServiceSlots];

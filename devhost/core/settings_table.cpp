@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "devhost/core/fixed_texts.h"
+
 namespace devhost {
 
 namespace {
@@ -89,9 +91,11 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
     Recent& recent = recent_[slot];
     if (recent.module == module && recent.setting == setting) {
         if (recent.key != None) {
-            if (SameText(recent.storedModule, module) && SameText(recent.storedSetting, setting))
+            if (recent.fixed || (SameText(recent.storedModule, module) && SameText(recent.storedSetting, setting)))
                 return recent.key;
         } else if (recent.pairs == joined_.size()) {
+            if (recent.fixed)
+                return None;
             const size_t m = strlen(module);
             if (recent.absent.size() > m && memcmp(recent.absent.data(), module, m) == 0 && recent.absent[m] == '\0' &&
                 strcmp(recent.absent.c_str() + m + 1, setting) == 0)
@@ -102,6 +106,7 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
     recent.module = module;
     recent.setting = setting;
     recent.key = key;
+    recent.fixed = InFixedImage(module, strlen(module) + 1) && InFixedImage(setting, strlen(setting) + 1);
     if (key == None) {
         recent.pairs = joined_.size();
         recent.absent.assign(module);

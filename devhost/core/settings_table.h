@@ -52,10 +52,13 @@ private:
     // keep taking it from each other. A pair that was not there is remembered too (the plug-in asks for
     // settings nobody wrote, such as a switch left at its default, on every
     // line), as long as no pair has been added since.
+    // Where both texts lie in the program's fixed image (devhost/core/fixed_texts.h),
+    // their bytes are not checked again.
     struct Recent {
         const char* module = nullptr;
         const char* setting = nullptr;
         uint32_t key = None;
+        bool fixed = false;
         const char* storedModule = nullptr;    // the pair's texts in joined_
         const char* storedSetting = nullptr;
         size_t pairs = 0;        // for a pair not there: how many the table held then

@@ -1,11 +1,15 @@
 // The stand-in's compact database: settings found by their names whatever
 // texts hold them, values of every type replacing each other, many settings
 // on one owner, contacts whose ids do not count up, services found by their
-// names, and settings read and loaded under names resolved once.
+// names, and settings read and loaded under names resolved once, a
+// contact's all at once; names the program cannot change found again without
+// their letters, every other name compared.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "devhost/core/fixed_texts.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
 
@@ -240,6 +244,103 @@ TEST_F(DatabaseTest, AContactsSettingsLoadedAtOnceAreTheSettingsLoadedOneByOne)
               "255:[Member 19999]");
     ResetHost();
     EXPECT_EQ(host().ContactCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Writable, though not on the stack: the program's data, which a caller may
+// change between two calls.
+char StaticModule[16] = "Alpha";
+char StaticSetting[16] = "x";
+char StaticService[32] = "DB/Contact/GetCount";
+
+TEST_F(DatabaseTest, OnlyTextsOfTheProgramsReadOnlyImageAreTakenAsFixed)
+{
+    static const char literal[] = "CList";
+    char onStack[] = "CList";
+    std::string onHeap = "CList";
+#ifdef _WIN32
+    // A DLL's texts may go with the DLL: none is taken as fixed.
+    EXPECT_FALSE(devhost::InFixedImage(literal, sizeof literal));
+#else
+    EXPECT_TRUE(devhost::InFixedImage(literal, sizeof literal));
+    EXPECT_TRUE(devhost::InFixedImage(SvcGetSetting, strlen(SvcGetSetting) + 1));
+#endif
+    EXPECT_FALSE(devhost::InFixedImage(onStack, sizeof onStack));
+    EXPECT_FALSE(devhost::InFixedImage(onHeap.c_str(), onHeap.size() + 1));
+    EXPECT_FALSE(devhost::InFixedImage(StaticModule, sizeof StaticModule));
+    EXPECT_FALSE(devhost::InFixedImage(nullptr, 1));
+    // A length that runs past the end of every part.
+    EXPECT_FALSE(devhost::InFixedImage(literal, SIZE_MAX / 2));
+}
+
+TEST_F(DatabaseTest, NamesInTheProgramsWritableDataAreComparedAtEveryCall)
+{
+    HANDLE c = host().AddContact();
+    host().SetByte(c, "Alpha", "x", 1);
+    host().SetByte(c, "Beta", "x", 2);
+    DBVARIANT value = {};
+    DBCONTACTGETSETTING request = {StaticModule, StaticSetting, &value};
+    auto read = [&] {
+        value = {};
+        int missing = static_cast<int>(
+            host().Call(SvcGetSetting, reinterpret_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&request)));
+        return missing != 0 ? std::string("-") : std::to_string(value.byteValue);
+    };
+    // Found, then the same buffers naming another setting, one not there,
+    // and the first again; a name not there read twice, then written.
+    EXPECT_EQ(read(), "1");
+    EXPECT_EQ(read(), "1");
+    strcpy(StaticModule, "Beta");
+    EXPECT_EQ(read(), "2");
+    strcpy(StaticSetting, "y");
+    EXPECT_EQ(read(), "-");
+    EXPECT_EQ(read(), "-");
+    host().SetByte(c, "Beta", "y", 3);
+    EXPECT_EQ(read(), "3");
+    strcpy(StaticModule, "Gamma");
+    EXPECT_EQ(read(), "-");
+    strcpy(StaticModule, "Alpha");
+    strcpy(StaticSetting, "x");
+    EXPECT_EQ(read(), "1");
+
+    EXPECT_EQ(host().Call(StaticService, 0, 0), 1);
+    strcpy(StaticService, "DB/Contact/GetCounts");
+    EXPECT_EQ(host().Call(StaticService, 0, 0), devhost::ServiceNotFound);
+    strcpy(StaticService, "DB/Contact/GetCount");
+    EXPECT_EQ(host().Call(StaticService, 0, 0), 1);
+    strcpy(StaticService, "DB/Contact/FindFirst");
+    EXPECT_EQ(host().Call(StaticService, 0, 0), reinterpret_cast<INT_PTR>(c));
+}
+
+TEST_F(DatabaseTest, NamesOfTheProgramsReadOnlyImageAreFoundAgainWithoutTheirLetters)
+{
+    // The plug-in's own way: the same literal texts call after call, the
+    // settings they name coming and going between the calls.
+    HANDLE c = host().AddContact();
+    DBVARIANT value = {};
+    DBCONTACTGETSETTING request = {"CList", "Group", &value};
+    auto read = [&] {
+        value = {};
+        if (host().Call(SvcGetSetting, reinterpret_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&request)) != 0)
+            return std::string("-");
+        std::string text = value.type == DbvtText ? value.text : "?";
+        host().Call(SvcFreeVariant, 0, reinterpret_cast<LPARAM>(&value));
+        return text;
+    };
+    EXPECT_EQ(read(), "-");
+    EXPECT_EQ(read(), "-");
+    host().SetText(c, "CList", "Group", "Friends");
+    EXPECT_EQ(read(), "Friends");
+    host().SetText(c, "CList", "Group", "Work");
+    EXPECT_EQ(read(), "Work");
+    request.setting = "MyHandle";
+    EXPECT_EQ(read(), "-");
+    request.setting = "Group";
+    EXPECT_EQ(read(), "Work");
+    EXPECT_EQ(host().OutstandingTexts(), 0);
 }
 
 }  // namespace
