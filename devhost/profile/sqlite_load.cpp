@@ -71,19 +71,23 @@ bool SqliteStore::LoadContacts(Host& host, std::string* error)
         for (int n = 0; schema_ >= SchemaVersion && n < ContactColumnCount; ++n) {
             const int i = order[n];
             const BYTE type = ContactColumns[i].type;
-            if (sqlite3_column_type(s, i + 1) == SQLITE_NULL)
+            // The column's value taken once: each call on the row looks the
+            // column up again. Read without SQLite's mutex, which is safe
+            // for the one thread that uses the connection.
+            sqlite3_value* value = sqlite3_column_value(s, i + 1);
+            if (sqlite3_value_type(value) == SQLITE_NULL)
                 continue;
             LoadedSetting& setting = row[count++];
             setting.key = keys[i];
             setting.type = type;
             if (type == DbvtText) {
-                const void* bytes = sqlite3_column_blob(s, i + 1);
-                setting.length = bytes == nullptr ? 0 : static_cast<size_t>(sqlite3_column_bytes(s, i + 1));
+                const void* bytes = sqlite3_value_blob(value);
+                setting.length = bytes == nullptr ? 0 : static_cast<size_t>(sqlite3_value_bytes(value));
                 setting.text = static_cast<const char*>(bytes);
                 setting.number = 0;
             } else {
                 DWORD mask = type == DbvtByte ? 0xff : type == DbvtWord ? 0xffff : 0xffffffffu;
-                setting.number = static_cast<DWORD>(sqlite3_column_int64(s, i + 1)) & mask;
+                setting.number = static_cast<DWORD>(sqlite3_value_int64(value)) & mask;
                 setting.text = nullptr;
                 setting.length = 0;
             }
