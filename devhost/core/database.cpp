@@ -305,10 +305,15 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     if (request == nullptr || request->module == nullptr || request->setting == nullptr || request->value == nullptr)
         return 1;
     HANDLE contact = reinterpret_cast<HANDLE>(w);
-    if (contact != nullptr)
-        FetchAhead(PositionOf(contact));
-    const SettingList* list = nullptr;
-    const SettingEntry* v = EntryOf(contact, request->module, request->setting, &list);
+    // The contact's position found once, for its list and the one fetched ahead.
+    const SettingList* list = &global_;
+    if (contact != nullptr) {
+        const long position = PositionOf(contact);
+        FetchAhead(position);
+        list = position < 0 ? nullptr : &contacts_[static_cast<size_t>(position)].settings;
+    }
+    const uint32_t key = names_.Lookup(request->module, request->setting);
+    const SettingEntry* v = list == nullptr || key == NameTable::None ? nullptr : list->Find(key);
     if (v == nullptr)
         return 1;
     DBVARIANT* out = request->value;
