@@ -4,6 +4,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+// The sanitizer's build, which gives every text a buffer of its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORBEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORBEL_ASAN 1
+#endif
+#endif
+#ifndef QUORBEL_ASAN
+#define QUORBEL_ASAN 0
+#endif
 
 #include "devhost/text/system_conversion.h"
 #include "host/names.h"
@@ -268,12 +281,40 @@ void Host::ForEachSetting(HANDLE contact, const std::function<void(const Setting
     }
 }
 
+char* Host::TakeText(size_t bytes, bool* spare)
+{
+    // The sanitizer holds a freed buffer back for a while, to catch a late
+    // use of it: there, every text has a buffer of its own.
+    *spare = !QUORBEL_ASAN && bytes <= SpareTextSize;
+    if (!*spare)
+        return new char[bytes];
+    if (spareTexts_.empty())
+        return new char[SpareTextSize];
+    char* text = spareTexts_.back();
+    spareTexts_.pop_back();
+    return text;
+}
+
+void Host::GiveBack(const HandedOut& text)
+{
+    if (!text.spare) {
+        delete[] text.text;
+        return;
+    }
+    // Kept, or freed if there is no room to keep it.
+    try {
+        spareTexts_.push_back(text.text);
+    } catch (const std::bad_alloc&) {
+        delete[] text.text;
+    }
+}
+
 void Host::HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t width)
 {
     char* copy = new char[bytes.size() + width];
     memcpy(copy, bytes.data(), bytes.size());
     memset(copy + bytes.size(), 0, width);
-    outstanding_.push_back(copy);
+    outstanding_.push_back(HandedOut{copy, false});
     out->type = type;
     out->text = copy;
     out->textLength = static_cast<WORD>(bytes.size() / width);
@@ -328,10 +369,16 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
         std::string_view text = list->Text(*v);
         if (v->type == DbvtText) {
             // By far the most frequent read: copied as it is.
-            char* copy = new char[text.size() + 1];
+            bool spare = false;
+            char* copy = TakeText(text.size() + 1, &spare);
+            try {
+                outstanding_.push_back(HandedOut{copy, spare});
+            } catch (const std::bad_alloc&) {
+                GiveBack(HandedOut{copy, spare});
+                throw;
+            }
             memcpy(copy, text.data(), text.size());
             copy[text.size()] = '\0';
-            outstanding_.push_back(copy);
             out->text = copy;
             out->textLength = static_cast<WORD>(text.size());
             break;
@@ -356,13 +403,15 @@ INT_PTR Host::FreeVariantService(LPARAM l)
     if (v == nullptr)
         return 1;
     if ((v->type == DbvtText || v->type == DbvtUtf8 || v->type == DbvtWchar) && v->text != nullptr) {
-        auto it = std::find(outstanding_.rbegin(), outstanding_.rend(), v->text);
+        auto it = std::find_if(outstanding_.rbegin(), outstanding_.rend(),
+                               [v](const HandedOut& text) { return text.text == v->text; });
         if (it == outstanding_.rend()) {
             ++badFrees_;
         } else {
-            delete[] *it;
+            const HandedOut freed = *it;
             *it = outstanding_.back();
             outstanding_.pop_back();
+            GiveBack(freed);
         }
     }
     v->type = DbvtDeleted;

@@ -21,9 +21,12 @@ void Host::SetCodePage(int codePage)
 
 void Host::Reset()
 {
-    for (char* p : outstanding_)
-        delete[] p;
+    for (const HandedOut& text : outstanding_)
+        GiveBack(text);
     outstanding_.clear();
+    for (char* spare : spareTexts_)
+        delete[] spare;
+    spareTexts_.clear();
     badFrees_ = 0;
     contacts_.clear();
     pool_.Clear();

@@ -225,7 +225,19 @@ private:
     std::map<UINT_PTR, HookEntry> hooks_;
     UINT_PTR nextHook_ = 1;
     // In the order handed out: the plug-in mostly frees the last one first.
-    std::vector<char*> outstanding_;
+    struct HandedOut {
+        char* text;
+        bool spare;              // a buffer of SpareTextSize bytes, kept for the next text when freed
+    };
+    std::vector<HandedOut> outstanding_;
+    // A read of a text is the plug-in's most frequent call, and a buffer of
+    // its own for each was an allocation and a free: a text that fits one
+    // goes out in a buffer given back before (not in the sanitizer's build).
+    static constexpr size_t SpareTextSize = 64;
+    std::vector<char*> spareTexts_;
+    // A buffer for bytes bytes (spare tells which kind), and its return.
+    char* TakeText(size_t bytes, bool* spare);
+    void GiveBack(const HandedOut& text);
     int badFrees_ = 0;
     std::string groupName_;              // the text "CList/GroupGetName2" hands out
     std::string displayName_;            // the text "CList/GetContactDisplayName" hands out

@@ -344,3 +344,56 @@ TEST_F(DatabaseTest, NamesOfTheProgramsReadOnlyImageAreFoundAgainWithoutTheirLet
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, TextsHandedOutInTurnEachHoldTheirOwnBytesUntilFreed)
+{
+    HANDLE c = host().AddContact();
+    // Around the size of the buffers the host keeps for short texts.
+    const std::string texts[] = {"", "a", std::string(62, 'b'), std::string(63, 'c'), std::string(64, 'd'),
+                                 std::string(300, 'e')};
+    for (size_t i = 0; i < std::size(texts); ++i)
+        host().SetText(c, "M", std::to_string(i).c_str(), texts[i]);
+    auto handOut = [&](size_t i, DBVARIANT* value) {
+        const std::string name = std::to_string(i);
+        DBCONTACTGETSETTING request = {"M", name.c_str(), value};
+        *value = {};
+        return host().Call(SvcGetSetting, reinterpret_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&request));
+    };
+    auto free = [&](DBVARIANT* value) { host().Call(SvcFreeVariant, 0, reinterpret_cast<LPARAM>(value)); };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        DBVARIANT values[std::size(texts)];
+        for (size_t i = 0; i < std::size(texts); ++i)
+            ASSERT_EQ(handOut(i, &values[i]), 0);
+        EXPECT_EQ(host().OutstandingTexts(), static_cast<int>(std::size(texts)));
+        // All out at once, each its own: none shares another's bytes.
+        for (size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(std::string(values[i].text), texts[i]) << i;
+        // Freed in another order each round.
+        const size_t orders[3][std::size(texts)] = {{5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5}, {2, 5, 0, 3, 1, 4}};
+        for (size_t i : orders[round])
+            free(&values[i]);
+        EXPECT_EQ(host().OutstandingTexts(), 0);
+    }
+    // One freed twice, and one the host never gave, are told apart.
+    DBVARIANT value;
+    ASSERT_EQ(handOut(1, &value), 0);
+    DBVARIANT copy = value;
+    free(&value);
+    free(&copy);
+    char own[] = "mine";
+    DBVARIANT foreign = {};
+    foreign.type = DbvtText;
+    foreign.text = own;
+    free(&foreign);
+    EXPECT_EQ(host().BadFrees(), 2);
+    EXPECT_EQ(host().OutstandingTexts(), 0);
+    // One still out when the host is reset goes with it (the sanitizer's build sees a leak otherwise).
+    ASSERT_EQ(handOut(2, &value), 0);
+    ResetHost();
+    EXPECT_EQ(host().OutstandingTexts(), 0);
+}
+
+}  // namespace
