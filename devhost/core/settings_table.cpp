@@ -78,11 +78,9 @@ uint32_t NameTable::Intern(const char* module, const char* setting)
     return key;
 }
 
-uint32_t NameTable::Lookup(const char* module, const char* setting) const
+uint32_t NameTable::LookupAgain(const char* module, const char* setting) const
 {
-    uint64_t mixed = (reinterpret_cast<uintptr_t>(module) * 31 + reinterpret_cast<uintptr_t>(setting)) *
-                     0x9e3779b97f4a7c15ull;
-    size_t set = (mixed >> 40) % (RecentSlots / 2);
+    const size_t set = SetOf(module, setting);
     size_t slot = set * 2 + older_[set];    // a new pair takes the one used longer ago
     for (size_t i = set * 2; i < set * 2 + 2; ++i)
         if (recent_[i].module == module && recent_[i].setting == setting)

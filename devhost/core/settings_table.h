@@ -40,7 +40,20 @@ public:
     // The pair's key, made when the pair is new.
     uint32_t Intern(const char* module, const char* setting);
     // The pair's key, or None when no setting of that name was ever written.
-    uint32_t Lookup(const char* module, const char* setting) const;
+    // In the header, for its one frequent case: texts of the program's fixed
+    // image, asked for before.
+    uint32_t Lookup(const char* module, const char* setting) const
+    {
+        const size_t set = SetOf(module, setting);
+        for (size_t i = set * 2; i < set * 2 + 2; ++i) {
+            const Recent& r = recent_[i];
+            if (r.module == module && r.setting == setting && r.fixed && (r.key != None || r.pairs == joined_.size())) {
+                older_[set] = static_cast<uint8_t>(i == set * 2 ? 1 : 0);
+                return r.key;
+            }
+        }
+        return LookupAgain(module, setting);
+    }
     const char* Module(uint32_t key) const { return joined_[key].c_str(); }
     const char* Setting(uint32_t key) const { return joined_[key].c_str() + settingAt_[key]; }
     void Clear();
@@ -64,8 +77,17 @@ private:
         size_t pairs = 0;        // for a pair not there: how many the table held then
         std::string absent;      // and that pair, joined as in joined_
     };
-    static constexpr size_t RecentSlots = 64;
 
+    static constexpr size_t RecentSlots = 64;
+    // The set of recent_ of a pair's texts, by their addresses.
+    static size_t SetOf(const char* module, const char* setting)
+    {
+        const uint64_t mixed =
+            (reinterpret_cast<uintptr_t>(module) * 31 + reinterpret_cast<uintptr_t>(setting)) * 0x9e3779b97f4a7c15ull;
+        return static_cast<size_t>(mixed >> 40) % (RecentSlots / 2);
+    }
+    // Lookup for the texts it does not find in its fixed ones.
+    uint32_t LookupAgain(const char* module, const char* setting) const;
     // The key of the pair, found in slots_ by a hash of its two texts.
     uint32_t Find(const char* module, const char* setting) const;
     // Makes slots_ twice as large (or its first size) and puts every key in again.
