@@ -81,6 +81,15 @@ HANDLE Host::AddContactWithId(DWORD id)
     return HandleOf(id);
 }
 
+void Host::ReserveContacts(size_t count)
+{
+    try {
+        contacts_.reserve(contacts_.size() + count);
+    } catch (const std::exception&) {
+        // The contacts are added one by one then, as they come.
+    }
+}
+
 namespace {
 
 size_t SlotOf(DWORD id, size_t slots)

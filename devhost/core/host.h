@@ -69,6 +69,9 @@ public:
     // The database.
     HANDLE AddContact();
     HANDLE AddContactWithId(DWORD id);   // for a profile read back
+    // Room for count more contacts, for a profile read back that says how
+    // many it holds; only a hint, which memory may refuse.
+    void ReserveContacts(size_t count);
     std::vector<HANDLE> Contacts() const;
     HANDLE FirstContact() const;
     int ContactCount() const { return static_cast<int>(contacts_.size()); }

@@ -41,6 +41,26 @@ bool ValueOf(sqlite3_stmt* s, int typeColumn, int numberColumn, int textColumn, 
     return true;
 }
 
+// How many contacts the profile's table may hold: its highest id, which
+// SQLite finds at the end of the table, never more than its pages could
+// hold rows (a row takes six bytes at the least); 0 when it cannot tell.
+size_t ContactsAtMost(sqlite3* db)
+{
+    sqlite3_int64 highest = 0, pages = 0, pageSize = 0;
+    auto query = [db](const char* sql, sqlite3_int64* out) {
+        sqlite3_stmt* s = nullptr;
+        bool ok = sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW;
+        if (ok)
+            *out = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return ok;
+    };
+    if (!query("SELECT max(id) FROM contacts", &highest) || !query("PRAGMA page_count", &pages) ||
+        !query("PRAGMA page_size", &pageSize) || highest <= 0 || pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<size_t>(std::min(highest, pages * pageSize / 6));
+}
+
 }  // namespace
 
 bool SqliteStore::LoadContacts(Host& host, std::string* error)
@@ -52,6 +72,8 @@ bool SqliteStore::LoadContacts(Host& host, std::string* error)
         *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
         return false;
     }
+    // The contacts' table made once to its size, not doubled as it fills.
+    host.ReserveContacts(ContactsAtMost(db_));
     // The columns' names resolved once, and the columns taken in the order
     // of their keys, so that each contact's list is made at once from its
     // row; each text goes from SQLite's row into the list without a copy of

@@ -225,6 +225,26 @@ TEST_F(ProfileStoreTest, HoldsTheProfileAgainstOtherProgramsUntilItCloses)
     EXPECT_EQ(RawDb(Path()).Text("SELECT count(*) FROM contacts"), "2");
 }
 
+TEST_F(ProfileStoreTest, ContactsWhoseIdsLeaveGapsAreReadBackInTheirOrder)
+{
+    // Ids far apart, the last near the top of their range: the host makes
+    // room for no more contacts than the file can hold.
+    const DWORD ids[] = {3, 70000, 4000000000u};
+    {
+        auto store = OpenInto(OpenStatus::Created);
+        for (DWORD id : ids)
+            host().SetDword(host().AddContactWithId(id), "ICQ", "UIN", id + 1);
+        ASSERT_TRUE(store->Close()) << store->Failure();
+    }
+    const std::string before = Dump(host());
+    auto store = OpenInto();
+    EXPECT_EQ(Dump(host()), before);
+    EXPECT_EQ(host().ContactCount(), 3);
+    for (DWORD id : ids)
+        EXPECT_EQ(Uin(Host::HandleOf(id)), id + 1) << id;
+    store->Close();
+}
+
 TEST_F(ProfileStoreTest, AnEmptyFileBecomesANewProfile)
 {
     WriteFileBytes(Path(), "");
