@@ -2,6 +2,7 @@
 #include "export/export.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,22 @@ struct ExportEntry {
 std::vector<ExportEntry> ReadContacts()
 {
     std::vector<ExportEntry> all;
+    // Room for as many as the database says it holds, made once: growing by
+    // doubling copied the list again and again (a million contacts, some
+    // hundred megabytes moved and touched).
+    // For the database's own count, less room than growing takes at its last step.
+    const int count = static_cast<int>(CallHost(SvcGetCount, 0, 0));
+    if (count > 0) {
+#if defined(__cpp_exceptions)
+        try {
+            all.reserve(static_cast<size_t>(count));
+        } catch (const std::bad_alloc&) {
+            // A count beyond memory: the list grows as it is read, as it can.
+        }
+#else
+        all.reserve(static_cast<size_t>(count));
+#endif
+    }
     WalkContacts([&all](HANDLE c) {
         ExportEntry e{c, false, {}, false};
         DBVARIANT value = {};

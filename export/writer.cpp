@@ -92,9 +92,14 @@ bool Append(char* line, size_t* length, const char* piece)
     return true;
 }
 
-// The position of the first entry of each full name.
+// The position of the first entry of each full name, and the name asked
+// for last with its answer: the group pass writes a group's lines one after
+// the other.
 struct ExportLookups {
     std::unordered_map<std::string, int> positions;
+    std::string lastName;
+    int lastPosition = -1;
+    bool asked = false;
 };
 ExportLookups* Lookups = nullptr;
 
@@ -151,8 +156,14 @@ int FindGroupPosition(const char* name)
     if (name == nullptr || name[0] == '\0')
         return 0;
     if (Lookups != nullptr) {
+        if (Lookups->asked && Lookups->lastName == name)
+            return Lookups->lastPosition;
         auto it = Lookups->positions.find(name);
-        return it == Lookups->positions.end() ? -1 : it->second;
+        const int position = it == Lookups->positions.end() ? -1 : it->second;
+        Lookups->lastName = name;
+        Lookups->lastPosition = position;
+        Lookups->asked = true;
+        return position;
     }
     // Outside an export, where no names are converted.
     return FindInGroupList([name](int, const char* entry) { return strcmp(entry, name) == 0; });

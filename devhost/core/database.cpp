@@ -4,6 +4,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+// The sanitizer's build, which gives every text a buffer of its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORBEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORBEL_ASAN 1
+#endif
+#endif
+#ifndef QUORBEL_ASAN
+#define QUORBEL_ASAN 0
+#endif
 
 #include "devhost/text/system_conversion.h"
 #include "host/names.h"
@@ -66,6 +79,15 @@ HANDLE Host::AddContactWithId(DWORD id)
     if (persistence_ != nullptr)
         persistence_->ContactAdded(id);
     return HandleOf(id);
+}
+
+void Host::ReserveContacts(size_t count)
+{
+    try {
+        contacts_.reserve(contacts_.size() + count);
+    } catch (const std::exception&) {
+        // The contacts are added one by one then, as they come.
+    }
 }
 
 namespace {
@@ -202,6 +224,20 @@ bool Host::SetLoaded(HANDLE contact, uint32_t key, BYTE type, DWORD number, cons
     return list != nullptr && list->Put(key, type, number, text, length);
 }
 
+bool Host::SetLoadedAll(HANDLE contact, const LoadedSetting* settings, size_t count)
+{
+    SettingList* list = const_cast<SettingList*>(ListOf(contact));
+    if (list == nullptr)
+        return false;
+    if (list->Make(settings, count, &pool_))
+        return true;
+    bool all = true;
+    for (size_t i = 0; i < count; ++i)
+        all = list->Put(settings[i].key, settings[i].type, settings[i].number, settings[i].text, settings[i].length) &&
+              all;
+    return all;
+}
+
 void Host::Set(HANDLE contact, const char* module, const char* setting, const Value& value, bool notify)
 {
     Put(contact, module, setting, value.type, value.number, value.text.data(), value.text.size(), notify);
@@ -254,12 +290,40 @@ void Host::ForEachSetting(HANDLE contact, const std::function<void(const Setting
     }
 }
 
+char* Host::TakeText(size_t bytes, bool* spare)
+{
+    // The sanitizer holds a freed buffer back for a while, to catch a late
+    // use of it: there, every text has a buffer of its own.
+    *spare = !QUORBEL_ASAN && bytes <= SpareTextSize;
+    if (!*spare)
+        return new char[bytes];
+    if (spareTexts_.empty())
+        return new char[SpareTextSize];
+    char* text = spareTexts_.back();
+    spareTexts_.pop_back();
+    return text;
+}
+
+void Host::GiveBack(const HandedOut& text)
+{
+    if (!text.spare) {
+        delete[] text.text;
+        return;
+    }
+    // Kept, or freed if there is no room to keep it.
+    try {
+        spareTexts_.push_back(text.text);
+    } catch (const std::bad_alloc&) {
+        delete[] text.text;
+    }
+}
+
 void Host::HandOut(DBVARIANT* out, BYTE type, const std::string& bytes, size_t width)
 {
     char* copy = new char[bytes.size() + width];
     memcpy(copy, bytes.data(), bytes.size());
     memset(copy + bytes.size(), 0, width);
-    outstanding_.push_back(copy);
+    outstanding_.push_back(HandedOut{copy, false});
     out->type = type;
     out->text = copy;
     out->textLength = static_cast<WORD>(bytes.size() / width);
@@ -291,10 +355,15 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
     if (request == nullptr || request->module == nullptr || request->setting == nullptr || request->value == nullptr)
         return 1;
     HANDLE contact = reinterpret_cast<HANDLE>(w);
-    if (contact != nullptr)
-        FetchAhead(PositionOf(contact));
-    const SettingList* list = nullptr;
-    const SettingEntry* v = EntryOf(contact, request->module, request->setting, &list);
+    // The contact's position found once, for its list and the one fetched ahead.
+    const SettingList* list = &global_;
+    if (contact != nullptr) {
+        const long position = PositionOf(contact);
+        FetchAhead(position);
+        list = position < 0 ? nullptr : &contacts_[static_cast<size_t>(position)].settings;
+    }
+    const uint32_t key = names_.Lookup(request->module, request->setting);
+    const SettingEntry* v = list == nullptr || key == NameTable::None ? nullptr : list->Find(key);
     if (v == nullptr)
         return 1;
     DBVARIANT* out = request->value;
@@ -309,10 +378,16 @@ INT_PTR Host::GetSettingService(WPARAM w, LPARAM l)
         std::string_view text = list->Text(*v);
         if (v->type == DbvtText) {
             // By far the most frequent read: copied as it is.
-            char* copy = new char[text.size() + 1];
+            bool spare = false;
+            char* copy = TakeText(text.size() + 1, &spare);
+            try {
+                outstanding_.push_back(HandedOut{copy, spare});
+            } catch (const std::bad_alloc&) {
+                GiveBack(HandedOut{copy, spare});
+                throw;
+            }
             memcpy(copy, text.data(), text.size());
             copy[text.size()] = '\0';
-            outstanding_.push_back(copy);
             out->text = copy;
             out->textLength = static_cast<WORD>(text.size());
             break;
@@ -337,13 +412,15 @@ INT_PTR Host::FreeVariantService(LPARAM l)
     if (v == nullptr)
         return 1;
     if ((v->type == DbvtText || v->type == DbvtUtf8 || v->type == DbvtWchar) && v->text != nullptr) {
-        auto it = std::find(outstanding_.rbegin(), outstanding_.rend(), v->text);
+        auto it = std::find_if(outstanding_.rbegin(), outstanding_.rend(),
+                               [v](const HandedOut& text) { return text.text == v->text; });
         if (it == outstanding_.rend()) {
             ++badFrees_;
         } else {
-            delete[] *it;
+            const HandedOut freed = *it;
             *it = outstanding_.back();
             outstanding_.pop_back();
+            GiveBack(freed);
         }
     }
     v->type = DbvtDeleted;

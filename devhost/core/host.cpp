@@ -21,11 +21,15 @@ void Host::SetCodePage(int codePage)
 
 void Host::Reset()
 {
-    for (char* p : outstanding_)
-        delete[] p;
+    for (const HandedOut& text : outstanding_)
+        GiveBack(text);
     outstanding_.clear();
+    for (char* spare : spareTexts_)
+        delete[] spare;
+    spareTexts_.clear();
     badFrees_ = 0;
     contacts_.clear();
+    pool_.Clear();
     index_.clear();
     indexed_ = 0;
     dense_ = true;

@@ -69,6 +69,9 @@ public:
     // The database.
     HANDLE AddContact();
     HANDLE AddContactWithId(DWORD id);   // for a profile read back
+    // Room for count more contacts, for a profile read back that says how
+    // many it holds; only a hint, which memory may refuse.
+    void ReserveContacts(size_t count);
     std::vector<HANDLE> Contacts() const;
     HANDLE FirstContact() const;
     int ContactCount() const { return static_cast<int>(contacts_.size()); }
@@ -83,6 +86,11 @@ public:
     // text too long.
     uint32_t NameKey(const char* module, const char* setting) { return names_.Intern(module, setting); }
     bool SetLoaded(HANDLE contact, uint32_t key, BYTE type, DWORD number, const char* text, size_t length);
+    // The same for the settings of a contact that has none yet, given in the
+    // order of their keys: its list made at once, to its size, its texts
+    // copied into it. False when the contact is missing; otherwise each is
+    // stored as SetLoaded would.
+    bool SetLoadedAll(HANDLE contact, const LoadedSetting* settings, size_t count);
     // A copy of the setting's value, or nothing when the setting or the
     // contact is missing. A UTF-8 text is given as an ANSI read gives it, in
     // the code page; FindStored gives it as it is kept.
@@ -189,6 +197,8 @@ private:
     // Brings index_ up to date with contacts_.
     void IndexContacts() const;
 
+    // The blocks of the lists read back whole; before contacts_, which use them, so that it goes after them.
+    BlockPool pool_;
     std::vector<Contact> contacts_;
     bool dense_ = true;                  // each contact's id is the first one's plus its position
     // Otherwise: positions in contacts_ plus one by a hash of the id, open
@@ -201,11 +211,13 @@ private:
     // By name, looked up without a copy of the caller's text; the names live in serviceNames_.
     std::unordered_map<std::string_view, HostHandler> services_;
     std::deque<std::string> serviceNames_;
-    // The services last called, by the address of the caller's text; checked by its bytes.
+    // The services last called, by the address of the caller's text; checked
+    // by its bytes, unless the text lies where it cannot change.
     struct RecentService {
         const char* name = nullptr;
         const char* stored = nullptr;    // the name in serviceNames_
         HostHandler handler = nullptr;
+        bool fixed = false;              // the caller's text is in the program's fixed image
     };
     static constexpr size_t RecentServiceSlots = 32;
     RecentService recentServices_[RecentServiceSlots];
@@ -216,7 +228,19 @@ private:
     std::map<UINT_PTR, HookEntry> hooks_;
     UINT_PTR nextHook_ = 1;
     // In the order handed out: the plug-in mostly frees the last one first.
-    std::vector<char*> outstanding_;
+    struct HandedOut {
+        char* text;
+        bool spare;              // a buffer of SpareTextSize bytes, kept for the next text when freed
+    };
+    std::vector<HandedOut> outstanding_;
+    // A read of a text is the plug-in's most frequent call, and a buffer of
+    // its own for each was an allocation and a free: a text that fits one
+    // goes out in a buffer given back before (not in the sanitizer's build).
+    static constexpr size_t SpareTextSize = 64;
+    std::vector<char*> spareTexts_;
+    // A buffer for bytes bytes (spare tells which kind), and its return.
+    char* TakeText(size_t bytes, bool* spare);
+    void GiveBack(const HandedOut& text);
     int badFrees_ = 0;
     std::string groupName_;              // the text "CList/GroupGetName2" hands out
     std::string displayName_;            // the text "CList/GetContactDisplayName" hands out

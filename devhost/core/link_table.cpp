@@ -5,16 +5,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devhost/core/fixed_texts.h"
+
 namespace devhost {
 
 namespace {
 
 Host& H() { return Host::Get(); }
 
-void Log(const char* entry, const char* name)
+// Kept out of line: only a test that records the calls comes here.
+[[gnu::noinline, gnu::cold]] void Record(const char* entry, const char* name)
+{
+    H().calls.push_back(std::string(entry) + " " + (name ? name : "(null)"));
+}
+
+inline void Log(const char* entry, const char* name)
 {
     if (H().recordCalls)
-        H().calls.push_back(std::string(entry) + " " + (name ? name : "(null)"));
+        Record(entry, name);
 }
 
 // The PLUGINLINK entries.
@@ -100,12 +108,12 @@ INT_PTR Host::Call(const char* name, WPARAM wParam, LPARAM lParam)
         recentServices_[((reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ull) >> 40) % RecentServiceSlots];
     // The names run to twenty letters and more, where the library's
     // comparison, a word at a time, beats a loop over the letters.
-    if (recent.name == name && strcmp(recent.stored, name) == 0)
+    if (recent.name == name && (recent.fixed || strcmp(recent.stored, name) == 0))
         return recent.handler(wParam, lParam);
     auto it = services_.find(name);
     if (it == services_.end())
         return ServiceNotFound;
-    recent = RecentService{name, it->first.data(), it->second};
+    recent = RecentService{name, it->first.data(), it->second, InFixedImage(name, it->first.size() + 1)};
     return it->second(wParam, lParam);
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "devhost/core/fixed_texts.h"
+
 namespace devhost {
 
 namespace {
@@ -11,6 +13,10 @@ namespace {
 constexpr uint32_t FirstEntries = 4;
 constexpr uint32_t FirstTextBytes = 48;
 constexpr size_t FirstSlots = 64;
+// A pool's chunk holds some ten thousand usual contacts' blocks.
+constexpr size_t PoolChunk = size_t{1} << 20;
+// What a block's header and entries need; the blocks lie close, as read.
+constexpr size_t BlockAlignment = 8;
 
 // FNV-1a over the module's bytes, a NUL, and the setting's bytes: the pair as joined.
 uint32_t HashOf(const char* module, const char* setting)
@@ -72,11 +78,9 @@ uint32_t NameTable::Intern(const char* module, const char* setting)
     return key;
 }
 
-uint32_t NameTable::Lookup(const char* module, const char* setting) const
+uint32_t NameTable::LookupAgain(const char* module, const char* setting) const
 {
-    uint64_t mixed = (reinterpret_cast<uintptr_t>(module) * 31 + reinterpret_cast<uintptr_t>(setting)) *
-                     0x9e3779b97f4a7c15ull;
-    size_t set = (mixed >> 40) % (RecentSlots / 2);
+    const size_t set = SetOf(module, setting);
     size_t slot = set * 2 + older_[set];    // a new pair takes the one used longer ago
     for (size_t i = set * 2; i < set * 2 + 2; ++i)
         if (recent_[i].module == module && recent_[i].setting == setting)
@@ -85,9 +89,11 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
     Recent& recent = recent_[slot];
     if (recent.module == module && recent.setting == setting) {
         if (recent.key != None) {
-            if (SameText(recent.storedModule, module) && SameText(recent.storedSetting, setting))
+            if (recent.fixed || (SameText(recent.storedModule, module) && SameText(recent.storedSetting, setting)))
                 return recent.key;
         } else if (recent.pairs == joined_.size()) {
+            if (recent.fixed)
+                return None;
             const size_t m = strlen(module);
             if (recent.absent.size() > m && memcmp(recent.absent.data(), module, m) == 0 && recent.absent[m] == '\0' &&
                 strcmp(recent.absent.c_str() + m + 1, setting) == 0)
@@ -98,6 +104,7 @@ uint32_t NameTable::Lookup(const char* module, const char* setting) const
     recent.module = module;
     recent.setting = setting;
     recent.key = key;
+    recent.fixed = InFixedImage(module, strlen(module) + 1) && InFixedImage(setting, strlen(setting) + 1);
     if (key == None) {
         recent.pairs = joined_.size();
         recent.absent.assign(module);
@@ -119,6 +126,42 @@ void NameTable::Clear()
         r = Recent{};
     for (uint8_t& o : older_)
         o = 0;
+}
+
+void* BlockPool::Take(size_t bytes)
+{
+    bytes = (bytes + BlockAlignment - 1) & ~(BlockAlignment - 1);
+    if (bytes > left_) {
+        if (bytes > PoolChunk / 4) {
+            // Rare, and kept out of the chunks, whose rest would go to waste.
+            chunks_.push_back(nullptr);
+            chunks_.back() = ::operator new(bytes);
+            return chunks_.back();
+        }
+        chunks_.push_back(nullptr);
+        chunks_.back() = ::operator new(PoolChunk);
+        next_ = static_cast<char*>(chunks_.back());
+        left_ = PoolChunk;
+    }
+    void* taken = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return taken;
+}
+
+void BlockPool::Clear()
+{
+    for (void* chunk : chunks_)
+        ::operator delete(chunk);
+    chunks_.clear();
+    next_ = nullptr;
+    left_ = 0;
+}
+
+void SettingList::Release(Header* block)
+{
+    if (block != nullptr && block->pooled == 0)
+        ::operator delete(block);
 }
 
 SettingList& SettingList::operator=(SettingList&& other) noexcept
@@ -185,10 +228,11 @@ void SettingList::Grow(size_t length)
     for (const SettingEntry& e : *this)
         if (IsTextType(e.type))
             live += e.length;
-    size_t entries = block_ == nullptr ? FirstEntries : block_->entryCapacity;
+    // A list made to its size may have room for no text at all.
+    size_t entries = block_ == nullptr || block_->entryCapacity < FirstEntries ? FirstEntries : block_->entryCapacity;
     if (count + 1 > entries)
         entries *= 2;
-    size_t texts = block_ == nullptr ? FirstTextBytes : block_->textCapacity;
+    size_t texts = block_ == nullptr || block_->textCapacity < FirstTextBytes ? FirstTextBytes : block_->textCapacity;
     while (live + length > texts)
         texts *= 2;
     if (texts > UINT32_MAX || entries > UINT32_MAX / sizeof(SettingEntry))
@@ -196,6 +240,7 @@ void SettingList::Grow(size_t length)
 
     Header* grown = static_cast<Header*>(::operator new(sizeof(Header) + entries * sizeof(SettingEntry) + texts));
     grown->count = count;
+    grown->pooled = 0;
     grown->entryCapacity = static_cast<uint32_t>(entries);
     grown->textCapacity = static_cast<uint32_t>(texts);
     SettingEntry* to = reinterpret_cast<SettingEntry*>(grown + 1);
@@ -210,7 +255,7 @@ void SettingList::Grow(size_t length)
         }
     }
     grown->textUsed = used;
-    ::operator delete(block_);
+    Release(block_);
     block_ = grown;
 }
 
@@ -256,9 +301,53 @@ bool SettingList::Put(uint32_t key, BYTE type, DWORD number, const char* text, s
     return true;
 }
 
+bool SettingList::Make(const LoadedSetting* settings, size_t count, BlockPool* pool)
+{
+    if (block_ != nullptr)
+        return false;
+    size_t texts = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && settings[i].key <= settings[i - 1].key)
+            return false;
+        if (IsTextType(settings[i].type)) {
+            if (settings[i].length > MaxText)
+                return false;
+            texts += settings[i].length;
+        }
+    }
+    if (count == 0)
+        return true;
+    if (texts > UINT32_MAX || count > UINT32_MAX / sizeof(SettingEntry))
+        throw std::bad_alloc();
+    Header* made = static_cast<Header*>(pool->Take(sizeof(Header) + count * sizeof(SettingEntry) + texts));
+    made->count = made->entryCapacity = static_cast<uint32_t>(count);
+    made->textUsed = made->textCapacity = static_cast<uint32_t>(texts);
+    made->pooled = 1;
+    SettingEntry* to = reinterpret_cast<SettingEntry*>(made + 1);
+    char* toTexts = reinterpret_cast<char*>(to + count);
+    uint32_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const LoadedSetting& from = settings[i];
+        to[i].key = from.key;
+        to[i].type = from.type;
+        if (IsTextType(from.type)) {
+            if (from.length != 0)
+                memcpy(toTexts + used, from.text, from.length);
+            to[i].value = used;
+            to[i].length = static_cast<uint32_t>(from.length);
+            used += static_cast<uint32_t>(from.length);
+        } else {
+            to[i].value = from.number;
+            to[i].length = 0;
+        }
+    }
+    block_ = made;
+    return true;
+}
+
 void SettingList::Clear()
 {
-    ::operator delete(block_);
+    Release(block_);
     block_ = nullptr;
 }
 

@@ -40,7 +40,20 @@ public:
     // The pair's key, made when the pair is new.
     uint32_t Intern(const char* module, const char* setting);
     // The pair's key, or None when no setting of that name was ever written.
-    uint32_t Lookup(const char* module, const char* setting) const;
+    // In the header, for its one frequent case: texts of the program's fixed
+    // image, asked for before.
+    uint32_t Lookup(const char* module, const char* setting) const
+    {
+        const size_t set = SetOf(module, setting);
+        for (size_t i = set * 2; i < set * 2 + 2; ++i) {
+            const Recent& r = recent_[i];
+            if (r.module == module && r.setting == setting && r.fixed && (r.key != None || r.pairs == joined_.size())) {
+                older_[set] = static_cast<uint8_t>(i == set * 2 ? 1 : 0);
+                return r.key;
+            }
+        }
+        return LookupAgain(module, setting);
+    }
     const char* Module(uint32_t key) const { return joined_[key].c_str(); }
     const char* Setting(uint32_t key) const { return joined_[key].c_str() + settingAt_[key]; }
     void Clear();
@@ -52,17 +65,29 @@ private:
     // keep taking it from each other. A pair that was not there is remembered too (the plug-in asks for
     // settings nobody wrote, such as a switch left at its default, on every
     // line), as long as no pair has been added since.
+    // Where both texts lie in the program's fixed image (devhost/core/fixed_texts.h),
+    // their bytes are not checked again.
     struct Recent {
         const char* module = nullptr;
         const char* setting = nullptr;
         uint32_t key = None;
+        bool fixed = false;
         const char* storedModule = nullptr;    // the pair's texts in joined_
         const char* storedSetting = nullptr;
         size_t pairs = 0;        // for a pair not there: how many the table held then
         std::string absent;      // and that pair, joined as in joined_
     };
-    static constexpr size_t RecentSlots = 64;
 
+    static constexpr size_t RecentSlots = 64;
+    // The set of recent_ of a pair's texts, by their addresses.
+    static size_t SetOf(const char* module, const char* setting)
+    {
+        const uint64_t mixed =
+            (reinterpret_cast<uintptr_t>(module) * 31 + reinterpret_cast<uintptr_t>(setting)) * 0x9e3779b97f4a7c15ull;
+        return static_cast<size_t>(mixed >> 40) % (RecentSlots / 2);
+    }
+    // Lookup for the texts it does not find in its fixed ones.
+    uint32_t LookupAgain(const char* module, const char* setting) const;
     // The key of the pair, found in slots_ by a hash of its two texts.
     uint32_t Find(const char* module, const char* setting) const;
     // Makes slots_ twice as large (or its first size) and puts every key in again.
@@ -85,6 +110,37 @@ struct SettingEntry {
     BYTE type;
 };
 
+// A setting of an owner read back from a profile, for a list made at once.
+struct LoadedSetting {
+    uint32_t key;
+    BYTE type;
+    DWORD number;                // of a number
+    const char* text;            // of a text, with its length
+    size_t length;
+};
+
+// The memory of the lists read back from a profile: each list's block cut
+// from large chunks, one after the other in the order they are read, and
+// given back all at once. A list that grows out of its block moves to a
+// block of its own; the one it leaves stays taken until Clear.
+class BlockPool {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool() { Clear(); }
+
+    // Room for bytes, aligned for the lists' blocks; throws std::bad_alloc.
+    void* Take(size_t bytes);
+    // Gives every chunk back: no list may still use a block of them.
+    void Clear();
+
+private:
+    std::vector<void*> chunks_;
+    char* next_ = nullptr;
+    size_t left_ = 0;
+};
+
 // One owner's settings in one allocation: a header, the entries, then the
 // texts' bytes. The entries are in the order of their keys, found by
 // halving. A text that grows goes to the end of the texts; the block is
@@ -103,6 +159,11 @@ public:
 
     // The setting of that key, or null; valid until the next Put.
     const SettingEntry* Find(uint32_t key) const;
+    // Makes the list of an owner that has none yet from settings in the order
+    // of their keys, in a block of exactly their size taken from pool; false,
+    // and nothing changed, when the list is not empty, the keys are not in
+    // order or a text is longer than MaxText.
+    bool Make(const LoadedSetting* settings, size_t count, BlockPool* pool);
     // Stores the value under key (text and length for a text, number otherwise).
     // False, and nothing changed, for a text longer than MaxText; throws
     // std::bad_alloc when memory runs out, leaving the list as it was.
@@ -111,13 +172,15 @@ public:
     const SettingEntry* begin() const;
     const SettingEntry* end() const;
     void Clear();
-    // Asks the processor to bring the list's first two cache lines (its
-    // header, its first entries and mostly its texts) in, without waiting.
+    // Asks the processor to bring the list's first three cache lines (its
+    // header, its first entries and mostly its texts, wherever the block
+    // starts in a line) in, without waiting.
     void FetchAhead() const
     {
         if (block_ != nullptr) {
             __builtin_prefetch(block_);
             __builtin_prefetch(reinterpret_cast<const char*>(block_) + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(block_) + 128);
         }
     }
 
@@ -125,6 +188,7 @@ private:
     struct Header {
         uint32_t count, entryCapacity;
         uint32_t textUsed, textCapacity;
+        uint32_t pooled;         // the block is a pool's, given back with it
     };
     SettingEntry* Entries() const;
     // The first entry whose key is not below key (end() when none).
@@ -132,6 +196,8 @@ private:
     char* Texts() const;
     // Makes room for one more entry and a text of length bytes, packing the texts.
     void Grow(size_t length);
+    // Gives the block back, unless a pool's.
+    static void Release(Header* block);
 
     Header* block_ = nullptr;
 };

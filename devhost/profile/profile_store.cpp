@@ -72,7 +72,8 @@ std::unique_ptr<ProfileStore> OpenProfileFor(const std::string& path, const Prof
     // A quorbel profile keeps whatever a run writes, what the plug-in's start
     // writes in a listing too, where it can be written.
     return SqliteStore::Open(path, run.busyTimeoutMs, status, error,
-                             run.changes == Changes::Nothing ? Access::Showing : Access::ReadWrite);
+                             run.changes == Changes::Nothing ? Access::Showing : Access::ReadWrite,
+                             run.changes == Changes::Bookkeeping);
 }
 
 std::string OwnFileAt(const std::string& profilePath, const std::string& target)

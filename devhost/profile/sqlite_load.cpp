@@ -1,6 +1,8 @@
 // The profile store over SQLite: a profile read into the host at the start of a run.
 #include "devhost/profile/sqlite_store.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include "devhost/profile/host_codepage.h"
@@ -39,6 +41,26 @@ bool ValueOf(sqlite3_stmt* s, int typeColumn, int numberColumn, int textColumn, 
     return true;
 }
 
+// How many contacts the profile's table may hold: its highest id, which
+// SQLite finds at the end of the table, never more than its pages could
+// hold rows (a row takes six bytes at the least); 0 when it cannot tell.
+size_t ContactsAtMost(sqlite3* db)
+{
+    sqlite3_int64 highest = 0, pages = 0, pageSize = 0;
+    auto query = [db](const char* sql, sqlite3_int64* out) {
+        sqlite3_stmt* s = nullptr;
+        bool ok = sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW;
+        if (ok)
+            *out = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return ok;
+    };
+    if (!query("SELECT max(id) FROM contacts", &highest) || !query("PRAGMA page_count", &pages) ||
+        !query("PRAGMA page_size", &pageSize) || highest <= 0 || pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<size_t>(std::min(highest, pages * pageSize / 6));
+}
+
 }  // namespace
 
 bool SqliteStore::LoadContacts(Host& host, std::string* error)
@@ -50,28 +72,49 @@ bool SqliteStore::LoadContacts(Host& host, std::string* error)
         *error = "cannot read the profile " + path_ + ": " + sqlite3_errmsg(db_);
         return false;
     }
-    // The columns' names resolved once; each value goes from SQLite's row
-    // into the host's table without a copy of its own.
+    // The contacts' table made once to its size, not doubled as it fills.
+    host.ReserveContacts(ContactsAtMost(db_));
+    // The columns' names resolved once, and the columns taken in the order
+    // of their keys, so that each contact's list is made at once from its
+    // row; each text goes from SQLite's row into the list without a copy of
+    // its own.
+    int order[ContactColumnCount];
     uint32_t keys[ContactColumnCount];
-    for (int i = 0; i < ContactColumnCount; ++i)
+    for (int i = 0; i < ContactColumnCount; ++i) {
         keys[i] = host.NameKey(ContactColumns[i].module, ContactColumns[i].setting);
+        order[i] = i;
+    }
+    std::sort(order, order + ContactColumnCount, [&keys](int a, int b) { return keys[a] < keys[b]; });
+    LoadedSetting row[ContactColumnCount];
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         HANDLE contact = host.AddContactWithId(static_cast<DWORD>(sqlite3_column_int64(s, 0)));
-        for (int i = 0; schema_ >= SchemaVersion && i < ContactColumnCount; ++i) {
+        size_t count = 0;
+        for (int n = 0; schema_ >= SchemaVersion && n < ContactColumnCount; ++n) {
+            const int i = order[n];
             const BYTE type = ContactColumns[i].type;
-            if (sqlite3_column_type(s, i + 1) == SQLITE_NULL)
+            // The column's value taken once: each call on the row looks the
+            // column up again. Read without SQLite's mutex, which is safe
+            // for the one thread that uses the connection.
+            sqlite3_value* value = sqlite3_column_value(s, i + 1);
+            if (sqlite3_value_type(value) == SQLITE_NULL)
                 continue;
+            LoadedSetting& setting = row[count++];
+            setting.key = keys[i];
+            setting.type = type;
             if (type == DbvtText) {
-                const void* bytes = sqlite3_column_blob(s, i + 1);
-                size_t size = static_cast<size_t>(sqlite3_column_bytes(s, i + 1));
-                host.SetLoaded(contact, keys[i], type, 0, static_cast<const char*>(bytes), bytes == nullptr ? 0 : size);
+                const void* bytes = sqlite3_value_blob(value);
+                setting.length = bytes == nullptr ? 0 : static_cast<size_t>(sqlite3_value_bytes(value));
+                setting.text = static_cast<const char*>(bytes);
+                setting.number = 0;
             } else {
                 DWORD mask = type == DbvtByte ? 0xff : type == DbvtWord ? 0xffff : 0xffffffffu;
-                host.SetLoaded(contact, keys[i], type, static_cast<DWORD>(sqlite3_column_int64(s, i + 1)) & mask,
-                               nullptr, 0);
+                setting.number = static_cast<DWORD>(sqlite3_value_int64(value)) & mask;
+                setting.text = nullptr;
+                setting.length = 0;
             }
         }
+        host.SetLoadedAll(contact, row, count);
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) {

@@ -79,6 +79,11 @@ std::string QuickCheckFault(sqlite3* db)
     return fault;
 }
 
+std::string DamagedText(const std::string& path, const std::string& fault)
+{
+    return "the profile " + path + " is damaged (SQLite's quick check: " + fault + ")" + LeftAsItIs;
+}
+
 // The folder in which SQLite makes its journal: beside the file that a link names.
 std::string JournalFolder(const std::string& path)
 {
@@ -242,10 +247,10 @@ bool SqliteStore::CheckContents(bool fresh, bool* created, Refusal* why)
                                                        LeftAsItIs);
         // A run that only reads cannot spread a fault, and SQLite reports one
         // on the pages it reads; the check is for a run that would write.
-        std::string fault = readOnly_ ? std::string() : QuickCheckFault(db);
+        unchecked_ = !readOnly_ && checkWhenChanged_;
+        std::string fault = readOnly_ || unchecked_ ? std::string() : QuickCheckFault(db);
         if (!fault.empty())
-            return refuse(OpenStatus::Damaged, "the profile " + path + " is damaged (SQLite's quick check: " + fault +
-                                                   ")" + LeftAsItIs);
+            return refuse(OpenStatus::Damaged, DamagedText(path, fault));
     }
     if (!Exec("COMMIT"))
         return refuse(OpenStatus::Failed, "cannot " + std::string(*created ? "create" : "open") + " the profile " +
@@ -255,12 +260,13 @@ bool SqliteStore::CheckContents(bool fresh, bool* created, Refusal* why)
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
-                                               std::string* error, Access access)
+                                               std::string* error, Access access, bool checkWhenChanged)
 {
     if (access == Access::Showing) {
         // What the plug-in's start writes is kept where it can be: not while
         // another program has the profile open.
-        std::unique_ptr<SqliteStore> store = Open(path, busyTimeoutMs, status, error, Access::ReadWrite);
+        std::unique_ptr<SqliteStore> store =
+            Open(path, busyTimeoutMs, status, error, Access::ReadWrite, checkWhenChanged);
         if (store != nullptr || (*status != OpenStatus::ReadOnly && *status != OpenStatus::InUse))
             return store;
         return Open(path, busyTimeoutMs, status, error, Access::ReadOnly);
@@ -275,6 +281,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busy
             store->path_ = path;
             store->db_ = db;
             store->readOnly_ = !writing;
+            store->checkWhenChanged_ = checkWhenChanged;
             std::string inUse = writing && !fresh ? WhyNotWritable(path, -1) : "";
             if (!inUse.empty()) {
                 why = {OpenStatus::InUse, inUse};
@@ -295,6 +302,20 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busy
     *status = created ? OpenStatus::Created : OpenStatus::Opened;
     error->clear();
     return store;
+}
+
+bool SqliteStore::CheckBeforeChange()
+{
+    if (!unchecked_)
+        return true;
+    unchecked_ = false;
+    const std::string fault = QuickCheckFault(db_);
+    if (fault.empty())
+        return true;
+    failed_ = true;
+    pending_.clear();
+    failure_ = DamagedText(path_, fault);
+    return false;
 }
 
 std::string SqliteStore::OwnFileAt(const std::string& profilePath, const std::string& target)

@@ -52,8 +52,15 @@ public:
     // there (or an empty one); Access::Showing opens it for writing, or for
     // reading when it cannot be written. On failure the result is null,
     // status says why and error holds a message for the user.
+    //
+    // checkWhenChanged (for a run that changes at most the plug-in's
+    // bookkeeping, as an export): SQLite's quick check of a profile opened
+    // for writing is left until the run first changes it, as a run that
+    // changes nothing cannot spread a fault; a profile that fails the check
+    // then is not changed at all, and the run's failure says it is damaged.
     static std::unique_ptr<SqliteStore> Open(const std::string& path, int busyTimeoutMs, OpenStatus* status,
-                                             std::string* error, Access access = Access::ReadWrite);
+                                             std::string* error, Access access = Access::ReadWrite,
+                                             bool checkWhenChanged = false);
 
     // Fills host, which the caller has just reset, with the profile's
     // contacts in their order and with their handles, and with every setting,
@@ -109,8 +116,13 @@ private:
     // the statements every write uses.
     bool CheckContents(bool fresh, bool* created, Refusal* why);
     bool PrepareStatements();
+    // Before the first change of a profile whose quick check was left until
+    // then: the check; false, with the store failed and failure_ saying the
+    // profile is damaged, when it finds a fault.
+    bool CheckBeforeChange();
     // Before a write: the statements are made and, for a change, a profile
-    // of the earlier schema is upgraded. False after a failure.
+    // not checked yet is checked and one of the earlier schema upgraded.
+    // False after a failure.
     bool ReadyToWrite(bool change);
     void FinalizeStatements();
     // The column that keeps a setting of contact id of its usual type, or -1.
@@ -144,6 +156,8 @@ private:
     int schema_ = SchemaVersion;
     bool inTransaction_ = false;
     bool readOnly_ = false;      // opened for reading only
+    bool checkWhenChanged_ = false;
+    bool unchecked_ = false;     // its quick check waits for the first change
     bool failed_ = false;
     // New contacts of a transaction, written PendingBatch rows at a time:
     // one statement for them all keeps SQLite's cursor on the table's last

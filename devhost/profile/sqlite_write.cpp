@@ -105,6 +105,8 @@ bool SqliteStore::ReadyToWrite(bool change)
 {
     if (failed_)
         return false;
+    if (change && !CheckBeforeChange())
+        return false;
     if (change && schema_ < SchemaVersion && !readOnly_) {
         // Its own transaction, unless the caller's is open already: then a
         // run that fails or is killed leaves the profile in the earlier schema.
@@ -264,8 +266,9 @@ void SqliteStore::SettingWritten(DWORD id, const char* module, const char* setti
         return;
     // A profile opened for reading takes a setting written again with the
     // value it holds (as the plug-in's start does): nothing changes. Nor is
-    // a profile of the earlier schema upgraded for it.
-    if ((readOnly_ || schema_ < SchemaVersion) && Holds(id, module, setting, value))
+    // a profile of the earlier schema upgraded for it, nor one checked
+    // whose check waits for a change.
+    if ((readOnly_ || schema_ < SchemaVersion || unchecked_) && Holds(id, module, setting, value))
         return;
     if (!ReadyToWrite(true))
         return;

@@ -178,6 +178,27 @@ TEST_F(ExportDriverTest, EveryContactOnceAndNoneLeftOut)
               "Lost;2;nowhere;\r\n");
 }
 
+// What the database's count service says in the test below.
+INT_PTR SaidCount = 0;
+INT_PTR SayCount(WPARAM, LPARAM) { return SaidCount; }
+
+TEST_F(ExportDriverTest, EveryContactIsWrittenWhateverCountTheDatabaseGives)
+{
+    Clb();
+    host().AddGroup("Team");
+    for (DWORD uin = 1; uin <= 40; ++uin)
+        Icq(uin, "n" + std::to_string(uin), uin % 3 == 0 ? "Team" : nullptr);
+    const std::string whole = ExportFromMenu();
+    ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 40);
+    // Fewer, more, none, and what is no count.
+    for (INT_PTR said : {INT_PTR{1}, INT_PTR{1000}, INT_PTR{0}, INT_PTR{-5}, devhost::ServiceNotFound}) {
+        SCOPED_TRACE(said);
+        SaidCount = said;
+        host().CreateService(SvcGetCount, SayCount);
+        EXPECT_EQ(ExportFromMenu(), whole);
+    }
+}
+
 // The host names a contact as the messenger does: the name the user gave
 // it, else its protocol's nickname; with neither, the plug-in's own text.
 TEST_F(ExportDriverTest, AContactWithoutANameOfItsOwnGoesByItsProtocolsNickname)

@@ -136,6 +136,26 @@ TEST_F(ExportWriterTest, FindGroupPositionTable)
     }
 }
 
+TEST_F(ExportWriterTest, AnExportsGroupNumbersFollowEachNameAskedForInTurn)
+{
+    for (const char* entry : {"A", "B", "A", "C"})
+        host().SetText(nullptr, "CListGroups", std::to_string(host().Groups().size()).c_str(), G1 + entry);
+    BeginExportLookups();
+    // One buffer, its name changed between the questions, as a line's is.
+    char name[8];
+    const struct {
+        const char* asked;
+        int position;
+    } turns[] = {{"A", 1}, {"A", 1}, {"B", 2}, {"A", 1}, {"Z", -1}, {"Z", -1}, {"C", 4}, {"", 0}, {"C", 4}, {"B", 2}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.asked);
+        strcpy(name, turn.asked);
+        EXPECT_EQ(FindGroupPosition(name), turn.position);
+    }
+    EndExportLookups();
+    EXPECT_EQ(host().OutstandingTexts(), 0);
+}
+
 TEST_F(ExportWriterTest, ReplacementsKeepTheLength)
 {
     char text[] = ";a;;b;";

@@ -266,6 +266,40 @@ TEST_F(CliTest, ADamagedProfileIsRefusedAndLeftAsItIs)
     }
 }
 
+TEST_F(CliTest, AnExportFromAProfileThatFailsTheQuickCheckChangesNothingInIt)
+{
+    ImportExample();
+    Ok({"export", "--cdb", TempPath("a.cdb")});   // its path is remembered
+    const std::string exported = ReadFileBytes(TempPath("a.cdb"));
+    const size_t pageSize = std::stoul(Query(Profile(), "PRAGMA page_size"));
+    const size_t settingsPage = std::stoul(Query(Profile(), "SELECT rootpage FROM sqlite_master WHERE name = 'settings'"));
+    // A fault that SQLite reads past without a word, and its quick check finds.
+    std::string bytes = ReadFileBytes(Profile());
+    bytes[(settingsPage - 1) * pageSize + 7] ^= 0x05;
+    testing_support::WriteFileBytes(Profile(), bytes);
+    const std::string says = "the profile " + Profile() + " is damaged (SQLite's quick check: ";
+
+    // The same path again: the run changes nothing, and reads as a listing does.
+    Outcome o = Quorbel({"export", "--cdb", TempPath("a.cdb")});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(ReadFileBytes(TempPath("a.cdb")), exported);
+    EXPECT_EQ(ReadFileBytes(Profile()), bytes);
+    // Another path would be remembered: the check comes first, and the
+    // profile is refused then, with the words of a refusal at opening.
+    o = Quorbel({"export", "--cdb", TempPath("b.cdb")});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find(says), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("; it was left as it is"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFileBytes(TempPath("b.cdb")), exported);
+    // A run that changes more is refused before it starts.
+    o = Quorbel({"import", Example("contacts.clb")});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find(says), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFileBytes(Profile()), bytes);
+    EXPECT_FALSE(FileExists(Profile() + "-journal"));
+}
+
 TEST_F(CliTest, AReadOnlyProfileCanBeListedAndRefusesEveryChange)
 {
     std::string whyNot;

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "devhost/profile/profile_file.h"
 #include "devhost/profile/sqlite_store.h"
 #include "host/names.h"
 #include "tests/support/fixture.h"
@@ -224,6 +225,26 @@ TEST_F(ProfileStoreTest, HoldsTheProfileAgainstOtherProgramsUntilItCloses)
     EXPECT_EQ(RawDb(Path()).Text("SELECT count(*) FROM contacts"), "2");
 }
 
+TEST_F(ProfileStoreTest, ContactsWhoseIdsLeaveGapsAreReadBackInTheirOrder)
+{
+    // Ids far apart, the last near the top of their range: the host makes
+    // room for no more contacts than the file can hold.
+    const DWORD ids[] = {3, 70000, 4000000000u};
+    {
+        auto store = OpenInto(OpenStatus::Created);
+        for (DWORD id : ids)
+            host().SetDword(host().AddContactWithId(id), "ICQ", "UIN", id + 1);
+        ASSERT_TRUE(store->Close()) << store->Failure();
+    }
+    const std::string before = Dump(host());
+    auto store = OpenInto();
+    EXPECT_EQ(Dump(host()), before);
+    EXPECT_EQ(host().ContactCount(), 3);
+    for (DWORD id : ids)
+        EXPECT_EQ(Uin(Host::HandleOf(id)), id + 1) << id;
+    store->Close();
+}
+
 TEST_F(ProfileStoreTest, AnEmptyFileBecomesANewProfile)
 {
     WriteFileBytes(Path(), "");
@@ -293,6 +314,71 @@ TEST_F(ProfileStoreTest, RefusesFilesThatAreNoProfileAndLeavesThemAsTheyAre)
         }
     }
     EXPECT_EQ(RawDb(other).Text("SELECT body FROM notes"), "keep me");
+}
+
+TEST_F(ProfileStoreTest, ARunOfBookkeepingChecksTheProfileBeforeItsFirstChangeAndRefusesADamagedOneThen)
+{
+    MakeProfile();
+    const std::string good = ReadFileBytes(Path());
+    const size_t pageSize = std::stoul(RawDb(Path()).Text("PRAGMA page_size"));
+    const size_t settingsPage = std::stoul(RawDb(Path()).Text("SELECT rootpage FROM sqlite_master WHERE name = 'settings'"));
+    // A fault that SQLite reads past without a word and its quick check finds.
+    std::string damaged = good;
+    damaged[(settingsPage - 1) * pageSize + 7] ^= 0x05;
+    const std::string group = std::string("\x01") + "Friends";   // as AddSmallProfile's group is stored
+    struct Case {
+        const char* name;
+        bool damaged;
+        std::function<void(Host&)> run;
+        bool kept;               // the run's close stores what it did
+    } cases[] = {
+        {"nothing written", true, [](Host&) {}, true},
+        {"a setting written again as it is", true,
+         [&](Host& h) { h.SetText(nullptr, "CListGroups", "0", group); }, true},
+        {"a setting changed", true, [](Host& h) { h.SetText(nullptr, ModuleName, "LastSavePath", "/tmp/x.cdb"); },
+         false},
+        {"a contact added", true, [](Host& h) { h.AddContact(); }, false},
+        {"a setting changed with safety mode off", true,
+         [](Host& h) {
+             testing_support::SetSafetyMode(h, 0);
+             h.SetByte(Host::HandleOf(1), "CList", "Hidden", 1);
+             testing_support::SetSafetyMode(h, 1);
+         },
+         false},
+        {"a sound profile's setting changed", false,
+         [](Host& h) { h.SetText(nullptr, ModuleName, "LastSavePath", "/tmp/x.cdb"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(Path(), c.damaged ? damaged : good);
+        OpenStatus status;
+        std::string error;
+        // Opened as any run that writes, the damaged profile is refused at once.
+        if (c.damaged) {
+            EXPECT_EQ(SqliteStore::Open(Path(), 100, &status, &error, Access::ReadWrite), nullptr);
+            EXPECT_EQ(status, OpenStatus::Damaged) << error;
+        }
+        auto store = SqliteStore::Open(Path(), 100, &status, &error, Access::ReadWrite, true);
+        ASSERT_NE(store, nullptr) << error;
+        EXPECT_EQ(status, OpenStatus::Opened);
+        host().Reset();
+        ASSERT_TRUE(store->LoadInto(host(), &error)) << error;
+        c.run(host());
+        EXPECT_EQ(store->Close(), c.kept) << store->Failure();
+        if (c.damaged) {
+            // Refused with the words of a refusal at opening, and not changed at all.
+            EXPECT_EQ(ReadFileBytes(Path()), damaged);
+            EXPECT_FALSE(testing_support::FileExists(Path() + "-journal"));
+            if (!c.kept) {
+                EXPECT_NE(store->Failure().find("the profile " + Path() + " is damaged (SQLite's quick check: "),
+                          std::string::npos)
+                    << store->Failure();
+                EXPECT_NE(store->Failure().find(devhost::profile::LeftAsItIs), std::string::npos) << store->Failure();
+            }
+        } else {
+            EXPECT_EQ(RawDb(Path()).Text("SELECT text FROM settings WHERE CAST(name AS TEXT) = 'LastSavePath'"), "/tmp/x.cdb");
+        }
+    }
 }
 
 TEST_F(ProfileStoreTest, AProfileInAFolderThatDoesNotExistIsNotCreated)
