@@ -36,8 +36,8 @@ std::vector<ExportEntry> ReadContacts()
     std::vector<ExportEntry> all;
     // Room for as many as the database says it holds, made once: growing by
     // doubling copied the list again and again (a million contacts, some
-    // hundred megabytes moved and touched).
-    // For the database's own count, less room than growing takes at its last step.
+    // hundred megabytes moved and touched), and took more room at its last
+    // step than the count itself does.
     const int count = static_cast<int>(CallHost(SvcGetCount, 0, 0));
     if (count > 0) {
 #if defined(__cpp_exceptions)
