@@ -132,6 +132,12 @@ int AddImportedContact(const char* group, DWORD uin, const char* nick)
         Lookups->firstByUin.emplace(uin, contact);
     WriteDwordSetting(contact, IcqModule, UinSetting, uin);
     WriteTextSetting(contact, ProtocolModule, ProtocolSetting, IcqModule);
+    WriteImportedNames(contact, nick, strcmp(group, ClbNoGroup) != 0 ? group : nullptr);
+    return AddCreated;
+}
+
+void WriteImportedNames(HANDLE contact, const char* nick, const char* group)
+{
     // The names in the file's bytes decide what is no name; then they are
     // written as the database keeps them.
     char name[NameBufferSize];
@@ -139,10 +145,9 @@ int AddImportedContact(const char* group, DWORD uin, const char* nick)
         FileNameToDatabase(nick, name, sizeof name);
         WriteNameSetting(contact, ClistModule, MyHandleSetting, name);
     }
-    if (strcmp(group, ClbNoGroup) != 0) {
+    if (group != nullptr) {
         FileNameToDatabase(group, name, sizeof name);
         CreateGroup(name);
         WriteNameSetting(contact, ClistModule, GroupSetting, name);
     }
-    return AddCreated;
 }

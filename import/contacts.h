@@ -16,6 +16,12 @@ constexpr int AddInvalidName = 3;    // a name's bytes are not valid in the file
 // names as the database keeps them.
 int AddImportedContact(const char* group, DWORD uin, const char* nick);
 
+// Writes a new contact's nickname (unless it is "Unknown") and puts it in
+// group, creating the group's missing levels; group null for none. Both are
+// the file's bytes, converted to the database's names as AddImportedContact
+// converts them.
+void WriteImportedNames(HANDLE contact, const char* nick, const char* group);
+
 // The first contact whose "ICQ"/"UIN" is uin (a contact without one counts as
 // 0), in the host's order; null when there is none.
 HANDLE FindContactByUin(DWORD uin);

@@ -69,15 +69,6 @@ int AddJabberContact(JabberLookupsHolder* lookups, const char* group, const char
     // The export writes the JID as the database holds it, so it is stored as
     // the file's bytes, not converted as a name is.
     WriteTextSetting(contact, JabberModule, JidSetting, jid);
-    char name[NameBufferSize];
-    if (strcmp(nick, ClbUnknownNick) != 0) {
-        FileNameToDatabase(nick, name, sizeof name);
-        WriteNameSetting(contact, ClistModule, MyHandleSetting, name);
-    }
-    if (group[0] != '\0' && strcmp(group, ClbNoGroup) != 0) {
-        FileNameToDatabase(group, name, sizeof name);
-        CreateGroup(name);
-        WriteNameSetting(contact, ClistModule, GroupSetting, name);
-    }
+    WriteImportedNames(contact, nick, group[0] != '\0' && strcmp(group, ClbNoGroup) != 0 ? group : nullptr);
     return JabberCreated;
 }
